@@ -1,0 +1,342 @@
+#include "platform/classes/Classes.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+// ---------------------------------------------------------------------------
+// TPersistent
+// ---------------------------------------------------------------------------
+void TPersistent::Assign(TPersistent* source) {
+  if (source) {
+    source->AssignTo(this);
+    return;
+  }
+  AssignError(nullptr);
+}
+
+void TPersistent::AssignTo(TPersistent* dest) { dest->AssignError(this); }
+
+void TPersistent::AssignError(TPersistent* source) {
+  const std::string sourceName = source ? source->ClassName() : std::string("nil");
+  throw EConvertError(Format("Cannot assign a %s to a %s", sourceName, ClassName()));
+}
+
+void ListIndexError(Integer index) {
+  throw EListError(Format("List index out of bounds (%d)", index));
+}
+
+// ---------------------------------------------------------------------------
+// TStrings
+// ---------------------------------------------------------------------------
+const std::string& TStrings::operator[](Integer index) const {
+  if (index < 0 || index >= Count()) ListIndexError(index);
+  return lines_[static_cast<size_t>(index)];
+}
+
+std::string& TStrings::operator[](Integer index) {
+  if (index < 0 || index >= Count()) ListIndexError(index);
+  return lines_[static_cast<size_t>(index)];
+}
+
+Integer TStrings::Add(std::string line) {
+  lines_.push_back(std::move(line));
+  return Count() - 1;
+}
+
+void TStrings::Insert(Integer index, std::string line) {
+  if (index < 0 || index > Count()) ListIndexError(index);
+  lines_.insert(lines_.begin() + index, std::move(line));
+}
+
+void TStrings::Delete(Integer index) {
+  if (index < 0 || index >= Count()) ListIndexError(index);
+  lines_.erase(lines_.begin() + index);
+}
+
+void TStrings::Exchange(Integer a, Integer b) {
+  if (a < 0 || a >= Count()) ListIndexError(a);
+  if (b < 0 || b >= Count()) ListIndexError(b);
+  std::swap(lines_[static_cast<size_t>(a)], lines_[static_cast<size_t>(b)]);
+}
+
+void TStrings::Move(Integer from, Integer to) {
+  if (from == to) return;
+  if (from < 0 || from >= Count()) ListIndexError(from);
+  if (to < 0 || to >= Count()) ListIndexError(to);
+  std::string line = std::move(lines_[static_cast<size_t>(from)]);
+  lines_.erase(lines_.begin() + from);
+  lines_.insert(lines_.begin() + to, std::move(line));
+}
+
+Integer TStrings::IndexOf(const std::string& line) const {
+  for (size_t i = 0; i < lines_.size(); ++i)
+    if (SameText(lines_[i], line)) return static_cast<Integer>(i);
+  return -1;
+}
+
+std::string TStrings::Text() const {
+  std::string text;
+  for (const auto& line : lines_) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+void TStrings::SetText(const std::string& text) {
+  lines_.clear();
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t j = i;
+    while (j < text.size() && text[j] != '\r' && text[j] != '\n') ++j;
+    lines_.push_back(text.substr(i, j - i));
+    if (j < text.size() && text[j] == '\r') ++j;
+    if (j < text.size() && text[j] == '\n') ++j;
+    i = j;
+  }
+}
+
+void TStrings::AddStrings(const TStrings& other) {
+  for (const auto& line : other.lines_) lines_.push_back(line);
+}
+
+void TStrings::Assign(TPersistent* source) {
+  if (auto other = dynamic_cast<TStrings*>(source)) {
+    if (other != this) lines_ = other->lines_;
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+void TStrings::LoadFromFile(const std::string& fileName) {
+  TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+  TMemoryStream bytes;
+  bytes.LoadFromStream(file);
+  SetText(std::string(reinterpret_cast<const char*>(bytes.Memory()),
+                      static_cast<size_t>(bytes.Size())));
+}
+
+void TStrings::SaveToFile(const std::string& fileName) const {
+  TSafeFileWriter writer(fileName);
+  const std::string text = Text();
+  writer.Stream().WriteBuffer(text.data(), static_cast<Integer>(text.size()));
+  writer.Commit();
+}
+
+// ---------------------------------------------------------------------------
+// TStream
+// ---------------------------------------------------------------------------
+Int64 TStream::Size() {
+  const Int64 pos = Seek(0, soCurrent);
+  const Int64 size = Seek(0, soEnd);
+  Seek(pos, soBeginning);
+  return size;
+}
+
+void TStream::SetSize(Int64) { throw EStreamError("Stream size cannot be changed"); }
+
+void TStream::ReadBuffer(void* buffer, Integer count) {
+  if (count != 0 && Read(buffer, count) != count) throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* buffer, Integer count) {
+  if (count != 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
+}
+
+Int64 TStream::CopyFrom(TStream& source, Int64 count) {
+  if (count == 0) {
+    source.SetPosition(0);
+    count = source.Size();
+  }
+  std::vector<Byte> buffer(static_cast<size_t>(std::min<Int64>(count, 1 << 16)));
+  Int64 left = count;
+  while (left > 0) {
+    const Integer n = static_cast<Integer>(std::min<Int64>(left, static_cast<Int64>(buffer.size())));
+    source.ReadBuffer(buffer.data(), n);
+    WriteBuffer(buffer.data(), n);
+    left -= n;
+  }
+  return count;
+}
+
+// ---------------------------------------------------------------------------
+// Memory streams
+// ---------------------------------------------------------------------------
+Integer TCustomMemoryStream::Read(void* buffer, Integer count) {
+  if (count <= 0 || position_ >= static_cast<Int64>(data_.size())) return 0;
+  const Int64 n = std::min<Int64>(count, static_cast<Int64>(data_.size()) - position_);
+  std::memcpy(buffer, data_.data() + position_, static_cast<size_t>(n));
+  position_ += n;
+  return static_cast<Integer>(n);
+}
+
+Int64 TCustomMemoryStream::Seek(Int64 offset, TSeekOrigin origin) {
+  Int64 base = 0;
+  if (origin == soCurrent) base = position_;
+  else if (origin == soEnd) base = static_cast<Int64>(data_.size());
+  position_ = std::max<Int64>(0, base + offset);
+  return position_;
+}
+
+void TCustomMemoryStream::SaveToStream(TStream& stream) {
+  if (!data_.empty()) stream.WriteBuffer(data_.data(), static_cast<Integer>(data_.size()));
+}
+
+void TCustomMemoryStream::SaveToFile(const std::string& fileName) {
+  TSafeFileWriter writer(fileName);
+  SaveToStream(writer.Stream());
+  writer.Commit();
+}
+
+Integer TMemoryStream::Write(const void* buffer, Integer count) {
+  if (count <= 0) return 0;
+  const Int64 end = position_ + count;
+  if (end > static_cast<Int64>(data_.size())) data_.resize(static_cast<size_t>(end));
+  std::memcpy(data_.data() + position_, buffer, static_cast<size_t>(count));
+  position_ = end;
+  return count;
+}
+
+void TMemoryStream::SetSize(Int64 size) {
+  data_.resize(static_cast<size_t>(std::max<Int64>(size, 0)));
+  if (position_ > size) position_ = size;
+}
+
+void TMemoryStream::Clear() {
+  data_.clear();
+  position_ = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream& stream) {
+  stream.SetPosition(0);
+  data_.clear();
+  Byte buffer[1 << 16];
+  for (;;) {
+    const Integer n = stream.Read(buffer, sizeof buffer);
+    if (n <= 0) break;
+    data_.insert(data_.end(), buffer, buffer + n);
+  }
+  position_ = 0;
+}
+
+void TMemoryStream::LoadFromFile(const std::string& fileName) {
+  TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(file);
+}
+
+std::vector<Byte> TMemoryStream::TakeBytes() {
+  position_ = 0;
+  return std::move(data_);
+}
+
+// ---------------------------------------------------------------------------
+// TFileStream
+// ---------------------------------------------------------------------------
+TFileStream::TFileStream(const std::string& fileName, Word mode) : fileName_(fileName) {
+  if (mode == fmCreate) {
+    fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0)
+      throw EFCreateError(Format("Cannot create file \"%s\". %s", fileName, std::strerror(errno)));
+    return;
+  }
+  int flags = O_CLOEXEC;
+  switch (mode & 0x0003) {
+    case fmOpenWrite: flags |= O_WRONLY; break;
+    case fmOpenReadWrite: flags |= O_RDWR; break;
+    default: flags |= O_RDONLY; break;
+  }
+  fd_ = ::open(fileName.c_str(), flags);
+  if (fd_ >= 0) {
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd_);
+      fd_ = -1;
+      errno = EISDIR;
+    }
+  }
+  if (fd_ < 0)
+    throw EFOpenError(Format("Cannot open file \"%s\". %s", fileName, std::strerror(errno)));
+}
+
+TFileStream::~TFileStream() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Integer TFileStream::Read(void* buffer, Integer count) {
+  Integer total = 0;
+  auto* p = static_cast<Byte*>(buffer);
+  while (total < count) {
+    const ssize_t n = ::read(fd_, p + total, static_cast<size_t>(count - total));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    total += static_cast<Integer>(n);
+  }
+  return total;
+}
+
+Integer TFileStream::Write(const void* buffer, Integer count) {
+  Integer total = 0;
+  auto* p = static_cast<const Byte*>(buffer);
+  while (total < count) {
+    const ssize_t n = ::write(fd_, p + total, static_cast<size_t>(count - total));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    total += static_cast<Integer>(n);
+  }
+  return total;
+}
+
+Int64 TFileStream::Seek(Int64 offset, TSeekOrigin origin) {
+  const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
+  const off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
+  return r < 0 ? -1 : static_cast<Int64>(r);
+}
+
+void TFileStream::SetSize(Int64 size) {
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+    throw EWriteError(Format("Stream write error: %s", std::strerror(errno)));
+  if (Position() > size) SetPosition(size);
+}
+
+// ---------------------------------------------------------------------------
+// TSafeFileWriter
+// ---------------------------------------------------------------------------
+TSafeFileWriter::TSafeFileWriter(const std::string& fileName) : fileName_(fileName) {
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100 && !stream_; ++attempt) {
+    tempName_ = ExtractFilePath(fileName) + "." + ExtractFileName(fileName) + "." +
+                IntToHex(rd() & 0xFFFFFF, 6) + ".tmp";
+    const int fd = ::open(tempName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      throw EFCreateError(Format("Cannot create file \"%s\". %s", fileName, std::strerror(errno)));
+    }
+    ::close(fd);
+    stream_ = std::make_unique<TFileStream>(tempName_, fmOpenReadWrite);
+  }
+  if (!stream_) throw EFCreateError(Format("Cannot create file \"%s\".", fileName));
+}
+
+TSafeFileWriter::~TSafeFileWriter() {
+  stream_.reset();
+  if (!committed_) ::unlink(tempName_.c_str());
+}
+
+void TSafeFileWriter::Commit() {
+  stream_.reset();
+  // Keep the permissions of a file that is replaced.
+  struct stat st {};
+  if (::stat(fileName_.c_str(), &st) == 0) ::chmod(tempName_.c_str(), st.st_mode & 07777);
+  if (::rename(tempName_.c_str(), fileName_.c_str()) != 0)
+    throw EWriteError(Format("Cannot write file \"%s\". %s", fileName_, std::strerror(errno)));
+  committed_ = true;
+}

@@ -1,0 +1,252 @@
+// The class library's base classes: TPersistent, index-checked lists,
+// string lists of byte lines, and the stream family.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/rtl/SysUtils.h"
+
+// ---------------------------------------------------------------------------
+// TPersistent: Assign copies from another object through the source's
+// AssignTo; the base AssignTo raises EConvertError.
+// ---------------------------------------------------------------------------
+class TPersistent {
+public:
+  virtual ~TPersistent() = default;
+  virtual void Assign(TPersistent* source);
+  std::string ClassName() const { return ClassNameOf(*this); }
+
+protected:
+  virtual void AssignTo(TPersistent* dest);
+
+private:
+  // "Cannot assign a %s to a %s"
+  [[noreturn]] void AssignError(TPersistent* source);
+};
+
+// Raises EListError "List index out of bounds (%d)".
+[[noreturn]] void ListIndexError(Integer index);
+
+// ---------------------------------------------------------------------------
+// TList: an ordered list whose indexed operations are checked. T may be a
+// std::unique_ptr, which makes the list an owning container.
+// ---------------------------------------------------------------------------
+template <class T>
+class TList {
+public:
+  Integer Count() const { return static_cast<Integer>(items_.size()); }
+  bool Empty() const { return items_.empty(); }
+
+  T& operator[](Integer index) {
+    Check(index);
+    return items_[static_cast<size_t>(index)];
+  }
+  const T& operator[](Integer index) const {
+    Check(index);
+    return items_[static_cast<size_t>(index)];
+  }
+  T& Get(Integer index) { return (*this)[index]; }
+  const T& Get(Integer index) const { return (*this)[index]; }
+
+  Integer Add(T item) {
+    items_.push_back(std::move(item));
+    return Count() - 1;
+  }
+  void Insert(Integer index, T item) {
+    if (index < 0 || index > Count()) ListIndexError(index);
+    items_.insert(items_.begin() + index, std::move(item));
+  }
+  // Takes the item out and hands it to the caller.
+  T Extract(Integer index) {
+    Check(index);
+    T item = std::move(items_[static_cast<size_t>(index)]);
+    items_.erase(items_.begin() + index);
+    return item;
+  }
+  void Delete(Integer index) { (void)Extract(index); }
+  void Exchange(Integer a, Integer b) {
+    Check(a);
+    Check(b);
+    std::swap(items_[static_cast<size_t>(a)], items_[static_cast<size_t>(b)]);
+  }
+  void Move(Integer from, Integer to) {
+    if (from == to) return;
+    Check(to);
+    T item = Extract(from);
+    items_.insert(items_.begin() + to, std::move(item));
+  }
+  template <class P>
+  Integer IndexOf(const P* item) const {
+    for (size_t i = 0; i < items_.size(); ++i)
+      if (Address(items_[i]) == item) return static_cast<Integer>(i);
+    return -1;
+  }
+  Integer IndexOf(const T& item) const
+    requires std::equality_comparable<T> && (!std::is_pointer_v<T>)
+  {
+    for (size_t i = 0; i < items_.size(); ++i)
+      if (items_[i] == item) return static_cast<Integer>(i);
+    return -1;
+  }
+  void Clear() { items_.clear(); }
+
+  auto begin() { return items_.begin(); }
+  auto end() { return items_.end(); }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+private:
+  void Check(Integer index) const {
+    if (index < 0 || index >= Count()) ListIndexError(index);
+  }
+  template <class U>
+  static const void* Address(const std::unique_ptr<U>& p) { return p.get(); }
+  template <class U>
+  static const void* Address(const std::shared_ptr<U>& p) { return p.get(); }
+  template <class U>
+  static const void* Address(U* p) { return p; }
+
+  std::vector<T> items_;
+};
+
+// ---------------------------------------------------------------------------
+// TStrings: a list of byte lines.
+// ---------------------------------------------------------------------------
+class TStrings : public TPersistent {
+public:
+  Integer Count() const { return static_cast<Integer>(lines_.size()); }
+  const std::string& operator[](Integer index) const;
+  std::string& operator[](Integer index);
+  Integer Add(std::string line);
+  void Insert(Integer index, std::string line);
+  void Delete(Integer index);
+  void Exchange(Integer a, Integer b);
+  void Move(Integer from, Integer to);
+  void Clear() { lines_.clear(); }
+  Integer IndexOf(const std::string& line) const;  // case-insensitive, as the class library
+  // Lines joined with CRLF, each line ended; setting it splits at CR, LF or CRLF.
+  std::string Text() const;
+  void SetText(const std::string& text);
+  void AddStrings(const TStrings& other);
+  void Assign(TPersistent* source) override;
+  void LoadFromFile(const std::string& fileName);
+  void SaveToFile(const std::string& fileName) const;
+
+  const std::vector<std::string>& Lines() const { return lines_; }
+  auto begin() const { return lines_.begin(); }
+  auto end() const { return lines_.end(); }
+
+private:
+  std::vector<std::string> lines_;
+};
+using TStringList = TStrings;
+
+// ---------------------------------------------------------------------------
+// Streams
+// ---------------------------------------------------------------------------
+enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
+
+class TStream {
+public:
+  virtual ~TStream() = default;
+  // Plain transfers: answer the count moved, 0 at the end; no error.
+  virtual Integer Read(void* buffer, Integer count) = 0;
+  virtual Integer Write(const void* buffer, Integer count) = 0;
+  // Seeking past the end is allowed.
+  virtual Int64 Seek(Int64 offset, TSeekOrigin origin) = 0;
+
+  Int64 Position() { return Seek(0, soCurrent); }
+  void SetPosition(Int64 position) { Seek(position, soBeginning); }
+  virtual Int64 Size();
+  virtual void SetSize(Int64 size);
+
+  // Exact transfers: raise EReadError "Stream read error" or EWriteError
+  // "Stream write error" when fewer bytes move.
+  void ReadBuffer(void* buffer, Integer count);
+  void WriteBuffer(const void* buffer, Integer count);
+  // Copies count bytes from source (the whole source from its start when count is 0).
+  Int64 CopyFrom(TStream& source, Int64 count);
+};
+
+class TCustomMemoryStream : public TStream {
+public:
+  Integer Read(void* buffer, Integer count) override;
+  Int64 Seek(Int64 offset, TSeekOrigin origin) override;
+  Int64 Size() override { return static_cast<Int64>(data_.size()); }
+  Byte* Memory() { return data_.data(); }
+  const Byte* Memory() const { return data_.data(); }
+  void SaveToStream(TStream& stream);
+  void SaveToFile(const std::string& fileName);
+
+protected:
+  std::vector<Byte> data_;
+  Int64 position_ = 0;
+};
+
+class TMemoryStream : public TCustomMemoryStream {
+public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::vector<Byte> bytes) { data_ = std::move(bytes); }
+  Integer Write(const void* buffer, Integer count) override;
+  void SetSize(Int64 size) override;
+  void Clear();
+  void LoadFromStream(TStream& stream);
+  void LoadFromFile(const std::string& fileName);
+  const std::vector<Byte>& Bytes() const { return data_; }
+  std::vector<Byte> TakeBytes();
+};
+
+// File modes, combinable as in the class library: an open mode with a share mode.
+enum : Word {
+  fmOpenRead = 0x0000,
+  fmOpenWrite = 0x0001,
+  fmOpenReadWrite = 0x0002,
+  fmShareExclusive = 0x0010,
+  fmShareDenyWrite = 0x0020,
+  fmShareDenyRead = 0x0030,
+  fmShareDenyNone = 0x0040,
+  fmCreate = 0xFFFF,
+};
+
+class TFileStream : public TStream {
+public:
+  // Raises EFCreateError "Cannot create file \"%s\". %s" or EFOpenError
+  // "Cannot open file \"%s\". %s" with the system's reason.
+  TFileStream(const std::string& fileName, Word mode);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  Integer Read(void* buffer, Integer count) override;
+  Integer Write(const void* buffer, Integer count) override;
+  Int64 Seek(Int64 offset, TSeekOrigin origin) override;
+  void SetSize(Int64 size) override;
+  const std::string& FileName() const { return fileName_; }
+
+private:
+  std::string fileName_;
+  int fd_ = -1;
+};
+
+// Writes a file safely: the bytes go to a temporary file in the target's
+// folder, which Commit renames over the target. A writer destroyed without
+// Commit removes the temporary file and leaves the target as it was.
+class TSafeFileWriter {
+public:
+  explicit TSafeFileWriter(const std::string& fileName);  // EFCreateError
+  ~TSafeFileWriter();
+  TSafeFileWriter(const TSafeFileWriter&) = delete;
+  TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
+  TStream& Stream() { return *stream_; }
+  void Commit();  // EWriteError when the data cannot be flushed or renamed
+
+private:
+  std::string fileName_;
+  std::string tempName_;
+  std::unique_ptr<TFileStream> stream_;
+  bool committed_ = false;
+};
