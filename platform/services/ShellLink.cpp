@@ -1,0 +1,67 @@
+#include "platform/services/ShellLink.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/classes/Classes.h"
+
+std::string DesktopEntryString(const std::string& value) {
+  std::string out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    switch (value[i]) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case ' ': out += i == 0 ? "\\s" : " "; break;
+      default: out += value[i];
+    }
+  }
+  return out;
+}
+
+std::string DesktopEntryExecWord(const std::string& word) {
+  std::string out = "\"";
+  for (char c : word) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+    if (c == '%') out += '%';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string TShellLink::Text() const {
+  std::string name = ExtractFileName(path_);
+  if (name.empty()) name = path_;
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=" + DesktopEntryString(name) + "\n"
+         "Exec=" + DesktopEntryString(DesktopEntryExecWord(path_)) + "\n"
+         "Path=" + DesktopEntryString(directory_) + "\n";
+}
+
+void TShellLink::Save(const std::string& fileName) const {
+  const auto fail = [&] {
+    throw EFCreateError(Format("Cannot create file \"%s\". %s", fileName, std::strerror(errno)));
+  };
+  const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0755);
+  if (fd < 0) fail();
+  const std::string text = Text();
+  size_t put = 0;
+  while (put < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + put, text.size() - put);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    put += static_cast<size_t>(n);
+  }
+  const int savedErrno = errno;
+  const bool closed = ::close(fd) == 0;
+  if (put != text.size() || !closed) {
+    errno = put != text.size() ? savedErrno : errno;
+    ::unlink(fileName.c_str());
+    fail();
+  }
+}

@@ -1,0 +1,295 @@
+#include "platform/ui/Controls.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QWidget>
+
+#include "platform/ui/Forms.h"
+
+QColor ToQColor(TColorValue color) {
+  return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+TColorValue FromQColor(const QColor& color) {
+  return static_cast<TColorValue>(color.red()) | static_cast<TColorValue>(color.green()) << 8 |
+         static_cast<TColorValue>(color.blue()) << 16;
+}
+
+namespace {
+
+QString ToQString(const std::string& text) { return QString::fromStdString(text); }
+std::string FromQString(const QString& text) { return text.toStdString(); }
+
+TColorValue PaletteColor(QPalette::ColorRole role) {
+  return FromQColor(QApplication::palette().color(role));
+}
+
+// Draws one bevel of the given cut, width pixels deep, and shrinks the box.
+void DrawBevel(QPainter& painter, QRect& box, TBevelCut cut, int width) {
+  if (cut == bvNone) return;
+  const QPalette palette = QApplication::palette();
+  const QColor light = palette.color(QPalette::Light);
+  const QColor dark = palette.color(QPalette::Dark);
+  const QColor& topLeft = cut == bvRaised ? light : dark;
+  const QColor& bottomRight = cut == bvRaised ? dark : light;
+  for (int i = 0; i < width && box.width() > 0 && box.height() > 0; ++i) {
+    painter.fillRect(QRect(box.left(), box.top(), box.width(), 1), topLeft);
+    painter.fillRect(QRect(box.left(), box.top(), 1, box.height()), topLeft);
+    painter.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), bottomRight);
+    painter.fillRect(QRect(box.right(), box.top(), 1, box.height()), bottomRight);
+    box.adjust(1, 1, -1, -1);
+  }
+}
+
+class PanelWidget : public QWidget {
+public:
+  PanelWidget(QWidget* parent, TPanel& owner) : QWidget(parent), owner_(owner) {}
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    owner_.Paint(painter);
+  }
+
+private:
+  TPanel& owner_;
+};
+
+QWidget* ParentWidget(TWinControl* parent) { return parent ? parent->ClientWidget() : nullptr; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+TComponent::~TComponent() {
+  while (!components_.empty()) components_.pop_back();
+}
+
+TControl::TControl(TWinControl* parent, QWidget* widget) : parent_(parent), widget_(widget) {
+  if (parent) widget->show();  // shown with its parent, as a new control is
+}
+
+TControl::~TControl() {
+  delete widget_.data();  // null when Qt has already freed it with its parent
+}
+
+Integer TControl::Left() const { return widget_->x(); }
+Integer TControl::Top() const { return widget_->y(); }
+Integer TControl::Width() const { return widget_->width(); }
+Integer TControl::Height() const { return widget_->height(); }
+
+void TControl::SetBounds(Integer left, Integer top, Integer width, Integer height) {
+  widget_->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
+}
+
+void TControl::SetVisible(bool value) {
+  visible_ = value;
+  widget_->setVisible(value);
+}
+
+bool TControl::Enabled() const { return widget_->isEnabled(); }
+void TControl::SetEnabled(bool value) { widget_->setEnabled(value); }
+std::string TControl::Hint() const { return FromQString(widget_->toolTip()); }
+void TControl::SetHint(const std::string& value) { widget_->setToolTip(ToQString(value)); }
+
+void TControl::SetFont(const TControlFont& font) {
+  QFont qfont = widget_->font();
+  if (!font.Name.empty()) qfont.setFamily(ToQString(font.Name));
+  if (font.Height > 0)
+    qfont.setPixelSize(font.Height);
+  else if (font.Size > 0)
+    qfont.setPointSize(font.Size);
+  qfont.setBold(font.Bold);
+  qfont.setItalic(font.Italic);
+  widget_->setFont(qfont);
+  QPalette palette = widget_->palette();
+  palette.setColor(QPalette::WindowText, ToQColor(font.Color));
+  palette.setColor(QPalette::Text, ToQColor(font.Color));
+  palette.setColor(QPalette::ButtonText, ToQColor(font.Color));
+  widget_->setPalette(palette);
+  FontChanged();
+}
+
+void TControl::Repaint() { widget_->repaint(); }
+void TControl::Invalidate() { widget_->update(); }
+
+void TControl::DoClick() {
+  if (OnClick && Application) Application->Dispatch([this] { OnClick(this); });
+}
+
+// ---------------------------------------------------------------------------
+
+TPanel::TPanel(TWinControl* parent)
+    : TWinControl(parent, new PanelWidget(ParentWidget(parent), *this)),
+      color_(PaletteColor(QPalette::Button)) {}
+
+void TPanel::SetCaption(const std::string& value) {
+  caption_ = value;
+  Invalidate();
+}
+void TPanel::SetColor(TColorValue value) {
+  color_ = value;
+  Invalidate();
+}
+void TPanel::SetBevelOuter(TBevelCut value) {
+  bevelOuter_ = value;
+  Invalidate();
+}
+void TPanel::SetBevelInner(TBevelCut value) {
+  bevelInner_ = value;
+  Invalidate();
+}
+void TPanel::SetBevelWidth(Integer value) {
+  bevelWidth_ = std::max(value, 1);
+  Invalidate();
+}
+
+void TPanel::Paint(QPainter& painter) {
+  QRect box = Widget()->rect();
+  painter.fillRect(box, ToQColor(color_));
+  DrawBevel(painter, box, bevelOuter_, bevelWidth_);
+  DrawBevel(painter, box, bevelInner_, bevelWidth_);
+  if (!caption_.empty()) painter.drawText(box, Qt::AlignCenter, ToQString(caption_));
+}
+
+// ---------------------------------------------------------------------------
+
+TLabel::TLabel(TWinControl* parent)
+    : TControl(parent, new QLabel(ParentWidget(parent))), color_(PaletteColor(QPalette::Window)) {
+  SetTransparent(false);
+}
+
+std::string TLabel::Caption() const {
+  return FromQString(static_cast<QLabel*>(Widget())->text());
+}
+
+void TLabel::SetCaption(const std::string& value) {
+  auto* label = static_cast<QLabel*>(Widget());
+  label->setTextFormat(Qt::PlainText);
+  label->setText(ToQString(value));
+  Adjust();
+}
+
+void TLabel::SetTransparent(bool value) {
+  transparent_ = value;
+  Widget()->setAutoFillBackground(!value);
+  SetColor(color_);
+}
+
+void TLabel::SetColor(TColorValue value) {
+  color_ = value;
+  QPalette palette = Widget()->palette();
+  palette.setColor(QPalette::Window, ToQColor(value));
+  Widget()->setPalette(palette);
+}
+
+void TLabel::SetAutoSize(bool value) {
+  autoSize_ = value;
+  Adjust();
+}
+
+void TLabel::Adjust() {
+  if (autoSize_) Widget()->adjustSize();
+}
+
+// ---------------------------------------------------------------------------
+
+TSpeedButton::TSpeedButton(TWinControl* parent)
+    : TControl(parent, new QToolButton(ParentWidget(parent))) {
+  auto* button = static_cast<QToolButton*>(Widget());
+  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  button->setFocusPolicy(Qt::NoFocus);
+  QObject::connect(button, &QToolButton::clicked, [this] { DoClick(); });
+}
+
+std::string TSpeedButton::Caption() const {
+  return FromQString(static_cast<QToolButton*>(Widget())->text());
+}
+void TSpeedButton::SetCaption(const std::string& value) {
+  static_cast<QToolButton*>(Widget())->setText(ToQString(value));
+}
+bool TSpeedButton::Flat() const { return static_cast<QToolButton*>(Widget())->autoRaise(); }
+void TSpeedButton::SetFlat(bool value) { static_cast<QToolButton*>(Widget())->setAutoRaise(value); }
+
+void TSpeedButton::SetGlyph(TStandardGlyph glyph) {
+  auto* button = static_cast<QToolButton*>(Widget());
+  QStyle::StandardPixmap pixmap;
+  switch (glyph) {
+    case TStandardGlyph::Back: pixmap = QStyle::SP_ArrowBack; break;
+    case TStandardGlyph::Forward: pixmap = QStyle::SP_ArrowForward; break;
+    case TStandardGlyph::Close: pixmap = QStyle::SP_DialogCloseButton; break;
+    case TStandardGlyph::Folder: pixmap = QStyle::SP_DirOpenIcon; break;
+    case TStandardGlyph::None:
+    default: button->setIcon(QIcon()); return;
+  }
+  button->setIcon(button->style()->standardIcon(pixmap));
+}
+
+void TSpeedButton::Click() {
+  if (Widget()->isVisible()) static_cast<QToolButton*>(Widget())->click();
+}
+
+// ---------------------------------------------------------------------------
+
+TEdit::TEdit(TWinControl* parent) : TWinControl(parent, new QLineEdit(ParentWidget(parent))) {
+  QObject::connect(static_cast<QLineEdit*>(Widget()), &QLineEdit::textChanged, [this] {
+    if (OnChange && Application) Application->Dispatch([this] { OnChange(this); });
+  });
+}
+
+std::string TEdit::Text() const { return FromQString(static_cast<QLineEdit*>(Widget())->text()); }
+void TEdit::SetText(const std::string& value) {
+  static_cast<QLineEdit*>(Widget())->setText(ToQString(value));
+}
+
+// ---------------------------------------------------------------------------
+
+TMemo::TMemo(TWinControl* parent) : TWinControl(parent, new QPlainTextEdit(ParentWidget(parent))) {}
+
+std::string TMemo::Text() const {
+  return FromQString(static_cast<QPlainTextEdit*>(Widget())->toPlainText());
+}
+void TMemo::SetText(const std::string& value) {
+  static_cast<QPlainTextEdit*>(Widget())->setPlainText(ToQString(value));
+}
+bool TMemo::ReadOnly() const { return static_cast<QPlainTextEdit*>(Widget())->isReadOnly(); }
+void TMemo::SetReadOnly(bool value) { static_cast<QPlainTextEdit*>(Widget())->setReadOnly(value); }
+
+void TMemo::SetScrollBars(TScrollStyle value) {
+  auto* memo = static_cast<QPlainTextEdit*>(Widget());
+  const bool vertical = value == ssVertical || value == ssBoth;
+  const bool horizontal = value == ssHorizontal || value == ssBoth;
+  memo->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  memo->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  memo->setLineWrapMode(horizontal ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+}
+
+void TMemo::SetBorderStyle(TBorderStyle value) {
+  static_cast<QPlainTextEdit*>(Widget())->setFrameShape(value == bsNone ? QFrame::NoFrame
+                                                                        : QFrame::StyledPanel);
+}
+
+// ---------------------------------------------------------------------------
+
+TProgressBar::TProgressBar(TWinControl* parent)
+    : TWinControl(parent, new QProgressBar(ParentWidget(parent))) {
+  auto* bar = static_cast<QProgressBar*>(Widget());
+  bar->setTextVisible(false);
+  bar->setRange(0, 100);
+  bar->setValue(0);
+}
+
+Integer TProgressBar::Min() const { return static_cast<QProgressBar*>(Widget())->minimum(); }
+Integer TProgressBar::Max() const { return static_cast<QProgressBar*>(Widget())->maximum(); }
+void TProgressBar::SetMin(Integer value) { static_cast<QProgressBar*>(Widget())->setMinimum(value); }
+void TProgressBar::SetMax(Integer value) { static_cast<QProgressBar*>(Widget())->setMaximum(value); }
+Integer TProgressBar::Position() const { return static_cast<QProgressBar*>(Widget())->value(); }
+void TProgressBar::SetPosition(Integer value) {
+  static_cast<QProgressBar*>(Widget())->setValue(std::clamp(value, Min(), Max()));
+}
