@@ -5,7 +5,7 @@
 #include "platform/services/ShellLink.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QDir>
+#include <algorithm>
 
 TForm1* Form1 = nullptr;
 TColorValue GradientFrom = 0;
@@ -36,7 +36,7 @@ const char* const kLicence =
     "By continuing the installation you accept these terms.";
 
 // The user's home folder stands for the system drive of the stored defaults.
-std::string HomeFolder() { return QDir::homePath().toStdString(); }
+std::string HomeFolder() { return UserHomeFolder(); }
 
 }  // namespace
 
@@ -180,8 +180,13 @@ void TForm1::FormPaint(TPersistent*) {
     }
     canvas->Pen.Color = color;
     canvas->Brush.Color = color;
+    // The clear pen leaves a rectangle's last row unpainted: each band runs
+    // at least to the next band's start, so that no row between two bands
+    // stays white, and the gradient ends, as the background does, before
+    // the window's last row.
     const Integer y1 = static_cast<Integer>(Round(i * band));
-    const Integer y2 = static_cast<Integer>(Round(y1 + band + 1));
+    const Integer next = static_cast<Integer>(Round((i + 1) * band));
+    const Integer y2 = std::min(std::max(static_cast<Integer>(Round(y1 + band + 1)), next + 1), height);
     canvas->Rectangle(0, y1, width, y2);
   }
 }

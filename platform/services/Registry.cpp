@@ -105,7 +105,7 @@ const std::vector<SystemValue>& SystemValues() {
   static const std::vector<SystemValue> values = {
       {HKEY_LOCAL_MACHINE, "SOFTWARE/Microsoft/Windows/CurrentVersion", "ProgramFilesPath",
        [] {
-         return geteuid() == 0 ? std::string("/opt") : QDir::homePath().toStdString() + "/.local/opt";
+         return geteuid() == 0 ? std::string("/opt") : UserHomeFolder() + "/.local/opt";
        }},
       {HKEY_CURRENT_USER, "Software/Microsoft/Windows/CurrentVersion/Explorer/Shell Folders", "Desktop",
        [] { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString(); }},
@@ -210,3 +210,5 @@ void TRegIniFile::WriteString(const std::string& section, const std::string& ide
                             QString::fromStdString(value));
   store_->settings.sync();
 }
+
+std::string UserHomeFolder() { return QDir::homePath().toStdString(); }

@@ -47,3 +47,6 @@ private:
   std::string path_;
   std::unique_ptr<Store> store_;
 };
+
+// The user's home folder.
+std::string UserHomeFolder();

@@ -1,0 +1,183 @@
+// Extraction of the archive: entries, folders, the overwrite prompt,
+// progress, damaged archives and entries that would leave the target.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+
+#include "installer_support.h"
+#include "platform/services/VCLZip.h"
+
+namespace installtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Extraction : public InstallerTest {
+protected:
+  void SetUp() override {
+    InstallerTest::SetUp();
+    zip_.ZipName = "Pelisko.dat";
+    zip_.DestDir = Target();
+    zip_.RecreateDirs = true;
+    zip_.DoAll = true;
+    zip_.OnFilePercentDone = [this](TPersistent* sender, Integer percent) {
+      EXPECT_EQ(sender, &zip_);
+      if (percent == 0) filePercents_.emplace_back();
+      ASSERT_FALSE(filePercents_.empty()) << "a file's progress must start at 0";
+      filePercents_.back().push_back(percent);
+    };
+    zip_.OnTotalPercentDone = [this](TPersistent*, Integer percent) { totalPercents_.push_back(percent); };
+  }
+  std::string Target() const { return Root() + "/target"; }
+  std::string Archive() const { return Work() + "/Pelisko.dat"; }
+
+  // Every file below the target with its data.
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    if (!fs::exists(Target())) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(Target()))
+      files[fs::relative(entry.path(), Target()).string() + (entry.is_directory() ? "/" : "")] =
+          entry.is_directory() ? "" : ReadFile(entry.path().string());
+    return files;
+  }
+
+  TVCLZip zip_;
+  std::vector<std::vector<Integer>> filePercents_;
+  std::vector<Integer> totalPercents_;
+};
+
+const std::string kBig(300000, 'x');  // several chunks
+
+TEST_F(Extraction, StoredDeflatedNestedAndEmptyEntries) {
+  MakeZip(Archive(), {{"Pelisko", "#!/bin/sh\n", true, false, S_IFREG | 0755},
+                      {"readme.txt", "stored text", false},
+                      {"data/", "", true, true},
+                      {"data/deep/er/big.bin", kBig, true},
+                      {"data/empty.txt", ""},
+                      {"empty-folder/", "", true, true}});
+  EXPECT_EQ(zip_.ExtractFiles(), 4);
+  const std::map<std::string, std::string> expected = {
+      {"Pelisko", "#!/bin/sh\n"}, {"readme.txt", "stored text"}, {"data/", ""},
+      {"data/deep/", ""},         {"data/deep/er/", ""},          {"data/deep/er/big.bin", kBig},
+      {"data/empty.txt", ""},     {"empty-folder/", ""}};
+  EXPECT_EQ(Files(), expected);
+  struct stat st;
+  ASSERT_EQ(stat((Target() + "/Pelisko").c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IXUSR) << "the program stays executable";
+}
+
+TEST_F(Extraction, ProgressRunsFromZeroToHundredPerFileAndInTotal) {
+  MakeZip(Archive(), {{"a.bin", kBig, false}, {"b/empty", ""}, {"c.bin", kBig + kBig, true}});
+  EXPECT_EQ(zip_.ExtractFiles(), 3);
+  ASSERT_EQ(filePercents_.size(), 3u);
+  for (const auto& percents : filePercents_) {
+    EXPECT_EQ(percents.front(), 0);
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+  }
+  EXPECT_GT(filePercents_[0].size(), 2u) << "a large file reports on its way";
+  ASSERT_FALSE(totalPercents_.empty());
+  EXPECT_EQ(totalPercents_.front(), 0);
+  EXPECT_EQ(totalPercents_.back(), 100);
+  EXPECT_TRUE(std::is_sorted(totalPercents_.begin(), totalPercents_.end()));
+  // The first file is a third of the bytes.
+  EXPECT_NE(std::find(totalPercents_.begin(), totalPercents_.end(), 33), totalPercents_.end());
+}
+
+TEST_F(Extraction, WithoutFoldersEveryFileLandsInTheTarget) {
+  zip_.RecreateDirs = false;
+  MakeZip(Archive(), {{"dir/", "", true, true}, {"dir/sub/one", "1"}, {"two", "2"}});
+  EXPECT_EQ(zip_.ExtractFiles(), 2);
+  EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"one", "1"}, {"two", "2"}}));
+}
+
+TEST_F(Extraction, AnExistingFileIsReplacedOnlyAfterYes) {
+  MakeZip(Archive(), {{"keep.txt", "new keep"}, {"replace.txt", "new replace"}, {"fresh.txt", "fresh"}});
+  fs::create_directories(Target());
+  WriteFile(Target() + "/keep.txt", "old keep");
+  WriteFile(Target() + "/replace.txt", "old replace");
+  Dialogs().ExpectMessage("The file \"" + Target() + "/keep.txt\" already exists.\nReplace it?", IDNO);
+  Dialogs().ExpectMessage("The file \"" + Target() + "/replace.txt\" already exists.\nReplace it?", IDYES);
+  EXPECT_EQ(zip_.ExtractFiles(), 2);
+  EXPECT_EQ(Files(), (std::map<std::string, std::string>{
+                         {"keep.txt", "old keep"}, {"replace.txt", "new replace"}, {"fresh.txt", "fresh"}}));
+  EXPECT_EQ(totalPercents_.back(), 100);
+}
+
+TEST_F(Extraction, DamagedArchivesRaiseAndLeaveNoPartialFile) {
+  const std::string content = "The quick brown fox jumps over the lazy dog, again and again.";
+  struct Case {
+    const char* Name;
+    std::function<void(std::string&)> Damage;
+  };
+  const Case cases[] = {
+      {"a changed byte in stored data (CRC)",
+       [&](std::string& bytes) { bytes[bytes.find(content) + 10] ^= 0x20; }},
+      {"the archive cut in half", [](std::string& bytes) { bytes.resize(bytes.size() / 2); }},
+      {"the archive cut before its directory end", [](std::string& bytes) { bytes.resize(bytes.size() - 5); }},
+      {"not an archive at all", [](std::string& bytes) { bytes = "plain text, no zip"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(Target());
+    MakeZip(Archive(), {{"first.txt", "fine"}, {"second.txt", content, false}});
+    std::string bytes = ReadFile(Archive());
+    c.Damage(bytes);
+    WriteFile(Archive(), bytes);
+    EXPECT_THROW(zip_.ExtractFiles(), EZipError);
+    for (const auto& [name, data] : Files()) {
+      EXPECT_EQ(name.find(".part"), std::string::npos) << "left behind: " << name;
+      EXPECT_NE(name, "second.txt");
+    }
+  }
+}
+
+TEST_F(Extraction, AMissingArchiveOrAnEmptyTargetIsRefused) {
+  EXPECT_THROW(zip_.ExtractFiles(), EZipError);
+  MakeZip(Archive(), {{"file", "data"}});
+  zip_.DestDir = "";
+  EXPECT_THROW(zip_.ExtractFiles(), EZipError);
+  EXPECT_FALSE(fs::exists(Work() + "/file"));
+}
+
+TEST_F(Extraction, EntriesThatWouldLeaveTheTargetAreRefusedBeforeAnyWrite) {
+  const std::string outside = Root() + "/outside";
+  fs::create_directories(outside);
+  const std::vector<ZipItem> unsafe = {
+      {"../outside/evil", "x"},
+      {"data/../../outside/evil", "x"},
+      {"..\\outside\\evil", "x"},
+      {Root() + "/outside/evil", "x"},
+      {"/etc/evil", "x"},
+      {"C:/evil", "x"},
+      {"link", outside, true, false, S_IFLNK | 0777},
+      {"fifo", "", true, false, S_IFIFO | 0644},
+  };
+  for (const ZipItem& item : unsafe) {
+    SCOPED_TRACE(item.Name);
+    fs::remove_all(Target());
+    MakeZip(Archive(), {{"good.txt", "fine"}, item});
+    EXPECT_THROW(zip_.ExtractFiles(), EZipError);
+    EXPECT_TRUE(Files().empty()) << "nothing is written";
+    EXPECT_TRUE(fs::is_empty(outside));
+  }
+}
+
+TEST_F(Extraction, ALinkInTheTargetIsNotFollowed) {
+  const std::string outside = Root() + "/outside";
+  fs::create_directories(outside);
+  fs::create_directories(Target());
+  fs::create_directory_symlink(outside, Target() + "/sub");
+  WriteFile(outside + "/victim", "precious");
+  fs::create_symlink(outside + "/victim", Target() + "/victim");
+  MakeZip(Archive(), {{"sub/evil", "x"}});
+  EXPECT_THROW(zip_.ExtractFiles(), EZipError);
+  MakeZip(Archive(), {{"victim", "overwritten"}});
+  EXPECT_THROW(zip_.ExtractFiles(), EZipError);
+  EXPECT_EQ(ReadFile(outside + "/victim"), "precious");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace installtest

@@ -1,0 +1,159 @@
+// A whole installation through the wizard: extraction, the shortcut, the
+// last question and the start of the installed editor.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "installer_support.h"
+
+namespace installtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Installation : public FormTest {
+protected:
+  std::string Target() const { return Root() + "/Programs dir/Tavrel Pelisko"; }
+  std::string Marker() const { return Root() + "/started"; }
+
+  // An archive whose editor writes its working folder into the marker file.
+  void MakeArchive() {
+    MakeZip(Work() + "/Pelisko.dat",
+            {{"Pelisko", "#!/bin/sh\npwd > '" + Marker() + ".tmp' && mv '" + Marker() + ".tmp' '" + Marker() + "'\n",
+              true, false, S_IFREG | 0755},
+             {"help/index.txt", "Help"}});
+  }
+  void Install(int lastAnswer) {
+    Form().Show();
+    Form().EditDir->SetText(Target());
+    Dialogs().ExpectMessage("Installation complete. Run Tavrel Pelisko?", lastAnswer, "Attention",
+                            MB_OKCANCEL | MB_ICONINFORMATION);
+    Click("NNN");
+  }
+  bool WaitForMarker() const {
+    for (int i = 0; i < 200 && !fs::exists(Marker()); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return fs::exists(Marker());
+  }
+};
+
+TEST_F(Installation, ExtractsMakesTheShortcutAndClosesWithoutAsking) {
+  MakeArchive();
+  fs::create_directories(Desktop());
+  std::vector<Integer> filePositions, totalPositions;
+  const auto fileEvent = Form().Zipper->OnFilePercentDone;
+  const auto totalEvent = Form().Zipper->OnTotalPercentDone;
+  Form().Zipper->OnFilePercentDone = [&](TPersistent* s, Integer p) {
+    fileEvent(s, p);
+    filePositions.push_back(Form().ProgressBar1->Position());
+  };
+  Form().Zipper->OnTotalPercentDone = [&](TPersistent* s, Integer p) {
+    totalEvent(s, p);
+    totalPositions.push_back(Form().ProgressBar2->Position());
+  };
+  Install(IDCANCEL);
+
+  EXPECT_TRUE(Form().InstallDone());
+  EXPECT_FALSE(Form().Visible()) << "closed without the exit question";
+  EXPECT_EQ(ReadFile(Target() + "/help/index.txt"), "Help");
+  EXPECT_EQ(Form().Label11->Caption(), "Creating icon");
+  EXPECT_EQ(Form().Label12->Caption(), "Creating icon");
+  ASSERT_FALSE(filePositions.empty());
+  EXPECT_EQ(filePositions.front(), 0);
+  EXPECT_EQ(filePositions.back(), 100);
+  EXPECT_EQ(totalPositions.back(), 100);
+
+  const std::string shortcut = ReadFile(Desktop() + "/Pelisko.desktop");
+  EXPECT_NE(shortcut.find("Exec=\"" + Target() + "/Pelisko\"\n"), std::string::npos) << shortcut;
+  EXPECT_NE(shortcut.find("Path=" + Target() + "/\n"), std::string::npos) << shortcut;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(fs::exists(Marker())) << "Cancel starts nothing";
+}
+
+TEST_F(Installation, OkStartsTheInstalledEditorInItsFolder) {
+  MakeArchive();
+  fs::create_directories(Desktop());
+  Install(IDOK);
+  ASSERT_TRUE(WaitForMarker()) << "the editor did not start";
+  EXPECT_EQ(ReadFile(Marker()), Target() + "\n");
+  EXPECT_FALSE(Form().Visible());
+}
+
+TEST_F(Installation, AnExistingFileIsOfferedForReplacement) {
+  MakeArchive();
+  fs::create_directories(Desktop());
+  fs::create_directories(Target() + "/help");
+  WriteFile(Target() + "/help/index.txt", "Old help");
+  Dialogs().ExpectMessage("", IDNO, std::nullopt, MB_YESNO | MB_ICONQUESTION);
+  Install(IDCANCEL);
+  EXPECT_EQ(ReadFile(Target() + "/help/index.txt"), "Old help");
+  EXPECT_TRUE(Form().InstallDone());
+}
+
+TEST_F(Installation, AShortcutThatCannotBeWrittenIsReported) {
+  MakeArchive();  // and no desktop folder
+  Form().Show();
+  Form().EditDir->SetText(Target());
+  Dialogs().ExpectMessage("", IDOK, std::nullopt, MB_OK | MB_ICONERROR);
+  Click("NNN");
+  ASSERT_EQ(Dialogs().History().size(), 1u);
+  EXPECT_NE(Dialogs().History()[0].Text.find(Desktop() + "/Pelisko.desktop"), std::string::npos)
+      << Dialogs().History()[0].Text;
+  EXPECT_TRUE(Form().InstallDone());
+  EXPECT_EQ(ReadFile(Target() + "/help/index.txt"), "Help");
+  // Installed: the window now closes without the question.
+  Form().Close();
+  EXPECT_FALSE(Form().Visible());
+}
+
+TEST_F(Installation, DamagedOrUnsafeArchivesKeepPageFourAndDoNotComplete) {
+  const std::string outside = Root() + "/outside";
+  fs::create_directories(outside);
+  fs::create_directories(Desktop());
+  struct Case {
+    const char* Name;
+    std::vector<ZipItem> Items;
+    bool Truncate;
+  };
+  const std::vector<Case> cases = {
+      {"truncated", {{"Pelisko", std::string(5000, 'p')}}, true},
+      {"escaping", {{"Pelisko", "p"}, {"../outside/evil", "x"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    NewForm();
+    MakeZip(Work() + "/Pelisko.dat", c.Items);
+    if (c.Truncate) {
+      std::string bytes = ReadFile(Work() + "/Pelisko.dat");
+      bytes.resize(bytes.size() / 2);
+      WriteFile(Work() + "/Pelisko.dat", bytes);
+    }
+    Form().Show();
+    Form().EditDir->SetText(Target());
+    Dialogs().ExpectMessage("", IDOK, std::nullopt, MB_OK | MB_ICONERROR);
+    Click("NNN");
+    EXPECT_EQ(VisiblePage(), 4);
+    EXPECT_FALSE(Form().InstallDone());
+    EXPECT_TRUE(Form().Visible());
+    EXPECT_FALSE(fs::exists(Desktop() + "/Pelisko.desktop"));
+    EXPECT_TRUE(fs::is_empty(outside));
+    for (const auto& shown : Dialogs().History())
+      EXPECT_EQ(shown.Text.find("Installation complete"), std::string::npos);
+  }
+}
+
+TEST_F(Installation, AnEmptyFolderBoxIsRefused) {
+  MakeArchive();
+  Form().Show();
+  Form().EditDir->SetText("");
+  Dialogs().ExpectMessage("No destination folder was given for the extraction", IDOK);
+  Click("NNN");
+  EXPECT_FALSE(Form().InstallDone());
+  EXPECT_FALSE(fs::exists(Work() + "/Pelisko"));
+  EXPECT_FALSE(fs::exists(Desktop() + "/Pelisko.desktop"));
+}
+
+}  // namespace
+}  // namespace installtest

@@ -1,0 +1,74 @@
+// Shared pieces of the setup program's tests: the application object, a
+// private home and working folder per test, scripted dialogs, and ZIP
+// archives built on the spot.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "install/Main.h"
+#include "platform/ui/ScriptedDialogs.h"
+
+namespace installtest {
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& data);
+
+struct ZipItem {
+  ZipItem(std::string name, std::string data = "", bool deflate = true, bool folder = false,
+          std::optional<mode_t> unixMode = std::nullopt)
+      : Name(std::move(name)), Data(std::move(data)), Deflate(deflate), Folder(folder), UnixMode(unixMode) {}
+  std::string Name;
+  std::string Data;
+  bool Deflate = true;
+  bool Folder = false;
+  std::optional<mode_t> UnixMode;  // full st_mode, type bits included
+};
+// Writes a ZIP archive of the items to path.
+void MakeZip(const std::string& path, const std::vector<ZipItem>& items);
+
+// Every test gets its own HOME, configuration folder and current folder
+// (all below one temporary folder, removed afterwards) and a scripted
+// dialog service that fails the test on a dialog it does not expect.
+class InstallerTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string Root() const { return root_; }
+  std::string Home() const { return root_ + "/home"; }
+  std::string Desktop() const { return Home() + "/Desktop"; }
+  // The current folder, where the setup program looks for its archive.
+  std::string Work() const { return root_ + "/work"; }
+  TScriptedDialogService& Dialogs() { return *dialogs_; }
+
+private:
+  std::string root_;
+  std::string previousDir_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+  TScriptedDialogService* dialogs_ = nullptr;
+};
+
+// A test of the setup program's window, created anew for every test.
+class FormTest : public InstallerTest {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+  TForm1& Form() { return *form_; }
+  // Replaces the window by a new one.
+  void NewForm();
+  // The page (1 to 4) that is visible; 0 unless exactly one is.
+  int VisiblePage() const;
+  // Clicks through a sequence: 'N' Next, 'B' Back.
+  void Click(const std::string& sequence);
+
+private:
+  std::unique_ptr<TForm1> form_;
+};
+
+}  // namespace installtest
