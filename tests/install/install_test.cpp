@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <QTimer>
+
 #include "installer_support.h"
 
 namespace installtest {
@@ -79,6 +81,24 @@ TEST_F(Installation, OkStartsTheInstalledEditorInItsFolder) {
   ASSERT_TRUE(WaitForMarker()) << "the editor did not start";
   EXPECT_EQ(ReadFile(Marker()), Target() + "\n");
   EXPECT_FALSE(Form().Visible());
+}
+
+TEST_F(Installation, ACloseRequestDuringTheExtractionAsksTheQuestion) {
+  MakeZip(Work() + "/Pelisko.dat", {{"Pelisko", std::string(1 << 20, 'p'), false}});
+  fs::create_directories(Desktop());
+  bool asked = false;
+  const auto fileEvent = Form().Zipper->OnFilePercentDone;
+  Form().Zipper->OnFilePercentDone = [&](TPersistent* s, Integer p) {
+    fileEvent(s, p);
+    // A close request from the message loop, served while the files are written.
+    if (p == 0) QTimer::singleShot(0, [&] { Form().Close(); });
+    if (p == 100) asked = Dialogs().History().size() == 1;
+  };
+  Dialogs().ExpectMessage("Do you really want to exit?", IDCANCEL, "Attention");
+  Install(IDCANCEL);
+  EXPECT_TRUE(asked) << "the question came while the file was being extracted";
+  EXPECT_TRUE(Form().InstallDone());
+  EXPECT_EQ(fs::file_size(Target() + "/Pelisko"), 1u << 20);
 }
 
 TEST_F(Installation, AnExistingFileIsOfferedForReplacement) {
