@@ -44,24 +44,23 @@ std::string TShellLink::Text() const {
 }
 
 void TShellLink::Save(const std::string& fileName) const {
-  const auto fail = [&] {
-    throw EFCreateError(Format("Cannot create file \"%s\". %s", fileName, std::strerror(errno)));
+  const auto fail = [&](int error) {
+    throw EFCreateError(Format("Cannot create file \"%s\". %s", fileName, std::strerror(error)));
   };
   const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0755);
-  if (fd < 0) fail();
+  if (fd < 0) fail(errno);
   const std::string text = Text();
-  size_t put = 0;
-  while (put < text.size()) {
+  int error = 0;
+  for (size_t put = 0; put < text.size() && error == 0;) {
     const ssize_t n = ::write(fd, text.data() + put, text.size() - put);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    put += static_cast<size_t>(n);
+    if (n > 0)
+      put += static_cast<size_t>(n);
+    else if (n == 0 || errno != EINTR)
+      error = n == 0 ? EIO : errno;
   }
-  const int savedErrno = errno;
-  const bool closed = ::close(fd) == 0;
-  if (put != text.size() || !closed) {
-    errno = put != text.size() ? savedErrno : errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) {
     ::unlink(fileName.c_str());
-    fail();
+    fail(error);
   }
 }
