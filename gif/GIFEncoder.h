@@ -1,0 +1,58 @@
+// The LZW pixel coder: GIF's variable-width LZW with a hashed string table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "gif/GIFWriter.h"
+
+// Open-addressing map from (prefix code, pixel) to the code of the longer
+// string: 8009 cells, each holding key x 4096 + code, all bits set when empty.
+class THashTable {
+public:
+  static constexpr Integer CellCount = 8009;
+  // Probes before a search gives up: more than the longest probe cycle, so
+  // a search that stops here has met every cell it can reach.
+  static constexpr Integer MaxProbes = CellCount;
+
+  THashTable();
+  void Reset();
+  // Puts (key, code) into the first empty cell of the key's probe sequence;
+  // false when that sequence holds no empty cell.
+  bool Store(Cardinal key, Integer code);
+  // The code stored for the key, or -1.
+  Integer Fetch(Cardinal key) const;
+
+private:
+  std::unique_ptr<Cardinal[]> cells_;
+};
+
+// Key of the string (prefix code, pixel value).
+inline Cardinal HashKey(Integer prefix, Integer pixel) {
+  return (static_cast<Cardinal>(prefix) << 8) + static_cast<Cardinal>(pixel);
+}
+// First cell of a key's probe sequence.
+inline Integer FirstProbeCell(Cardinal key) {
+  return static_cast<Integer>((key ^ (key >> 4)) % THashTable::CellCount);
+}
+// The cell after h: 2h mod 8009 for h > 0, and 8008 after 0.
+inline Integer ProbeNext(Integer h) {
+  const Integer next = h == 0 ? -1 : h - (THashTable::CellCount - h);
+  return next < 0 ? next + THashTable::CellCount : next;
+}
+
+// Compresses a frame with LZW: widens codes when the next free code no
+// longer fits (no early change) and starts a new table with a clear code
+// before code 4095 would be needed, or when the string table cannot take a
+// new string.
+class TLZWEncoder final : public TGIFEncoder {
+protected:
+  void EmitCode(Integer code) override;
+  void EmitClear() override;
+  void PackPixels() override;
+
+private:
+  Integer prefix_ = 0;
+  Integer nextCode_ = 0;
+  std::unique_ptr<THashTable> table_;
+};
