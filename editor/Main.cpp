@@ -33,11 +33,11 @@ TRozora::TRozora() {
 
   BuildMenus();
   BuildToolBars();
-  BuildBottomPanel();
-
+  // The status bar goes first so that it sits below the progress panel.
   StatusBar = Add<TStatusBar>(this);
   StatusBar->AddPanel(440);
   StatusBar->AddPanel(50, "Tavrel Pelisko");
+  BuildBottomPanel();
 
   OpenGifDialog = std::make_unique<TOpenDialog>();
   OpenGifDialog->Filter =
@@ -488,8 +488,11 @@ void TRozora::RecentProjectClick(TPersistent* Sender) {
   OpenProjectFile(name);
 }
 
-void TRozora::OpenProjectFile(const std::string&) {
-  throw EInvalidGraphicOperation("Cannot open a project: this build has no picture loader");
+void TRozora::OpenProjectFile(const std::string& name) {
+  ProjectFileName = name;
+  TCursorOverride wait(crHourGlass);
+  CloseProject();
+  throw EInvalidGraphic("Cannot open \"" + ExtractFileName(name) + "\": this build has no picture loader");
 }
 
 void TRozora::LoadRecentProjects() {

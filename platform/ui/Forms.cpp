@@ -523,7 +523,6 @@ std::string TApplication::ParamStr(Integer index) const {
 
 void TApplication::SetTitle(const std::string& value) {
   title_ = value;
-  QApplication::setApplicationDisplayName(QString::fromStdString(value));
 }
 
 TForm* TApplication::AddForm(std::unique_ptr<TForm> form) {
