@@ -1,0 +1,149 @@
+// GIF colour tables: up to 256 colours of three bytes (red, green, blue),
+// their stream form, lookups, palette exchange and sorting by use. The
+// global table belongs to the header, a local table to its frame.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "platform/classes/Classes.h"
+#include "platform/graphics/Graphics.h"
+
+class TGIFHeader;
+class TGIFSubImage;
+
+// One record of a colour-use histogram: how many pixels use the colour that
+// stood at Index.
+struct TColorUsage {
+  Integer Uses = 0;
+  Integer Index = 0;
+};
+using TColorHistogram = std::array<TColorUsage, 256>;
+// New index by old index.
+using TColorIndexMap = std::array<Byte, 256>;
+// Red, green, blue triples.
+using TRGBTable = std::array<std::array<Byte, 3>, 256>;
+
+class TGIFColorMap : public TPersistent {
+public:
+  TGIFColorMap() = default;
+  ~TGIFColorMap() override = default;
+  TGIFColorMap(const TGIFColorMap&) = delete;
+  TGIFColorMap& operator=(const TGIFColorMap&) = delete;
+
+  // The table's state.
+  Integer UsedEntries() const { return used_; }
+  Integer AllocatedEntries() const { return allocated_; }
+  // Colour i is the bytes red, green, blue at 3 x i; none while nothing is
+  // allocated.
+  const Byte* RGBEntries() const { return entries_.get(); }
+  // The colours are ordered by use, most used first.
+  bool SortedByUse() const { return sorted_; }
+  void SetSortedByUse(bool sorted) { sorted_ = sorted; }
+
+  // Stream form and bookkeeping.
+  // Frees the colours; no notification.
+  void Reset();
+  // Makes room for n colours: 16 entries up to 16, else a multiple of 32,
+  // at most 256.
+  void Reserve(Integer n);
+  // The colours padded with black to 2^bit depth entries; nothing when
+  // empty. EWriteError when the stream takes fewer bytes.
+  void WriteTable(TStream& stream) const;
+  // Reads exactly n colours; no notification, not sorted. On a short read
+  // the table is left empty.
+  void ReadTable(TStream& stream, Integer n);
+  Integer GetBitDepth() const;
+  static void SplitColor(TColor color, Byte& red, Byte& green, Byte& blue);
+  static TColor JoinColor(Byte red, Byte green, Byte blue);
+  void Assign(TPersistent* source) override;
+
+  // Colours.
+  // An index outside the table reports "Invalid color index" and answers
+  // colour 0; on an empty table it then raises "Color table is empty".
+  TColor GetEntry(Integer index);
+  // GIFException "Invalid color index" outside the table.
+  void SetEntry(Integer index, TColor color);
+  // Exact match: a sorted table answers the first, any other the last.
+  Integer FindColor(TColor color) const;
+  // GIFException "Color table overflow" on a table of 256 colours.
+  Integer AppendColor(TColor color);
+  Integer FindOrAppend(TColor color);
+  // GIFException "Invalid color index" outside the table; pixels stay.
+  void RemoveAt(Integer index);
+
+  // Palettes.
+  // A new logical palette of the colours (the caller owns it); 0 when empty.
+  HPALETTE BuildPalette() const;
+  void LoadPalette(HPALETTE palette);
+  void LoadRGBTable(const TRGBTable& table, Integer n);
+  void LoadQuads(const RGBQUAD* quads, Integer n);
+  // The colour table of the DIB selected into the context.
+  void LoadDCColors(HDC dc);
+
+  // Bound to the owner.
+  virtual void ReportWarning(Byte severity, const std::string& message) = 0;
+  // Counts, for every colour of the table, the pixels that use it.
+  virtual void CountColorUse(TColorHistogram& histogram) = 0;
+  // Gives every pixel that uses this table (and its transparent index) the
+  // new index of the map.
+  virtual void RemapPixels(const TColorIndexMap& map) = 0;
+  // Orders the colours by use and drops those that no pixel uses; answers
+  // whether the table was sorted.
+  virtual bool SortByUse() = 0;
+  // Tells the owner that the colours changed.
+  virtual void NotifyChange() = 0;
+
+protected:
+  // The sorting shared by both tables.
+  bool DoSortByUse();
+
+private:
+  std::unique_ptr<Byte[]> entries_;
+  Integer used_ = 0;
+  Integer allocated_ = 0;
+  bool sorted_ = false;
+};
+
+// The header's table: its pixels are those of every frame without colours
+// of its own.
+class TGIFGlobalColorMap : public TGIFColorMap {
+public:
+  explicit TGIFGlobalColorMap(TGIFHeader* header) : header_(header) {}
+  ~TGIFGlobalColorMap() override;
+
+  TGIFHeader* Header() const { return header_; }
+
+  void ReportWarning(Byte severity, const std::string& message) override;
+  void CountColorUse(TColorHistogram& histogram) override;
+  void RemapPixels(const TColorIndexMap& map) override;
+  bool SortByUse() override;
+  // The image builds its palette again.
+  void NotifyChange() override;
+
+private:
+  TGIFHeader* header_;
+};
+
+// A frame's own table.
+class TGIFLocalColorMap : public TGIFColorMap {
+public:
+  explicit TGIFLocalColorMap(TGIFSubImage* frame) : frame_(frame) {}
+  ~TGIFLocalColorMap() override;
+
+  TGIFSubImage* Frame() const { return frame_; }
+
+  void ReportWarning(Byte severity, const std::string& message) override;
+  void CountColorUse(TColorHistogram& histogram) override;
+  void RemapPixels(const TColorIndexMap& map) override;
+  bool SortByUse() override;
+  // The frame drops its palette.
+  void NotifyChange() override;
+
+private:
+  TGIFSubImage* frame_;
+};
+
+// Sorts histogram records lo..hi by uses, most first.
+void SortHistogram(TColorHistogram& histogram, Integer lo, Integer hi);

@@ -1,0 +1,82 @@
+#include "gif/GIFItems.h"
+
+#include "gif/GIFImage.h"
+
+// ---------------------------------------------------------------------------
+// TGIFItem
+// ---------------------------------------------------------------------------
+
+TGIFItem::TGIFItem(TGIFImage* image) : image_(image) {}
+
+TGIFItem::~TGIFItem() {
+  // Still in a list: leave it without being freed a second time.
+  if (list_) list_->Remove(this);
+}
+
+TGIFFormatVersion TGIFItem::RequiredVersion() { return fv87a; }
+
+void TGIFItem::ReportWarning(Byte severity, const std::string& message) {
+  if (image_) image_->ReportWarning(this, severity, message);
+}
+
+void TGIFItem::StoreToFile(const std::string& fileName) {
+  TFileStream stream(fileName, fmCreate);
+  SaveToStream(stream);
+}
+
+void TGIFItem::RestoreFromFile(const std::string& fileName) {
+  TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(stream);
+}
+
+// ---------------------------------------------------------------------------
+// TGIFList
+// ---------------------------------------------------------------------------
+
+TGIFList::TGIFList(TGIFImage* image) : image_(image) {}
+
+TGIFList::~TGIFList() { Clear(); }
+
+Integer TGIFList::Add(std::unique_ptr<TGIFItem> item) {
+  TGIFItem* raw = item.get();
+  if (raw->list_) raw->list_->Remove(raw);
+  Integer index = items_.Add(std::move(item));
+  raw->list_ = this;
+  return index;
+}
+
+std::unique_ptr<TGIFItem> TGIFList::Extract(Integer index) {
+  std::unique_ptr<TGIFItem> item = items_.Extract(index);
+  item->list_ = nullptr;
+  return item;
+}
+
+void TGIFList::Delete(Integer index) { Extract(index).reset(); }
+
+void TGIFList::Clear() {
+  while (Count() > 0) Delete(0);
+}
+
+void TGIFList::Exchange(Integer index1, Integer index2) { items_.Exchange(index1, index2); }
+
+void TGIFList::Move(Integer currentIndex, Integer newIndex) {
+  // Both indexes are checked before anything moves.
+  (void)items_[currentIndex];
+  (void)items_[newIndex];
+  items_.Move(currentIndex, newIndex);
+}
+
+Integer TGIFList::Remove(TGIFItem* item) {
+  Integer index = items_.IndexOf(item);
+  if (index < 0) return -1;
+  (void)Extract(index).release();
+  return index;
+}
+
+void TGIFList::ReportWarning(Byte severity, const std::string& message) {
+  if (image_) image_->ReportWarning(this, severity, message);
+}
+
+void TGIFList::SaveToStream(TStream& stream) {
+  for (auto& item : items_) item->SaveToStream(stream);
+}

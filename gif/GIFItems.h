@@ -1,0 +1,91 @@
+// The blocks of a GIF stream as objects (header, frames, extensions,
+// trailer) and the owning list that holds them in stream order.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/classes/Classes.h"
+
+class TGIFImage;
+class TGIFList;
+
+// GIF versions, in order: a larger value is a later version. An image
+// without frames has no version.
+enum TGIFFormatVersion : Byte { fvUnknown = 0, fv87a = 1, fv89a = 2 };
+
+// One block of a GIF stream. It belongs to one image, reads and writes
+// itself, tells the version it needs and reports warnings to its image.
+// An item that is freed while it is in a list takes itself out of it.
+class TGIFItem : public TPersistent {
+public:
+  explicit TGIFItem(TGIFImage* image);
+  ~TGIFItem() override;
+  TGIFItem(const TGIFItem&) = delete;
+  TGIFItem& operator=(const TGIFItem&) = delete;
+
+  TGIFImage* Image() const { return image_; }
+  // The list that holds the item, or none.
+  TGIFList* OwnerList() const { return list_; }
+
+  // fv87a here.
+  virtual TGIFFormatVersion RequiredVersion();
+  // Passes (this item, severity, message) to the image's ReportWarning.
+  virtual void ReportWarning(Byte severity, const std::string& message);
+  virtual void SaveToStream(TStream& stream) = 0;
+  virtual void LoadFromStream(TStream& stream) = 0;
+
+  // Writes the item alone into a new (or truncated) file.
+  void StoreToFile(const std::string& fileName);
+  // Reads the item from a file, which others may not write meanwhile.
+  void RestoreFromFile(const std::string& fileName);
+
+private:
+  friend class TGIFList;
+  TGIFImage* image_;
+  TGIFList* list_ = nullptr;
+};
+
+// The owning, ordered list of items. Deleting or clearing frees the items.
+// Index errors raise EListError "List index out of bounds (%d)" and leave
+// the list unchanged.
+class TGIFList : public TPersistent {
+public:
+  explicit TGIFList(TGIFImage* image);
+  // Clears the list.
+  ~TGIFList() override;
+  TGIFList(const TGIFList&) = delete;
+  TGIFList& operator=(const TGIFList&) = delete;
+
+  TGIFImage* Image() const { return image_; }
+
+  Integer GetCount() const { return items_.Count(); }
+  Integer Count() const { return items_.Count(); }
+  TGIFItem* GetItem(Integer index) const { return items_[index].get(); }
+  // Appends the item, which the list then owns; answers its index. An item
+  // that is in another list is taken out of that one first.
+  Integer Add(std::unique_ptr<TGIFItem> item);
+  // Takes the item out of the list, then frees it.
+  void Delete(Integer index);
+  // Deletes the item at index 0 until the list is empty.
+  void Clear();
+  void Exchange(Integer index1, Integer index2);
+  void Move(Integer currentIndex, Integer newIndex);
+  // Takes the item out without freeing it: the caller owns it now. Answers
+  // its former index, or -1 (and changes nothing) when it is not here.
+  Integer Remove(TGIFItem* item);
+
+  // Passes (this list, severity, message) to the image's ReportWarning.
+  virtual void ReportWarning(Byte severity, const std::string& message);
+  // Writes every item, from index 0 upwards.
+  virtual void SaveToStream(TStream& stream);
+  // Reads the list's items; the owner is the object they are read for.
+  virtual void LoadFromStream(TStream& stream, TPersistent* owner) = 0;
+
+private:
+  // Takes the item at the index out and hands it to the caller.
+  std::unique_ptr<TGIFItem> Extract(Integer index);
+
+  TList<std::unique_ptr<TGIFItem>> items_;
+  TGIFImage* image_;
+};
