@@ -185,9 +185,18 @@ TEST_F(EditorTest, ACommandLineFileThatCannotBeOpenedIsReportedAndTheShowGoesOn)
   Setting("Left", "10");
   Dialogs().ExpectMessage("", IDOK);
   StartAndShow({Work() + "/broken.gif"});
-  EXPECT_EQ(Rozora->Lastprojects1->Count(), 1);
+  // The failed file joined the list when the open closed the project, then
+  // the list was read.
+  ASSERT_EQ(Rozora->Lastprojects1->Count(), 2);
+  EXPECT_EQ(Rozora->Lastprojects1->Items(0)->Data, Work() + "/broken.gif");
+  EXPECT_EQ(Rozora->Lastprojects1->Items(1)->Data, "/tmp/one.gif");
   EXPECT_EQ(Rozora->Left(), 10);
+  // Nothing is open that Save could write over the file that failed.
   EXPECT_EQ(Rozora->ProjectOpen, 0);
+  EXPECT_EQ(Rozora->ProjectImage, nullptr);
+  EXPECT_FALSE(Rozora->SaveButton->Enabled());
+  EXPECT_FALSE(Rozora->Save1->Enabled());
+  EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro");
 }
 
 }  // namespace
