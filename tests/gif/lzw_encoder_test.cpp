@@ -81,6 +81,11 @@ TEST(LZWEncoder, ProbeSequenceAndEmptyTable) {
   EXPECT_EQ(FirstProbeCell(0x12345), (0x12345 ^ 0x1234) % 8009);
   const std::pair<Integer, Integer> steps[] = {{0, 8008}, {8008, 8007}, {4005, 1}, {1, 2}, {4004, 8008}};
   for (auto [from, to] : steps) EXPECT_EQ(ProbeNext(from), to) << from;
+  // The coder's quick form of the first cell agrees for every key.
+  for (Integer prefix = 0; prefix < 4096; ++prefix)
+    for (Integer pixel = 0; pixel < 256; ++pixel)
+      ASSERT_EQ(FirstProbeCellOf(prefix, pixel), FirstProbeCell(HashKey(prefix, pixel)))
+          << prefix << " " << pixel;
   // The sequence from a cell runs through only 4004 cells.
   const auto cycle = CycleOfOne();
   EXPECT_EQ(std::count(cycle.begin(), cycle.end(), true), 4004);
