@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -90,6 +91,23 @@ public:
 
 private:
   TWinControl& control_;
+};
+
+// Turns a press and release of the left button on a label into its click.
+class ClickFilter : public QObject {
+public:
+  explicit ClickFilter(TControl& control) : control_(control) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      control_.Click();
+      return true;
+    }
+    return false;
+  }
+
+private:
+  TControl& control_;
 };
 
 Qt::CursorShape CursorShape(TCursor cursor) {
@@ -256,6 +274,7 @@ void TControl::SetFont(const TControlFont& font) {
     qfont.setPointSize(font.Size);
   qfont.setBold(font.Bold);
   qfont.setItalic(font.Italic);
+  qfont.setUnderline(font.Underline);
   widget_->setFont(qfont);
   QPalette palette = widget_->palette();
   palette.setColor(QPalette::WindowText, ToQColor(font.Color));
@@ -312,6 +331,8 @@ void TPanel::Paint(QPainter& painter) {
 TLabel::TLabel(TWinControl* parent)
     : TControl(parent, new QLabel(ParentWidget(parent))), color_(PaletteColor(QPalette::Window)) {
   SetTransparent(false);
+  clickFilter_ = std::make_unique<ClickFilter>(*this);
+  Widget()->installEventFilter(clickFilter_.get());
 }
 
 std::string TLabel::Caption() const {
