@@ -62,8 +62,6 @@ private:
   TPanel& owner_;
 };
 
-QWidget* ParentWidget(TWinControl* parent) { return parent ? parent->ClientWidget() : nullptr; }
-
 // Passes the long part of a control's hint to the application while the
 // pointer is over the control.
 class HintFilter : public QObject {
@@ -123,6 +121,12 @@ Qt::CursorShape CursorShape(TCursor cursor) {
 }
 
 }  // namespace
+
+QWidget* ParentWidget(TWinControl* parent) { return parent ? parent->ClientWidget() : nullptr; }
+
+void RunEvent(TPersistent* sender, const TNotifyEvent& handler) {
+  if (handler && Application) Application->Dispatch([&] { handler(sender); });
+}
 
 std::string GetShortHint(const std::string& hint) {
   const size_t bar = hint.find('|');
@@ -408,9 +412,8 @@ void TSpeedButton::Click() {
 // ---------------------------------------------------------------------------
 
 TEdit::TEdit(TWinControl* parent) : TWinControl(parent, new QLineEdit(ParentWidget(parent))) {
-  QObject::connect(static_cast<QLineEdit*>(Widget()), &QLineEdit::textChanged, [this] {
-    if (OnChange && Application) Application->Dispatch([this] { OnChange(this); });
-  });
+  QObject::connect(static_cast<QLineEdit*>(Widget()), &QLineEdit::textChanged,
+                   [this] { RunEvent(this, OnChange); });
 }
 
 std::string TEdit::Text() const { return FromQString(static_cast<QLineEdit*>(Widget())->text()); }

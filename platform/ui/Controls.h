@@ -271,3 +271,7 @@ class QColor;
 QColor ToQColor(TColorValue color);
 TColorValue FromQColor(const QColor& color);
 Qt::CursorShape QtCursorShape(TCursor cursor);
+// The widget that a control made on parent goes into (none without a parent).
+QWidget* ParentWidget(TWinControl* parent);
+// Runs an event handler, when set, through the application's dispatcher.
+void RunEvent(TPersistent* sender, const TNotifyEvent& handler);
