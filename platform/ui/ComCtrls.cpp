@@ -12,8 +12,6 @@
 
 namespace {
 
-QWidget* ParentWidget(TWinControl* parent) { return parent ? parent->ClientWidget() : nullptr; }
-
 constexpr int kButtonWidth = 23;
 constexpr int kButtonHeight = 22;
 constexpr int kSeparatorWidth = 8;
@@ -256,9 +254,7 @@ TTrackBar::TTrackBar(TWinControl* parent)
     : TWinControl(parent, new QSlider(Qt::Horizontal, ParentWidget(parent))) {
   auto* slider = static_cast<QSlider*>(Widget());
   slider->setTickPosition(QSlider::TicksBelow);
-  QObject::connect(slider, &QSlider::valueChanged, [this] {
-    if (OnChange && Application) Application->Dispatch([this] { OnChange(this); });
-  });
+  QObject::connect(slider, &QSlider::valueChanged, [this] { RunEvent(this, OnChange); });
 }
 
 Integer TTrackBar::Min() const { return static_cast<QSlider*>(Widget())->minimum(); }

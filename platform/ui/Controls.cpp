@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -61,8 +62,6 @@ private:
   TPanel& owner_;
 };
 
-QWidget* ParentWidget(TWinControl* parent) { return parent ? parent->ClientWidget() : nullptr; }
-
 // Passes the long part of a control's hint to the application while the
 // pointer is over the control.
 class HintFilter : public QObject {
@@ -92,6 +91,23 @@ private:
   TWinControl& control_;
 };
 
+// Turns a press and release of the left button on a label into its click.
+class ClickFilter : public QObject {
+public:
+  explicit ClickFilter(TControl& control) : control_(control) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      control_.Click();
+      return true;
+    }
+    return false;
+  }
+
+private:
+  TControl& control_;
+};
+
 Qt::CursorShape CursorShape(TCursor cursor) {
   switch (cursor) {
     case crCross: return Qt::CrossCursor;
@@ -105,6 +121,12 @@ Qt::CursorShape CursorShape(TCursor cursor) {
 }
 
 }  // namespace
+
+QWidget* ParentWidget(TWinControl* parent) { return parent ? parent->ClientWidget() : nullptr; }
+
+void RunEvent(TPersistent* sender, const TNotifyEvent& handler) {
+  if (handler && Application) Application->Dispatch([&] { handler(sender); });
+}
 
 std::string GetShortHint(const std::string& hint) {
   const size_t bar = hint.find('|');
@@ -256,6 +278,7 @@ void TControl::SetFont(const TControlFont& font) {
     qfont.setPointSize(font.Size);
   qfont.setBold(font.Bold);
   qfont.setItalic(font.Italic);
+  qfont.setUnderline(font.Underline);
   widget_->setFont(qfont);
   QPalette palette = widget_->palette();
   palette.setColor(QPalette::WindowText, ToQColor(font.Color));
@@ -312,6 +335,8 @@ void TPanel::Paint(QPainter& painter) {
 TLabel::TLabel(TWinControl* parent)
     : TControl(parent, new QLabel(ParentWidget(parent))), color_(PaletteColor(QPalette::Window)) {
   SetTransparent(false);
+  clickFilter_ = std::make_unique<ClickFilter>(*this);
+  Widget()->installEventFilter(clickFilter_.get());
 }
 
 std::string TLabel::Caption() const {
@@ -387,9 +412,8 @@ void TSpeedButton::Click() {
 // ---------------------------------------------------------------------------
 
 TEdit::TEdit(TWinControl* parent) : TWinControl(parent, new QLineEdit(ParentWidget(parent))) {
-  QObject::connect(static_cast<QLineEdit*>(Widget()), &QLineEdit::textChanged, [this] {
-    if (OnChange && Application) Application->Dispatch([this] { OnChange(this); });
-  });
+  QObject::connect(static_cast<QLineEdit*>(Widget()), &QLineEdit::textChanged,
+                   [this] { RunEvent(this, OnChange); });
 }
 
 std::string TEdit::Text() const { return FromQString(static_cast<QLineEdit*>(Widget())->text()); }

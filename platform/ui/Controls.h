@@ -55,6 +55,7 @@ struct TControlFont {
   bool Bold = false;
   bool Italic = false;
   TColorValue Color = 0;
+  bool Underline = false;
 };
 
 enum class TStandardGlyph { None, Back, Forward, Close, Folder };
@@ -206,6 +207,8 @@ public:
   // An auto-sized label takes the size of its text.
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool value);
+  // A click on the label runs OnClick.
+  void Click() override { DoClick(); }
 
 protected:
   void FontChanged() override { Adjust(); }
@@ -215,6 +218,7 @@ private:
   bool transparent_ = false;
   bool autoSize_ = true;
   TColorValue color_;
+  std::unique_ptr<QObject> clickFilter_;
 };
 
 // A button that may be flat and carry a glyph beside its caption.
@@ -267,3 +271,7 @@ class QColor;
 QColor ToQColor(TColorValue color);
 TColorValue FromQColor(const QColor& color);
 Qt::CursorShape QtCursorShape(TCursor cursor);
+// The widget that a control made on parent goes into (none without a parent).
+QWidget* ParentWidget(TWinControl* parent);
+// Runs an event handler, when set, through the application's dispatcher.
+void RunEvent(TPersistent* sender, const TNotifyEvent& handler);

@@ -168,7 +168,7 @@ void TForm::SetVisible(bool value) {
   SetVisibleFlag(value);
   if (value) {
     if (!placed_ && position_ == poScreenCenter && !subWindow_) {
-      const TRect area = Screen->WorkAreaRect();
+      const TScreenArea area = Screen->WorkAreaRect();
       SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2,
                 Width(), Height());
     }
@@ -478,7 +478,7 @@ void TScreen::SetCursor(TCursor value) {
   cursor_ = value;
 }
 
-TRect TScreen::WorkAreaRect() const {
+TScreenArea TScreen::WorkAreaRect() const {
   const QScreen* screen = QGuiApplication::instance() ? QGuiApplication::primaryScreen() : nullptr;
   if (!screen) return {0, 0, 640, 480};
   const QRect area = screen->availableGeometry();
@@ -516,9 +516,13 @@ TApplication::~TApplication() {
   if (Application == this) Application = nullptr;
 }
 
+std::string TApplication::ParamStr(Integer index) const {
+  return index >= 0 && index < static_cast<Integer>(arguments_.size()) ? arguments_[static_cast<size_t>(index)]
+                                                                       : std::string();
+}
+
 void TApplication::SetTitle(const std::string& value) {
   title_ = value;
-  QApplication::setApplicationDisplayName(QString::fromStdString(value));
 }
 
 TForm* TApplication::AddForm(std::unique_ptr<TForm> form) {
