@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "editor/NewGIF.h"
 #include "editor/OpenWizDlg.h"
 #include "editor/Preview.h"
 #include "platform/services/Registry.h"
@@ -159,6 +160,10 @@ void TRozora::BuildMenus() {
 
   SetMenu(MainMenu1);
 
+  Create1->OnClick = [this](TPersistent* s) { CreateButtonClick(s); };
+  Open1->OnClick = [this](TPersistent* s) { OpenButtonClick(s); };
+  Save1->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
+  Saveas1->OnClick = [this](TPersistent* s) { Saveas1Click(s); };
   Close1->OnClick = [this](TPersistent* s) { CloseButtonClick(s); };
   Cascade1->OnClick = [this](TPersistent*) { Cascade(); };
   Tile1->OnClick = [this](TPersistent*) { Tile(); };
@@ -239,6 +244,9 @@ void TRozora::BuildToolBars() {
                             LineButton, QuadButton, EllipseButton, FillButton})
     tool->OnClick = [this, tool](TPersistent*) { ToolButtonClick(tool); };
   CloseButton->OnClick = [this](TPersistent* s) { CloseButtonClick(s); };
+  CreateButton->OnClick = [this](TPersistent* s) { CreateButtonClick(s); };
+  OpenButton->OnClick = [this](TPersistent* s) { OpenButtonClick(s); };
+  SaveButton->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
 }
 
 void TRozora::BuildBottomPanel() {
@@ -394,6 +402,33 @@ void TRozora::CloseProject() {
   SetCaption(kBaseCaption);
   EnableProjectCommands(false);
   ProjectOpen = 0;
+}
+
+void TRozora::OpenButtonClick(TPersistent*) {
+  if (GifPreview) GifPreview->StopGif->SetDown(true);
+  if (!OpenGifDialog->Execute()) return;
+  OpenProjectFile(OpenGifDialog->FileName);
+}
+
+void TRozora::CreateButtonClick(TPersistent*) {
+  if (CreateGIFForm->ShowModal() != mrOk) return;
+  const Integer count = StrToIntDef(CreateGIFForm->FrameCountEdit->Text(), 0);
+  const Integer width = StrToIntDef(CreateGIFForm->FrameWidthEdit->Text(), 0);
+  const Integer height = StrToIntDef(CreateGIFForm->FrameHeightEdit->Text(), 0);
+  if (count == 0 || width == 0 || height == 0) {
+    Application->MessageBox("One of parameter = 0.", "Error!", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  TCursorOverride wait(crHourGlass);
+  throw EInvalidGraphic("Cannot create a project: this build has no GIF frames");
+}
+
+void TRozora::Saveas1Click(TPersistent* Sender) {
+  SaveGif->FileName.clear();
+  if (!SaveGif->Execute()) return;
+  ProjectFileName = SaveGif->FileName;
+  SetCaption(std::string(kBaseCaption) + ": " + ExtractFileName(ProjectFileName));
+  SaveButtonClick(Sender);
 }
 
 void TRozora::SaveButtonClick(TPersistent*) {

@@ -81,7 +81,10 @@ public:
   // Project lifecycle
   void CloseProject();
   void OpenProjectFile(const std::string& name);
+  void OpenButtonClick(TPersistent* Sender);
+  void CreateButtonClick(TPersistent* Sender);
   void SaveButtonClick(TPersistent* Sender);
+  void Saveas1Click(TPersistent* Sender);
 
   // Settings, recent projects, clipboard and links
   void LoadWindowSettings();

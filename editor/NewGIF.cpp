@@ -4,12 +4,12 @@ TCreateGIFForm* CreateGIFForm = nullptr;
 
 namespace {
 
-TEdit* Field(TCreateGIFForm& form, TLabel*& label, const std::string& caption, Integer top,
+TEditN* Field(TCreateGIFForm& form, TLabel*& label, const std::string& caption, Integer top,
              const std::string& text) {
   label = form.Add<TLabel>(&form);
   label->SetCaption(caption);
   label->SetBounds(8, top + 4, label->Width(), label->Height());
-  TEdit* edit = form.Add<TEdit>(&form);
+  TEditN* edit = form.Add<TEditN>(&form);
   edit->SetBounds(104, top, 73, 21);
   edit->SetText(text);
   return edit;

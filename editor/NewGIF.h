@@ -10,7 +10,7 @@ public:
   TCreateGIFForm();
   ~TCreateGIFForm() override;
   TLabel *Label1, *Label2, *Label3;
-  TEdit *FrameCountEdit, *FrameWidthEdit, *FrameHeightEdit;
+  TEditN *FrameCountEdit, *FrameWidthEdit, *FrameHeightEdit;
   TButton *OkButton, *CancelButton;
   void FormCloseQuery(TPersistent* Sender, bool& CanClose);
 };

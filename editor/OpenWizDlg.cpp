@@ -34,6 +34,16 @@ TOpenWizForm::TOpenWizForm() {
   CloseBtn->SetModalResult(mrCancel);
   CloseBtn->SetDefault(true);
   OnClose = [this](TPersistent* s, TCloseAction& a) { FormClose(s, a); };
+  // Each choice runs its command while the dialog is open, then closes it.
+  const auto run = [this](void (TRozora::*command)(TPersistent*)) {
+    return [this, command](TPersistent* sender) {
+      Application->Dispatch([&] { (Rozora->*command)(sender); });
+      Close();
+    };
+  };
+  NewBtn->OnClick = run(&TRozora::CreateButtonClick);
+  OpenBtn->OnClick = run(&TRozora::OpenButtonClick);
+  ImportBtn->OnClick = run(&TRozora::CreateButtonClick);
 }
 
 TOpenWizForm::~TOpenWizForm() {

@@ -6,6 +6,7 @@
 #include "editor/Main.h"
 #include "editor/NewGIF.h"
 #include "editor/OpenWizDlg.h"
+#include "editor/OptionDlg.h"
 #include "editor/Preview.h"
 #include "editor/SaveJPEGDlg.h"
 
@@ -21,6 +22,7 @@ void CreateEditorWindows(TApplication& application) {
   application.CreateForm(Rozora);
   application.CreateForm(GifPreview);
   application.CreateForm(CreateGIFForm);
+  application.CreateForm(OptionForm);
   application.CreateForm(OpenWizForm);
   application.CreateForm(SaveJPEGForm);
 

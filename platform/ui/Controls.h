@@ -237,10 +237,27 @@ public:
 class TEdit : public TWinControl {
 public:
   explicit TEdit(TWinControl* parent);
+  ~TEdit() override;
   std::string Text() const;
   // Fires OnChange, as typing does.
   void SetText(const std::string& value);
   TNotifyEvent OnChange;
+
+protected:
+  // Lets the user type only what matches pattern (a regular expression).
+  void SetInputPattern(const std::string& pattern);
+  // Shows the box grey while it has no focus.
+  void SetGreyUnfocused();
+
+private:
+  std::unique_ptr<QObject> focusFilter_;
+};
+
+// An edit box for whole numbers: typing takes only digits and a leading
+// minus; text set by code stays as it is.
+class TEditN : public TEdit {
+public:
+  explicit TEditN(TWinControl* parent);
 };
 
 class TMemo : public TWinControl {

@@ -115,3 +115,66 @@ TEST_F(EditorTest, TheJpegDialogShowsTheSlidersQuality) {
 
 }  // namespace
 }  // namespace editortest
+
+namespace editortest {
+namespace {
+
+TEST_F(EditorTest, CreateRefusesAZeroParameterAndChangesNothing) {
+  StartAndShow();
+  Rozora->ProjectFileName = "/p/kept.gif";
+  for (const char* field : {"count", "width", "height"}) {
+    SCOPED_TRACE(field);
+    Dialogs().ExpectModal("Create GIF", [&](TForm&) {
+      CreateGIFForm->FrameCountEdit->SetText(std::string(field) == "count" ? "-0" : "3");
+      CreateGIFForm->FrameWidthEdit->SetText(std::string(field) == "width" ? "0" : "20");
+      CreateGIFForm->FrameHeightEdit->SetText(std::string(field) == "height" ? "zz" : "10");
+      if (std::string(field) == "count") {
+        // A count below 1 is refused by the dialog itself.
+        Dialogs().ExpectMessage("Frame count<1.", IDOK);
+        CreateGIFForm->OkButton->Click();
+        CreateGIFForm->CancelButton->Click();
+        return;
+      }
+      CreateGIFForm->OkButton->Click();
+    });
+    if (std::string(field) != "count")
+      Dialogs().ExpectMessage("One of parameter = 0.", IDOK, "Error!", MB_OK | MB_ICONINFORMATION);
+    Rozora->CreateButton->Click();
+    EXPECT_EQ(Rozora->ProjectFileName, "/p/kept.gif");
+    EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro");
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+  }
+}
+
+TEST_F(EditorTest, TheStartUpChoiceRunsItsCommandWhileOpen) {
+  Start();
+  Dialogs().ExpectModal("Tavrel Pelisko", [](TForm&) {
+    EXPECT_TRUE(OpenWizForm->Modal());
+    OpenWizForm->ImportBtn->Click();
+  });
+  Dialogs().ExpectModal("Create GIF", [](TForm&) {
+    EXPECT_TRUE(OpenWizForm->Modal()) << "the choice dialog is still open";
+    CreateGIFForm->CancelButton->Click();
+  });
+  Rozora->Show();
+  EXPECT_FALSE(OpenWizForm->Modal());
+  EXPECT_EQ(Rozora->ProjectImage, nullptr) << "no project, so no import wizard";
+  EXPECT_EQ(StoredSetting("ShowOpenWiz"), "1");
+}
+
+TEST_F(EditorTest, OpenAndSaveAsAskForANameAndCancelChangesNothing) {
+  StartAndShow();
+  Rozora->EnableProjectCommands(true);
+  Dialogs().ExpectFileDialog("", TFileDialogKind::Open);
+  Rozora->OpenButton->Click();
+  EXPECT_TRUE(GifPreview->StopGif->Down());
+  EXPECT_EQ(Dialogs().History().back().Request.Filter, Rozora->OpenGifDialog->Filter);
+  Dialogs().ExpectFileDialog("", TFileDialogKind::Save);
+  Rozora->Saveas1->Click();
+  EXPECT_EQ(Rozora->ProjectFileName, "");
+  EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro");
+  EXPECT_EQ(Dialogs().History().back().Request.DefaultExt, "gif");
+}
+
+}  // namespace
+}  // namespace editortest
