@@ -131,7 +131,8 @@ TEST_F(Handoff, ThreadAbandonedDuringItsOwnCallEndsAfterIt) {
           self.Abandon();
           callCompleted = true;
         });
-        self.Synchronize([&] { laterRan.store(true); });
+        // a call handed without naming the thread is still this thread's
+        TThread::Synchronize(nullptr, [&] { laterRan.store(true); });
       },
       &freed);
   thread->OnTerminate = [&](TPersistent*) { ended.store(true); };
