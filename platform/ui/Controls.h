@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "platform/classes/Classes.h"
+#include "platform/classes/Threads.h"
 
 class QWidget;
 class QPainter;
@@ -19,8 +20,6 @@ class TWinControl;
 
 // A colour value: red in bits 0-7, green in 8-15, blue in 16-23.
 using TColorValue = Cardinal;
-
-using TNotifyEvent = std::function<void(TPersistent* Sender)>;
 
 // ---------------------------------------------------------------------------
 // TComponent: owns the components created through Add, and frees them in the

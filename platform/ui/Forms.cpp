@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/classes/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Menus.h"
 
@@ -503,6 +504,16 @@ TApplication::TApplication() {
   if (!QApplication::instance()) qt_ = std::make_unique<QApplication>(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   Application = this;
+  // Waits deep inside drawing calls pump Qt's events and the hand-off; a
+  // call handed over by another thread wakes the loop with a posted event.
+  CustomApplication.ResetTerminated();
+  CustomApplication.SetProcessMessagesHook([] {
+    QApplication::processEvents();
+    CheckSynchronize();
+  });
+  CustomApplication.SetWakeMainThreadHook([] {
+    QMetaObject::invokeMethod(QApplication::instance(), [] { CheckSynchronize(); }, Qt::QueuedConnection);
+  });
 }
 
 TApplication::~TApplication() {
@@ -513,6 +524,8 @@ TApplication::~TApplication() {
     form.reset();
   }
   Screen->SetCursor(crDefault);
+  CustomApplication.SetProcessMessagesHook(nullptr);
+  CustomApplication.SetWakeMainThreadHook(nullptr);
   if (Application == this) Application = nullptr;
 }
 
@@ -559,10 +572,11 @@ void TApplication::Run() {
 
 void TApplication::Terminate() {
   terminated_ = true;
+  CustomApplication.Terminate();
   QApplication::quit();
 }
 
-void TApplication::ProcessMessages() { QApplication::processEvents(); }
+void TApplication::ProcessMessages() { CustomApplication.ProcessMessages(); }
 
 void TApplication::SetHint(const std::string& value) {
   if (value == hint_) return;
