@@ -175,10 +175,11 @@ void TRozora::BuildMenus() {
 }
 
 TToolButton* TRozora::Button(TToolBar* bar, const std::string& glyph, const std::string& hint,
-                             TToolButtonStyle style) {
+                             TToolButtonStyle style, TStandardGlyph picture) {
   TToolButton* button = Add<TToolButton>(bar);
   button->SetStyle(style);
   button->SetCaption(glyph);
+  if (picture != TStandardGlyph::None) button->SetGlyph(picture);
   button->SetHint(hint);
   return button;
 }
@@ -190,25 +191,25 @@ void TRozora::BuildToolBars() {
   ControlBar1->SetAlign(alTop);
 
   ToolBar1 = Add<TToolBar>(ControlBar1);
-  CreateButton = Button(ToolBar1, "N", "Create|Create new project file");
-  OpenButton = Button(ToolBar1, "O", "Open|Open exist project file");
-  SaveButton = Button(ToolBar1, "S", "Save|Save current project file");
+  CreateButton = Button(ToolBar1, "N", "Create|Create new project file", tbsButton, TStandardGlyph::New);
+  OpenButton = Button(ToolBar1, "O", "Open|Open exist project file", tbsButton, TStandardGlyph::Open);
+  SaveButton = Button(ToolBar1, "S", "Save|Save current project file", tbsButton, TStandardGlyph::Save);
   Separator(ToolBar1);
   WizardButton = Button(ToolBar1, "W", "GIF Wizard|Run GIF Wizard");
   ImportButton = Button(ToolBar1, "I", "Import wizard|Easy import frame from file");
   Separator(ToolBar1);
-  UndoButton = Button(ToolBar1, "U", "Undo|Undo the last operation");
-  RedoButton = Button(ToolBar1, "R", "Redo|Redo last action");
+  UndoButton = Button(ToolBar1, "U", "Undo|Undo the last operation", tbsButton, TStandardGlyph::Undo);
+  RedoButton = Button(ToolBar1, "R", "Redo|Redo last action", tbsButton, TStandardGlyph::Redo);
   UndoButton->SetEnabled(false);
   RedoButton->SetEnabled(false);
   Separator(ToolBar1);
   CutButton = Button(ToolBar1, "X", "Cut|Cut selected range");
   CopyButton = Button(ToolBar1, "C", "Copy|Copy selected range");
   PasteButton = Button(ToolBar1, "P", "Paste|Paste selected range");
-  DeleteButton = Button(ToolBar1, "D", "Delete|Delete selected range");
+  DeleteButton = Button(ToolBar1, "D", "Delete|Delete selected range", tbsButton, TStandardGlyph::Delete);
   Separator(ToolBar1);
-  ToolButton2 = Button(ToolBar1, "?", "About|About programm");
-  CloseButton = Button(ToolBar1, "E", "Exit|Exit from Tavrel Pelisko");
+  ToolButton2 = Button(ToolBar1, "?", "About|About programm", tbsButton, TStandardGlyph::Info);
+  CloseButton = Button(ToolBar1, "E", "Exit|Exit from Tavrel Pelisko", tbsButton, TStandardGlyph::Close);
 
   ToolBar4 = Add<TToolBar>(ControlBar1);
   CursorlButton = Button(ToolBar4, "A", "No drawing|", tbsCheck);

@@ -112,7 +112,7 @@ private:
   TMenuItem* Item(TMenuItem* menu, const std::string& caption, const std::string& shortCut,
                   const std::string& hint);
   TToolButton* Button(TToolBar* bar, const std::string& glyph, const std::string& hint,
-                      TToolButtonStyle style = tbsButton);
+                      TToolButtonStyle style = tbsButton, TStandardGlyph picture = TStandardGlyph::None);
   void Separator(TToolBar* bar);
   std::string Address(const char* name, const char* fallback) const;
 

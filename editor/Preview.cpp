@@ -36,10 +36,10 @@ TGifPreview::TGifPreview() {
   FrameList->SetWidth(41);
   ToolBar1->Arrange();
   Add<TToolButton>(ToolBar1)->SetStyle(tbsSeparator);
-  PrevFrameButton = Button("<", "Previous frame|");
-  NextFrameButton = Button(">", "Next frame|");
-  RunGif = Button("Run", "Run animation|", tbsCheck);
-  StopGif = Button("Stop", "Stop animation|", tbsCheck);
+  PrevFrameButton = Button("<", "Previous frame|", tbsButton, TStandardGlyph::Previous);
+  NextFrameButton = Button(">", "Next frame|", tbsButton, TStandardGlyph::Next);
+  RunGif = Button("Run", "Run animation|", tbsCheck, TStandardGlyph::Play);
+  StopGif = Button("Stop", "Stop animation|", tbsCheck, TStandardGlyph::Stop);
   RunGif->SetGrouped(true);
   StopGif->SetGrouped(true);
   Add<TToolButton>(ToolBar1)->SetStyle(tbsSeparator);
@@ -77,10 +77,12 @@ TGifPreview::~TGifPreview() {
   if (GifPreview == this) GifPreview = nullptr;
 }
 
-TToolButton* TGifPreview::Button(const std::string& glyph, const std::string& hint, TToolButtonStyle style) {
+TToolButton* TGifPreview::Button(const std::string& glyph, const std::string& hint, TToolButtonStyle style,
+                                 TStandardGlyph picture) {
   TToolButton* button = Add<TToolButton>(ToolBar1);
   button->SetStyle(style);
   button->SetCaption(glyph);
+  if (picture != TStandardGlyph::None) button->SetGlyph(picture);
   button->SetHint(hint);
   return button;
 }

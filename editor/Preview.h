@@ -34,7 +34,8 @@ public:
   void EnableCommands(bool on);
 
 private:
-  TToolButton* Button(const std::string& glyph, const std::string& hint, TToolButtonStyle style = tbsButton);
+  TToolButton* Button(const std::string& glyph, const std::string& hint, TToolButtonStyle style = tbsButton,
+                      TStandardGlyph picture = TStandardGlyph::None);
   TCheckBox* Box(TWinControl* page, const std::string& caption, Integer left, Integer top, bool checked);
 };
 

@@ -72,6 +72,15 @@ void TToolButton::SetCaption(const std::string& value) {
   bar_->Arrange();
 }
 
+void TToolButton::SetGlyph(TStandardGlyph glyph) {
+  auto* button = static_cast<QToolButton*>(Widget());
+  button->setIcon(StandardGlyphIcon(glyph));
+  button->setIconSize(QSize(16, 16));
+  button->setToolButtonStyle(glyph == TStandardGlyph::None ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+  button->resize(kButtonWidth, kButtonHeight);
+  bar_->Arrange();
+}
+
 void TToolButton::SetDown(bool value) {
   down_ = value;
   static_cast<QToolButton*>(Widget())->setChecked(value);

@@ -393,17 +393,31 @@ bool TSpeedButton::Flat() const { return static_cast<QToolButton*>(Widget())->au
 void TSpeedButton::SetFlat(bool value) { static_cast<QToolButton*>(Widget())->setAutoRaise(value); }
 
 void TSpeedButton::SetGlyph(TStandardGlyph glyph) {
-  auto* button = static_cast<QToolButton*>(Widget());
+  static_cast<QToolButton*>(Widget())->setIcon(StandardGlyphIcon(glyph));
+}
+
+QIcon StandardGlyphIcon(TStandardGlyph glyph) {
   QStyle::StandardPixmap pixmap;
   switch (glyph) {
     case TStandardGlyph::Back: pixmap = QStyle::SP_ArrowBack; break;
     case TStandardGlyph::Forward: pixmap = QStyle::SP_ArrowForward; break;
     case TStandardGlyph::Close: pixmap = QStyle::SP_DialogCloseButton; break;
     case TStandardGlyph::Folder: pixmap = QStyle::SP_DirOpenIcon; break;
+    case TStandardGlyph::New: pixmap = QStyle::SP_FileIcon; break;
+    case TStandardGlyph::Open: pixmap = QStyle::SP_DialogOpenButton; break;
+    case TStandardGlyph::Save: pixmap = QStyle::SP_DialogSaveButton; break;
+    case TStandardGlyph::Undo: pixmap = QStyle::SP_ArrowBack; break;
+    case TStandardGlyph::Redo: pixmap = QStyle::SP_ArrowForward; break;
+    case TStandardGlyph::Delete: pixmap = QStyle::SP_TrashIcon; break;
+    case TStandardGlyph::Info: pixmap = QStyle::SP_MessageBoxInformation; break;
+    case TStandardGlyph::Play: pixmap = QStyle::SP_MediaPlay; break;
+    case TStandardGlyph::Stop: pixmap = QStyle::SP_MediaStop; break;
+    case TStandardGlyph::Previous: pixmap = QStyle::SP_MediaSeekBackward; break;
+    case TStandardGlyph::Next: pixmap = QStyle::SP_MediaSeekForward; break;
     case TStandardGlyph::None:
-    default: button->setIcon(QIcon()); return;
+    default: return QIcon();
   }
-  button->setIcon(button->style()->standardIcon(pixmap));
+  return QApplication::style()->standardIcon(pixmap);
 }
 
 void TSpeedButton::Click() {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 
@@ -57,7 +58,9 @@ struct TControlFont {
   bool Underline = false;
 };
 
-enum class TStandardGlyph { None, Back, Forward, Close, Folder };
+enum class TStandardGlyph {
+  None, Back, Forward, Close, Folder, New, Open, Save, Undo, Redo, Delete, Info, Play, Stop, Previous, Next
+};
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TCursor { crDefault = 0, crArrow = -2, crCross = -3, crHourGlass = -11, crHandPoint = -21,
                crAppStart = -19 };
@@ -287,6 +290,8 @@ class QColor;
 QColor ToQColor(TColorValue color);
 TColorValue FromQColor(const QColor& color);
 Qt::CursorShape QtCursorShape(TCursor cursor);
+// The style's picture for a glyph (none for TStandardGlyph::None).
+QIcon StandardGlyphIcon(TStandardGlyph glyph);
 // The widget that a control made on parent goes into (none without a parent).
 QWidget* ParentWidget(TWinControl* parent);
 // Runs an event handler, when set, through the application's dispatcher.
