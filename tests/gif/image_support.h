@@ -66,8 +66,11 @@ std::uint64_t Fnv1a(const std::uint8_t* data, std::size_t size);
 std::filesystem::path SharedData(const std::string& sub);
 
 // Runs a program with the given arguments (no shell); answers its exit code,
-// -1 when it could not be started.
-int Run(const std::vector<std::string>& argv);
+// -1 when it could not be started. Standard output goes to the file
+// `output`, or is dropped when it is empty; so does standard error to
+// `errors`.
+int Run(const std::vector<std::string>& argv, const std::string& output = "",
+        const std::string& errors = "");
 
 // A fresh folder under the system's temporary folder, removed with its
 // content when the object goes.
