@@ -5,6 +5,7 @@
 #include "gif/GIFColorMap.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFStreams.h"
+#include "gif/Octree.h"
 
 namespace {
 
@@ -86,8 +87,12 @@ TGIFImage::TGIFImage()
 }
 
 TGIFImage::~TGIFImage() {
-  // Freeing frames can report warnings; a handler that raises must not end
-  // the program from a destructor.
+  // Freeing frames can grow the screen, which reports warnings and changes;
+  // their receivers may be going away with the image, so they hear nothing
+  // more. Nothing may raise out of a destructor either.
+  OnWarningMessage = nullptr;
+  OnProgress = nullptr;
+  OnChange = nullptr;
   try {
     Reset();
   } catch (...) {
@@ -228,6 +233,10 @@ Integer TGIFImage::AppendFrame(TPersistent* source) {
   return index;
 }
 
+void TGIFImage::Draw(TCanvas&, const TRect&) {
+  throw EInvalidGraphicOperation("Drawing of GIF images is not available yet");
+}
+
 bool TGIFImage::Equals(TGraphic* graphic) { return graphic == this; }
 
 bool TGIFImage::GetEmpty() { return Images->GetCount() == 0; }
@@ -356,8 +365,6 @@ void TGIFImage::SetPalette(HPALETTE value) {
     Changed(this);
   }
 }
-
-void TGIFImage::WriteData(TStream& stream) { TGraphic::WriteData(stream); }
 
 void TGIFImage::ReportWarning(TPersistent* sender, Byte severity, const std::string& message) {
   if (OnWarningMessage) OnWarningMessage(sender, severity, message);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "gif/ColorReduction.h"
 #include "gif/GIFErrors.h"
 #include "gif/GIFHeader.h"
 #include "gif/GIFItems.h"
@@ -31,31 +32,6 @@ enum : TAnimationFlags {
   afDitherOnPaletteDisplay = 0x0400,
 };
 
-// Colour reduction used when a true-colour picture becomes a frame.
-enum TReductionMethod : Byte {
-  rmNone = 0,
-  rmWindows20 = 1,
-  rmWindows256 = 2,
-  rmWindowsGray = 3,
-  rmMonochrome = 4,
-  rmGrayScale = 5,
-  rmNetscape = 6,
-  rmQuantize = 7,
-  rmQuantizeWindows = 8,
-  rmPalette = 9,
-};
-
-// Dithering of that reduction: nearest colour or an error-diffusion kernel.
-enum TDitherKind : Byte {
-  dtNearest = 0,
-  dtFloydSteinberg = 1,
-  dtStucki = 2,
-  dtSierra = 3,
-  dtJaJuNI = 4,
-  dtSteveArche = 5,
-  dtBurkes = 6,
-};
-
 // Library-wide settings; a new image copies the defaults.
 inline Integer DelayUnitMs = 12;
 inline Integer DefaultFrameDelay = 10;
@@ -63,7 +39,7 @@ inline Integer MinimumFrameDelay = 3;
 inline Integer MaximumFrameDelay = 1000;
 inline TAnimationFlags DefaultDrawFlags = afThreaded | afTransparent | afAnimate | afLoop | afDither |
                                           afDitherOnPaletteDisplay;
-inline TReductionMethod DefaultReductionMethod = rmNetscape;
+inline TReductionMethod DefaultReductionMethod = rdWebSafe216;
 inline Integer DefaultReductionBits = 8;
 inline TDitherKind DefaultDitherKind = dtNearest;
 inline TCodeKind DefaultCodeKind = ckLZW;
@@ -106,6 +82,10 @@ public:
   void SaveToStream(TStream& stream) override;
 
   void Assign(TPersistent* source) override;
+  // Drawing and animating come with the image's painters; until then a
+  // request to draw raises EInvalidGraphicOperation.
+  void Draw(TCanvas& canvas, const TRect& rect) override;
+  // True only for this very image.
   bool Equals(TGraphic* graphic) override;
   bool GetEmpty() override;
   Integer GetWidth() override;
@@ -113,9 +93,11 @@ public:
   // Refuse a size below a frame's right or bottom edge.
   void SetWidth(Integer value) override;
   void SetHeight(Integer value) override;
+  // The composed bitmap's palette, the cached one, the web-safe palette
+  // when dithering, one of the global colours, else the first frame's.
   HPALETTE GetPalette() override;
+  // The image owns the palette it is given.
   void SetPalette(HPALETTE value) override;
-  void WriteData(TStream& stream) override;
 
   // Takes a picture as a new frame, or a frame made for this image;
   // answers the frame's index.
@@ -147,7 +129,7 @@ public:
   std::unique_ptr<TGIFImageList> Images;
   std::unique_ptr<TGIFHeader> Header;
   TAnimationFlags DrawFlags = 0;
-  TReductionMethod ReductionMethod = rmNone;
+  TReductionMethod ReductionMethod = rdWebSafe216;
   Integer ReductionBits = 8;
   TDitherKind DitherKind = dtNearest;
   TCodeKind CodeKind = ckLZW;

@@ -10,6 +10,7 @@
 #include "gif/GIFImage.h"
 #include "gif/GIFRLEEncoder.h"
 #include "gif/GIFStreams.h"
+#include "gif/Octree.h"
 
 namespace {
 
@@ -225,6 +226,15 @@ void TGIFSubImage::DecodeData(TStream& stream) {
   // decoder sets every pixel to the fill value first.
   CheckImageSize(Width(), Height());
   AllocateUnset();
+  // A file that ends where the image data should begin is cut short: the
+  // frame keeps the fill value, and the reader hears of it.
+  Byte codeSize = 0;
+  if (stream.Read(&codeSize, 1) != 1) {
+    if (PixelBuffer) std::memset(PixelBuffer.get(), fill, static_cast<size_t>(PixelBufferSize));
+    ReportWarning(gsWarning, gifmsg::PrematureEOF);
+    return;
+  }
+  stream.Seek(-1, soCurrent);
   ::DecodeData(stream, PixelBuffer.get(), Width(), Height(), IsInterlaced(), fill,
                [this](Byte severity, const std::string& message) { ReportWarning(severity, message); });
 }

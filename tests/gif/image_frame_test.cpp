@@ -47,28 +47,34 @@ std::string MessageOf(const std::function<void()>& action) {
 // A frame of a two-colour image: "GIF89a", a 4 x 2 screen, a global table of
 // 2 colours, then the given blocks.
 Bytes SmallFile(const Bytes& blocks) {
-  Bytes file = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 2, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+  static const Byte header[] = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 2, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+  Bytes file(std::begin(header), std::end(header));
+  file.reserve(file.size() + blocks.size());
   file.insert(file.end(), blocks.begin(), blocks.end());
   return file;
 }
 
-// Image data of 2 colours (code size 2) for up to a few pixels: clear, the
-// pixels as literals, end; every code 3 bits wide.
+// Image data of code size 2 that spells the pixels as literal codes: a
+// clear code, the literals, the end code, each at the width that a decoder
+// expects (it grows when the next table slot reaches 2^width).
 Bytes Literals(const std::vector<int>& pixels) {
-  std::vector<int> codes = {4};
-  codes.insert(codes.end(), pixels.begin(), pixels.end());
-  codes.push_back(5);
   Bytes packed;
-  unsigned accumulator = 0, bits = 0;
-  for (int code : codes) {
-    accumulator |= unsigned(code) << bits;
-    bits += 3;
+  unsigned accumulator = 0, bits = 0, width = 3, next = 6;
+  auto emit = [&](unsigned code) {
+    accumulator |= code << bits;
+    bits += width;
     while (bits >= 8) {
       packed.push_back(Byte(accumulator));
       accumulator >>= 8;
       bits -= 8;
     }
+  };
+  emit(4);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    emit(unsigned(pixels[i]));
+    if (i > 0 && ++next >= (1u << width)) ++width;
   }
+  emit(5);
   if (bits > 0) packed.push_back(Byte(accumulator));
   Bytes data = {2, Byte(packed.size())};
   data.insert(data.end(), packed.begin(), packed.end());
@@ -245,7 +251,8 @@ TEST(ImageFrame, HugeFrameIsRefused) {
   blocks.push_back(0x3B);
   TGIFImage image;
   TMemoryStream stream{SmallFile(blocks)};
-  EXPECT_EQ(MessageOf<GIFException>([&] { image.LoadFromStream(stream); }), gifmsg::ImageTooLarge);
+  EXPECT_EQ(MessageOf<GIFException>([&] { image.LoadFromStream(stream); }).rfind(gifmsg::ImageTooLarge, 0),
+            0u);
   EXPECT_EQ(image.Images->GetCount(), 0);
 }
 

@@ -20,8 +20,8 @@ const char* const kConvert = "/usr/bin/convert";
 const char* const kGifsicle = "/usr/bin/gifsicle";
 
 struct Loaded {
-  std::unique_ptr<TGIFImage> image = std::make_unique<TGIFImage>();
   std::vector<std::string> warnings;
+  std::unique_ptr<TGIFImage> image = std::make_unique<TGIFImage>();
 };
 
 // Loads the bytes through a memory stream, collecting the warnings.
@@ -170,14 +170,27 @@ TEST(ImageInterop, GeneratedFilesMatchGiflib) {
 
 // Every damaged file ends in an exception or in warnings; none crashes,
 // hangs or reads outside its buffers (the sanitizer build runs this too).
-// What loads can be written again, and giflib reads what we write.
+// What loads can be written again (unless its pixels lie beyond its colour
+// table, which the writer refuses); when giflib reads the damaged file, it
+// reads what we wrote to the same model.
 TEST(ImageInterop, MalformedFilesFailCleanly) {
   fs::path folder = gifcheck::SharedData("malformed");
   if (folder.empty()) GTEST_SKIP() << "shared test data (testdata/malformed) is absent";
   std::vector<fs::path> files = GifsIn(folder);
   ASSERT_FALSE(files.empty());
+  // Files that break no rule of the reader: code size 9 for 4 colours
+  // (pixels beyond the table are not the reader's concern), no frames and
+  // bytes after the trailer, a graphic control extension alone, code size 0
+  // and then the end of the file (the decoder stops quietly at a missing
+  // count byte), an end code before the last pixel (a normal end).
+  const std::vector<std::string> readable = {"afl-015.gif", "afl-022.gif", "afl-024.gif",
+                                             "afl-026.gif", "afl-045.gif"};
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.filename().string());
+    if (path.filename() == "waves.gif") {  // a valid animation
+      CheckValidFile(path);
+      continue;
+    }
     Bytes data = gifcheck::ReadFile(path);
     Loaded ours;
     bool raised = false;
@@ -185,24 +198,23 @@ TEST(ImageInterop, MalformedFilesFailCleanly) {
       Load(ours, data);
     } catch (const GIFException&) {
       raised = true;
-    } catch (const EReadError&) {
-      raised = true;
     }
-    if (path.filename() == "waves.gif") {
-      EXPECT_FALSE(raised);
-      CheckValidFile(path);
-      continue;
-    }
-    EXPECT_TRUE(raised || !ours.warnings.empty()) << "loaded without a warning";
-    if (raised || ours.image->Images->GetCount() == 0) continue;
+    bool clean = std::find(readable.begin(), readable.end(), path.filename()) != readable.end();
+    EXPECT_EQ(raised || !ours.warnings.empty(), !clean) << (raised ? "raised" : "loaded");
+    if (raised) continue;
     Bytes written;
     try {
       written = Save(*ours.image);
-    } catch (const GIFException&) {
-      continue;  // a model that cannot be written (e.g. pixels beyond the table) is refused
+    } catch (const GIFException& e) {
+      EXPECT_STREQ(e.what(), ours.image->GetEmpty() ? gifmsg::UnsupportedVersion : gifmsg::ColorNotInTable);
+      continue;
     }
-    gifcheck::Image reread;
+    Loaded again;
+    ASSERT_NO_THROW(Load(again, written));
+    EXPECT_EQ(gifcheck::Difference(gifcheck::ModelOf(*again.image), gifcheck::ModelOf(*ours.image)), "");
+    gifcheck::Image original, reread;
     std::string error;
+    if (!gifcheck::DecodeWithGiflib(data, original, error)) continue;
     ASSERT_TRUE(gifcheck::DecodeWithGiflib(written, reread, error)) << "giflib: " << error;
     EXPECT_EQ(gifcheck::Difference(gifcheck::ModelOf(*ours.image), reread), "");
   }

@@ -22,6 +22,11 @@ namespace gifcheck {
 
 namespace {
 
+std::string ErrorText(int code) {
+  const char* text = GifErrorString(code);
+  return text ? text : "giflib error " + std::to_string(code);
+}
+
 struct MemoryReader {
   const Bytes* data;
   std::size_t position;
@@ -68,12 +73,12 @@ bool DecodeWithGiflib(const Bytes& data, Image& out, std::string& error) {
   int code = 0;
   GifFileType* gif = DGifOpen(&reader, ReadFromMemory, &code);
   if (gif == nullptr) {
-    error = GifErrorString(code);
+    error = ErrorText(code);
     return false;
   }
   bool ok = DGifSlurp(gif) == GIF_OK;
   if (!ok) {
-    error = GifErrorString(gif->Error);
+    error = ErrorText(gif->Error);
   } else {
     out = Image{};
     out.width = gif->SWidth;
@@ -102,17 +107,19 @@ bool DecodeWithGiflib(const Bytes& data, Image& out, std::string& error) {
 }
 
 Extension ParseExtensionBytes(const Bytes& block) {
-  if (block.size() < 3 || block[0] != 0x21) throw std::runtime_error("not an extension block");
+  if (block.size() < 2 || block[0] != 0x21) throw std::runtime_error("not an extension block");
   Extension result{block[1], {}};
   std::size_t p = 2;
   while (p < block.size() && block[p] != 0) {
     std::size_t n = block[p];
-    if (p + 1 + n > block.size()) throw std::runtime_error("short sub-block");
+    if (p + 1 + n > block.size()) break;
     result.blocks.emplace_back(block.begin() + static_cast<std::ptrdiff_t>(p + 1),
                                block.begin() + static_cast<std::ptrdiff_t>(p + 1 + n));
     p += 1 + n;
   }
-  if (p + 1 != block.size()) throw std::runtime_error("bytes after the terminator");
+  // A block that is not a sequence of sub-blocks (a damaged one kept as it
+  // was read) is compared as its bytes under a label no block has.
+  if (p + 1 != block.size()) return Extension{0x100 | block[1], {Bytes(block.begin() + 2, block.end())}};
   return result;
 }
 

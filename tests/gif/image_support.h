@@ -44,7 +44,8 @@ struct Image {
 bool DecodeWithGiflib(const Bytes& data, Image& out, std::string& error);
 
 // Splits the bytes of one written extension block ("!" label sub-blocks 0)
-// into the comparable form.
+// into the comparable form; a block that is not such a sequence gets the
+// label 0x100 + its label and all its bytes as one block.
 Extension ParseExtensionBytes(const Bytes& block);
 
 // Our model in the same form: the extensions of a frame without image
