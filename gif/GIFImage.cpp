@@ -49,18 +49,17 @@ void TGIFImageList::LoadFromStream(TStream& stream, TPersistent* owner) {
     }
     auto frame = std::make_unique<TGIFSubImage>(image);
     TGIFSubImage* raw = frame.get();
-    // A frame that fails leaves the list again when it is freed.
     frame->LoadFromStream(stream);
     Add(std::move(frame));
     try {
       Int64 size = stream.Size();
-      Integer percent = size > 0 ? static_cast<Integer>(stream.Position() * 100 / size) : 100;
-      image->NotifyProgress(this, psRunning, static_cast<Byte>(std::clamp(percent, 0, 100)),
+      Int64 percent = size > 0 ? stream.Position() * 100 / size : 100;
+      image->NotifyProgress(this, psRunning, static_cast<Byte>(std::clamp<Int64>(percent, 0, 100)),
                             RenderWhileLoading, gifmsg::Loading);
     } catch (...) {
-      // Freed, the frame leaves the list again.
+      // The frame leaves the list again and is freed.
+      std::unique_ptr<TGIFSubImage> failed(raw);
       Remove(raw);
-      std::unique_ptr<TGIFSubImage>{raw};
       throw;
     }
     if (!NextBlockByte(stream, byte)) return;
@@ -118,22 +117,28 @@ void TGIFImage::NotifyProgress(TPersistent* sender, TProgressStage stage, Byte p
   Progress(sender, stage, percent, redrawNow, TRect{0, 0, 0, 0}, message);
 }
 
-void TGIFImage::SaveToStream(TStream& stream) {
-  NotifyProgress(this, psStarting, 0, false, gifmsg::Saving);
+void TGIFImage::WithProgress(const std::string& text, bool redrawAtEnd,
+                             const std::function<void()>& operation) {
+  NotifyProgress(this, psStarting, 0, false, text);
   try {
+    operation();
+  } catch (...) {
+    NotifyProgress(this, psEnding, 0, redrawAtEnd, text);
+    throw;
+  }
+  NotifyProgress(this, psEnding, 100, redrawAtEnd, text);
+}
+
+void TGIFImage::SaveToStream(TStream& stream) {
+  WithProgress(gifmsg::Saving, true, [&] {
     Header->SaveToStream(stream);
     Images->SaveToStream(stream);
     TGIFTrailer(this).SaveToStream(stream);
-  } catch (...) {
-    NotifyProgress(this, psEnding, 0, true, gifmsg::Saving);
-    throw;
-  }
-  NotifyProgress(this, psEnding, 100, true, gifmsg::Saving);
+  });
 }
 
 void TGIFImage::LoadFromStream(TStream& stream) {
-  NotifyProgress(this, psStarting, 0, false, gifmsg::Loading);
-  try {
+  WithProgress(gifmsg::Loading, true, [&] {
     Reset();
     Int64 start = stream.Position();
     try {
@@ -141,14 +146,11 @@ void TGIFImage::LoadFromStream(TStream& stream) {
       Images->LoadFromStream(stream, this);
       TGIFTrailer(this).LoadFromStream(stream);
     } catch (...) {
+      // What was read completely stays.
       stream.SetPosition(start);
       throw;
     }
-  } catch (...) {
-    NotifyProgress(this, psEnding, 0, true, gifmsg::Loading);
-    throw;
-  }
-  NotifyProgress(this, psEnding, 100, true, gifmsg::Loading);
+  });
 }
 
 void TGIFImage::Assign(TPersistent* source) {
@@ -175,14 +177,18 @@ void TGIFImage::Assign(TPersistent* source) {
 
 void TGIFImage::CopyFrom(TGIFImage& source) {
   Reset();
+  // The copy reports through the source's handlers and keeps none of them,
+  // however it ends.
   OnProgress = source.OnProgress;
   OnWarningMessage = source.OnWarningMessage;
-  auto dropHandlers = [this] {
-    OnWarningMessage = nullptr;
-    OnProgress = nullptr;
-  };
-  NotifyProgress(this, psStarting, 0, false, gifmsg::Copying);
-  try {
+  struct DropHandlers {
+    TGIFImage& image;
+    ~DropHandlers() {
+      image.OnWarningMessage = nullptr;
+      image.OnProgress = nullptr;
+    }
+  } drop{*this};
+  WithProgress(gifmsg::Copying, false, [&] {
     Header->Assign(source.Header.get());
     PainterPriority = source.PainterPriority;
     BackdropColor = source.BackdropColor;
@@ -197,21 +203,7 @@ void TGIFImage::CopyFrom(TGIFImage& source) {
       NotifyProgress(this, psRunning, static_cast<Byte>(MulDiv(i + 1, 100, count)), false,
                      gifmsg::Copying);
     }
-  } catch (...) {
-    try {
-      NotifyProgress(this, psEnding, 0, false, gifmsg::Copying);
-    } catch (...) {
-    }
-    dropHandlers();
-    throw;
-  }
-  try {
-    NotifyProgress(this, psEnding, 100, false, gifmsg::Copying);
-  } catch (...) {
-    dropHandlers();
-    throw;
-  }
-  dropHandlers();
+  });
 }
 
 void TGIFImage::AssignTo(TPersistent* dest) { TGraphic::AssignTo(dest); }

@@ -144,6 +144,9 @@ protected:
 
 private:
   void CopyFrom(TGIFImage& source);
+  // Runs an operation between its starting and ending progress
+  // notifications; the end reports 0 % when an exception passes.
+  void WithProgress(const std::string& text, bool redrawAtEnd, const std::function<void()>& operation);
 
   HPALETTE PaletteCache = nullptr;
   std::unique_ptr<TBitmap> Composite;
