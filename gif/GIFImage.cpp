@@ -237,24 +237,21 @@ Integer TGIFImage::GetWidth() { return Header->ScreenWidth(); }
 
 Integer TGIFImage::GetHeight() { return Header->ScreenHeight(); }
 
-void TGIFImage::SetWidth(Integer value) {
-  for (Integer i = 0; i < Images->GetCount(); ++i) {
-    TGIFSubImage* frame = Images->FrameAt(i);
-    if (frame->Left() + frame->Width() > value) RaiseGIFError(gifmsg::WidthTooSmall);
-  }
-  if (value == GetWidth()) return;
-  Header->SetScreenWidth(static_cast<Word>(value));
-  ReleaseComposite();
-  Changed(this);
-}
+void TGIFImage::SetWidth(Integer value) { ResizeScreen(value, true); }
 
-void TGIFImage::SetHeight(Integer value) {
+void TGIFImage::SetHeight(Integer value) { ResizeScreen(value, false); }
+
+void TGIFImage::ResizeScreen(Integer value, bool width) {
   for (Integer i = 0; i < Images->GetCount(); ++i) {
-    TGIFSubImage* frame = Images->FrameAt(i);
-    if (frame->Top() + frame->Height() > value) RaiseGIFError(gifmsg::HeightTooSmall);
+    TGIFRect edges = Images->FrameAt(i)->FrameRect();
+    if ((width ? edges.Right : edges.Bottom) > value)
+      RaiseGIFError(width ? gifmsg::WidthTooSmall : gifmsg::HeightTooSmall);
   }
-  if (value == GetHeight()) return;
-  Header->SetScreenHeight(static_cast<Word>(value));
+  if (value == (width ? GetWidth() : GetHeight())) return;
+  if (width)
+    Header->SetScreenWidth(static_cast<Word>(value));
+  else
+    Header->SetScreenHeight(static_cast<Word>(value));
   ReleaseComposite();
   Changed(this);
 }

@@ -144,6 +144,8 @@ protected:
 
 private:
   void CopyFrom(TGIFImage& source);
+  // SetWidth (width true) and SetHeight.
+  void ResizeScreen(Integer value, bool width);
   // Runs an operation between its starting and ending progress
   // notifications; the end reports 0 % when an exception passes.
   void WithProgress(const std::string& text, bool redrawAtEnd, const std::function<void()>& operation);

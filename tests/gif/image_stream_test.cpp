@@ -35,6 +35,11 @@ struct Recorder {
       warnings.push_back(message);
     };
   }
+  void Load(TGIFImage& image, const Bytes& file) {
+    Attach(image);
+    TMemoryStream stream{file};
+    image.LoadFromStream(stream);
+  }
   // One start at 0 %, running steps, one end: the protocol of every
   // operation that reports progress.
   void ExpectProtocol(const std::string& text, int endPercent) const {
@@ -167,9 +172,7 @@ TEST(ImageStream, ZeroBytesBetweenBlocksAndAMissingTrailer) {
   file.insert(file.begin() + long(frames[1]), {0, 0, 0});
   TGIFImage image;
   Recorder recorder;
-  recorder.Attach(image);
-  TMemoryStream stream{file};
-  image.LoadFromStream(stream);
+  recorder.Load(image, file);
   EXPECT_EQ(image.Images->GetCount(), 3);
   EXPECT_TRUE(recorder.warnings.empty());
 }
@@ -179,9 +182,7 @@ TEST(ImageStream, UnknownBlockEndsTheFrameList) {
   file.back() = 0x42;  // in place of the trailer
   TGIFImage image;
   Recorder recorder;
-  recorder.Attach(image);
-  TMemoryStream stream{file};
-  image.LoadFromStream(stream);
+  recorder.Load(image, file);
   EXPECT_EQ(image.Images->GetCount(), 3);
   EXPECT_EQ(recorder.warnings, (std::vector<std::string>{gifmsg::UnknownBlock, gifmsg::BadTrailer}));
 }
@@ -211,9 +212,7 @@ TEST(ImageStream, ProgressOfLoadingAndSaving) {
   Bytes file = ThreeFrames();
   TGIFImage image;
   Recorder recorder;
-  recorder.Attach(image);
-  TMemoryStream stream{file};
-  image.LoadFromStream(stream);
+  recorder.Load(image, file);
   recorder.ExpectProtocol(gifmsg::Loading, 100);
   ASSERT_EQ(recorder.steps.size(), 5u);
   EXPECT_EQ(recorder.steps[0].sender, &image);
