@@ -209,6 +209,25 @@ void TRegIniFile::WriteString(const std::string& section, const std::string& ide
   store_->settings.setValue(QString::fromStdString(RootName(root_) + "/" + Join(key, ident)),
                             QString::fromStdString(value));
   store_->settings.sync();
+  if (store_->settings.status() != QSettings::NoError)
+    throw EWriteError(Format("Cannot write the settings file \"%s\"", StoreFileName()));
+}
+
+Integer TRegIniFile::ReadInteger(const std::string& section, const std::string& ident,
+                                 Integer fallback) const {
+  return StrToIntDef(ReadString(section, ident, ""), fallback);
+}
+
+void TRegIniFile::WriteInteger(const std::string& section, const std::string& ident, Integer value) {
+  WriteString(section, ident, IntToStr(value));
+}
+
+bool TRegIniFile::ReadBool(const std::string& section, const std::string& ident, bool fallback) const {
+  return ReadInteger(section, ident, fallback ? 1 : 0) != 0;
+}
+
+void TRegIniFile::WriteBool(const std::string& section, const std::string& ident, bool value) {
+  WriteString(section, ident, value ? "1" : "0");
 }
 
 std::string UserHomeFolder() { return QDir::homePath().toStdString(); }

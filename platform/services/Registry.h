@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/rtl/SysUtils.h"
+
 enum class HKEY { CurrentUser, LocalMachine };
 inline constexpr HKEY HKEY_CURRENT_USER = HKEY::CurrentUser;
 inline constexpr HKEY HKEY_LOCAL_MACHINE = HKEY::LocalMachine;
@@ -35,7 +37,14 @@ public:
   // Values of the subkey section of the current key ("" for the key itself).
   std::string ReadString(const std::string& section, const std::string& ident,
                          const std::string& fallback) const;
+  // Raises EWriteError when the store cannot be written.
   void WriteString(const std::string& section, const std::string& ident, const std::string& value);
+  // Integers as decimal text and booleans as "0" or "1"; a missing or
+  // unreadable value gives the fallback.
+  Integer ReadInteger(const std::string& section, const std::string& ident, Integer fallback) const;
+  void WriteInteger(const std::string& section, const std::string& ident, Integer value);
+  bool ReadBool(const std::string& section, const std::string& ident, bool fallback) const;
+  void WriteBool(const std::string& section, const std::string& ident, bool value);
 
   // The store's file.
   static std::string StoreFileName();

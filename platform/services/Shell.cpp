@@ -1,7 +1,9 @@
 #include "platform/services/Shell.h"
 
 #include <QDir>
+#include <QDesktopServices>
 #include <QProcess>
+#include <QUrl>
 
 #include "platform/rtl/SysUtils.h"
 
@@ -9,4 +11,29 @@ void StartProgram(const std::string& program, const std::string& directory) {
   const QString path = QDir(QDir::currentPath()).absoluteFilePath(QString::fromStdString(program));
   if (!QProcess::startDetached(path, {}, QString::fromStdString(directory)))
     throw Exception(Format("Cannot start \"%s\"", path.toStdString()));
+}
+
+namespace {
+std::function<bool(const std::string&)>& AddressHandler() {
+  static std::function<bool(const std::string&)> handler;
+  return handler;
+}
+}  // namespace
+
+bool IsOpenableAddress(const std::string& address) {
+  const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+  if (!url.isValid()) return false;
+  const QString scheme = url.scheme().toLower();
+  if (scheme == "mailto") return !url.path().isEmpty();
+  return (scheme == "http" || scheme == "https") && !url.host().isEmpty();
+}
+
+bool OpenAddress(const std::string& address) {
+  if (!IsOpenableAddress(address)) return false;
+  if (AddressHandler()) return AddressHandler()(address);
+  return QDesktopServices::openUrl(QUrl(QString::fromStdString(address), QUrl::StrictMode));
+}
+
+void SetAddressHandler(std::function<bool(const std::string& address)> handler) {
+  AddressHandler() = std::move(handler);
 }

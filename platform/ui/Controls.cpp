@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -61,9 +63,83 @@ private:
   TPanel& owner_;
 };
 
-QWidget* ParentWidget(TWinControl* parent) { return parent ? parent->ClientWidget() : nullptr; }
+// Passes the long part of a control's hint to the application while the
+// pointer is over the control.
+class HintFilter : public QObject {
+public:
+  explicit HintFilter(TControl& control) : control_(control) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (!Application) return false;
+    if (event->type() == QEvent::Enter) Application->SetHint(GetLongHint(control_.Hint()));
+    if (event->type() == QEvent::Leave) Application->SetHint("");
+    return false;
+  }
+
+private:
+  TControl& control_;
+};
+
+// Lays out a parent's aligned controls whenever its client area changes size.
+class AlignFilter : public QObject {
+public:
+  explicit AlignFilter(TWinControl& control) : control_(control) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) control_.AlignControls();
+    return false;
+  }
+
+private:
+  TWinControl& control_;
+};
+
+// Turns a press and release of the left button on a label into its click.
+class ClickFilter : public QObject {
+public:
+  explicit ClickFilter(TControl& control) : control_(control) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      control_.Click();
+      return true;
+    }
+    return false;
+  }
+
+private:
+  TControl& control_;
+};
+
+Qt::CursorShape CursorShape(TCursor cursor) {
+  switch (cursor) {
+    case crCross: return Qt::CrossCursor;
+    case crHourGlass: return Qt::WaitCursor;
+    case crAppStart: return Qt::BusyCursor;
+    case crHandPoint: return Qt::PointingHandCursor;
+    case crArrow:
+    case crDefault:
+    default: return Qt::ArrowCursor;
+  }
+}
 
 }  // namespace
+
+QWidget* ParentWidget(TWinControl* parent) { return parent ? parent->ClientWidget() : nullptr; }
+
+void RunEvent(TPersistent* sender, const TNotifyEvent& handler) {
+  if (handler && Application) Application->Dispatch([&] { handler(sender); });
+}
+
+std::string GetShortHint(const std::string& hint) {
+  const size_t bar = hint.find('|');
+  return bar == std::string::npos ? hint : hint.substr(0, bar);
+}
+
+std::string GetLongHint(const std::string& hint) {
+  const size_t bar = hint.find('|');
+  return bar == std::string::npos ? hint : hint.substr(bar + 1);
+}
+
+Qt::CursorShape QtCursorShape(TCursor cursor) { return CursorShape(cursor); }
 
 // ---------------------------------------------------------------------------
 
@@ -72,11 +148,34 @@ TComponent::~TComponent() {
 }
 
 TControl::TControl(TWinControl* parent, QWidget* widget) : parent_(parent), widget_(widget) {
-  if (parent) widget->show();  // shown with its parent, as a new control is
+  if (parent) {
+    parent->InsertControl(this);
+    widget->show();  // shown with its parent, as a new control is
+  }
 }
 
 TControl::~TControl() {
+  if (parent_) parent_->RemoveControl(this);
+  if (hintFilter_ && widget_) widget_->removeEventFilter(hintFilter_.get());
   delete widget_.data();  // null when Qt has already freed it with its parent
+}
+
+bool TControl::Showing() const { return widget_ && widget_->isVisible(); }
+
+TForm* TControl::ParentForm() const {
+  for (const TControl* control = this; control; control = control->parent_)
+    if (auto* form = dynamic_cast<const TForm*>(control)) return const_cast<TForm*>(form);
+  return nullptr;
+}
+
+void TControl::SetCursor(TCursor value) {
+  cursor_ = value;
+  widget_->setCursor(CursorShape(value));
+}
+
+void TControl::SetAlign(TAlign value) {
+  align_ = value;
+  if (parent_) parent_->AlignControls();
 }
 
 Integer TControl::Left() const { return widget_->x(); }
@@ -86,17 +185,90 @@ Integer TControl::Height() const { return widget_->height(); }
 
 void TControl::SetBounds(Integer left, Integer top, Integer width, Integer height) {
   widget_->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
+  if (parent_) parent_->ChildBoundsChanged(this);
 }
 
 void TControl::SetVisible(bool value) {
   visible_ = value;
   widget_->setVisible(value);
+  if (parent_ && align_ != alNone) parent_->AlignControls();
 }
 
-bool TControl::Enabled() const { return widget_->isEnabled(); }
+bool TControl::Enabled() const { return !widget_->testAttribute(Qt::WA_ForceDisabled); }
 void TControl::SetEnabled(bool value) { widget_->setEnabled(value); }
-std::string TControl::Hint() const { return FromQString(widget_->toolTip()); }
-void TControl::SetHint(const std::string& value) { widget_->setToolTip(ToQString(value)); }
+
+void TControl::SetHint(const std::string& value) {
+  hint_ = value;
+  widget_->setToolTip(ToQString(GetShortHint(value)));
+  if (!hintFilter_) {
+    hintFilter_ = std::make_unique<HintFilter>(*this);
+    widget_->installEventFilter(hintFilter_.get());
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+TWinControl::TWinControl(TWinControl* parent, QWidget* widget) : TControl(parent, widget) {}
+
+TWinControl::~TWinControl() {
+  for (TControl* control : controls_) control->parent_ = nullptr;
+  controls_.clear();
+  if (alignFilter_ && ClientWidget()) ClientWidget()->removeEventFilter(alignFilter_.get());
+}
+
+void TWinControl::RemoveControl(TControl* control) {
+  controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
+}
+
+void TWinControl::ChildBoundsChanged(TControl* control) {
+  if (control->Align() != alNone) AlignControls();
+}
+
+void TWinControl::WatchClientSize() {
+  if (alignFilter_) return;
+  alignFilter_ = std::make_unique<AlignFilter>(*this);
+  ClientWidget()->installEventFilter(alignFilter_.get());
+}
+
+void TWinControl::AlignControls() {
+  if (aligning_ || !ClientWidget()) return;
+  WatchClientSize();
+  aligning_ = true;
+  QRect rest = ClientWidget()->rect();
+  const auto place = [&](TAlign align) {
+    for (TControl* control : controls_) {
+      if (control->Align() != align || !control->Visible()) continue;
+      QWidget* widget = control->Widget();
+      switch (align) {
+        case alTop:
+          widget->setGeometry(rest.left(), rest.top(), rest.width(), widget->height());
+          rest.setTop(rest.top() + widget->height());
+          break;
+        case alBottom:
+          widget->setGeometry(rest.left(), rest.bottom() + 1 - widget->height(), rest.width(),
+                              widget->height());
+          rest.setBottom(rest.bottom() - widget->height());
+          break;
+        case alLeft:
+          widget->setGeometry(rest.left(), rest.top(), widget->width(), rest.height());
+          rest.setLeft(rest.left() + widget->width());
+          break;
+        case alRight:
+          widget->setGeometry(rest.right() + 1 - widget->width(), rest.top(), widget->width(),
+                              rest.height());
+          rest.setRight(rest.right() - widget->width());
+          break;
+        case alClient:
+          widget->setGeometry(rest.left(), rest.top(), std::max(rest.width(), 0),
+                              std::max(rest.height(), 0));
+          break;
+        case alNone: break;
+      }
+    }
+  };
+  for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient}) place(align);
+  aligning_ = false;
+}
 
 void TControl::SetFont(const TControlFont& font) {
   QFont qfont = widget_->font();
@@ -107,6 +279,7 @@ void TControl::SetFont(const TControlFont& font) {
     qfont.setPointSize(font.Size);
   qfont.setBold(font.Bold);
   qfont.setItalic(font.Italic);
+  qfont.setUnderline(font.Underline);
   widget_->setFont(qfont);
   QPalette palette = widget_->palette();
   palette.setColor(QPalette::WindowText, ToQColor(font.Color));
@@ -163,6 +336,8 @@ void TPanel::Paint(QPainter& painter) {
 TLabel::TLabel(TWinControl* parent)
     : TControl(parent, new QLabel(ParentWidget(parent))), color_(PaletteColor(QPalette::Window)) {
   SetTransparent(false);
+  clickFilter_ = std::make_unique<ClickFilter>(*this);
+  Widget()->installEventFilter(clickFilter_.get());
 }
 
 std::string TLabel::Caption() const {
@@ -218,17 +393,31 @@ bool TSpeedButton::Flat() const { return static_cast<QToolButton*>(Widget())->au
 void TSpeedButton::SetFlat(bool value) { static_cast<QToolButton*>(Widget())->setAutoRaise(value); }
 
 void TSpeedButton::SetGlyph(TStandardGlyph glyph) {
-  auto* button = static_cast<QToolButton*>(Widget());
+  static_cast<QToolButton*>(Widget())->setIcon(StandardGlyphIcon(glyph));
+}
+
+QIcon StandardGlyphIcon(TStandardGlyph glyph) {
   QStyle::StandardPixmap pixmap;
   switch (glyph) {
     case TStandardGlyph::Back: pixmap = QStyle::SP_ArrowBack; break;
     case TStandardGlyph::Forward: pixmap = QStyle::SP_ArrowForward; break;
     case TStandardGlyph::Close: pixmap = QStyle::SP_DialogCloseButton; break;
     case TStandardGlyph::Folder: pixmap = QStyle::SP_DirOpenIcon; break;
+    case TStandardGlyph::New: pixmap = QStyle::SP_FileIcon; break;
+    case TStandardGlyph::Open: pixmap = QStyle::SP_DialogOpenButton; break;
+    case TStandardGlyph::Save: pixmap = QStyle::SP_DialogSaveButton; break;
+    case TStandardGlyph::Undo: pixmap = QStyle::SP_ArrowBack; break;
+    case TStandardGlyph::Redo: pixmap = QStyle::SP_ArrowForward; break;
+    case TStandardGlyph::Delete: pixmap = QStyle::SP_TrashIcon; break;
+    case TStandardGlyph::Info: pixmap = QStyle::SP_MessageBoxInformation; break;
+    case TStandardGlyph::Play: pixmap = QStyle::SP_MediaPlay; break;
+    case TStandardGlyph::Stop: pixmap = QStyle::SP_MediaStop; break;
+    case TStandardGlyph::Previous: pixmap = QStyle::SP_MediaSeekBackward; break;
+    case TStandardGlyph::Next: pixmap = QStyle::SP_MediaSeekForward; break;
     case TStandardGlyph::None:
-    default: button->setIcon(QIcon()); return;
+    default: return QIcon();
   }
-  button->setIcon(button->style()->standardIcon(pixmap));
+  return QApplication::style()->standardIcon(pixmap);
 }
 
 void TSpeedButton::Click() {
@@ -238,9 +427,47 @@ void TSpeedButton::Click() {
 // ---------------------------------------------------------------------------
 
 TEdit::TEdit(TWinControl* parent) : TWinControl(parent, new QLineEdit(ParentWidget(parent))) {
-  QObject::connect(static_cast<QLineEdit*>(Widget()), &QLineEdit::textChanged, [this] {
-    if (OnChange && Application) Application->Dispatch([this] { OnChange(this); });
-  });
+  QObject::connect(static_cast<QLineEdit*>(Widget()), &QLineEdit::textChanged,
+                   [this] { RunEvent(this, OnChange); });
+}
+
+TEdit::~TEdit() = default;
+
+void TEdit::SetInputPattern(const std::string& pattern) {
+  auto* edit = static_cast<QLineEdit*>(Widget());
+  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromStdString(pattern)), edit));
+}
+
+namespace {
+// Gives an edit box the window colour while it has the focus, grey otherwise.
+class FocusColour : public QObject {
+public:
+  explicit FocusColour(QWidget* edit) : edit_(edit) { Apply(false); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn) Apply(true);
+    if (event->type() == QEvent::FocusOut) Apply(false);
+    return false;
+  }
+
+private:
+  void Apply(bool focused) {
+    QPalette palette = edit_->palette();
+    palette.setColor(QPalette::Base, focused ? QApplication::palette().color(QPalette::Base)
+                                             : QApplication::palette().color(QPalette::Button));
+    edit_->setPalette(palette);
+  }
+  QWidget* edit_;
+};
+}  // namespace
+
+void TEdit::SetGreyUnfocused() {
+  focusFilter_ = std::make_unique<FocusColour>(Widget());
+  Widget()->installEventFilter(focusFilter_.get());
+}
+
+TEditN::TEditN(TWinControl* parent) : TEdit(parent) {
+  SetInputPattern("-?[0-9]*");
+  SetGreyUnfocused();
 }
 
 std::string TEdit::Text() const { return FromQString(static_cast<QLineEdit*>(Widget())->text()); }

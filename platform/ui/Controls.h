@@ -8,10 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 
 #include "platform/classes/Classes.h"
+#include "platform/classes/Threads.h"
 
 class QWidget;
 class QPainter;
@@ -19,8 +21,6 @@ class TWinControl;
 
 // A colour value: red in bits 0-7, green in 8-15, blue in 16-23.
 using TColorValue = Cardinal;
-
-using TNotifyEvent = std::function<void(TPersistent* Sender)>;
 
 // ---------------------------------------------------------------------------
 // TComponent: owns the components created through Add, and frees them in the
@@ -55,12 +55,18 @@ struct TControlFont {
   bool Bold = false;
   bool Italic = false;
   TColorValue Color = 0;
+  bool Underline = false;
 };
 
-enum class TStandardGlyph { None, Back, Forward, Close, Folder };
+enum class TStandardGlyph {
+  None, Back, Forward, Close, Folder, New, Open, Save, Undo, Redo, Delete, Info, Play, Stop, Previous, Next
+};
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TCursor { crDefault = 0, crArrow = -2, crCross = -3, crHourGlass = -11, crHandPoint = -21,
+               crAppStart = -19 };
 enum TBevelCut { bvNone, bvLowered, bvRaised };
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
-enum TBorderStyle { bsNone, bsSingle };
+enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
 
 // ---------------------------------------------------------------------------
 // TControl: a component with a widget. Left and Top are relative to the
@@ -86,18 +92,34 @@ public:
   virtual void SetBounds(Integer left, Integer top, Integer width, Integer height);
 
   bool Visible() const { return visible_; }
+  // Whether the control is shown on the screen: it and all its parents visible.
+  bool Showing() const;
   virtual void SetVisible(bool value);
   void Show() { SetVisible(true); }
   void Hide() { SetVisible(false); }
+  // The control's own flag; a control on a disabled parent is inert
+  // whatever its own flag says.
   bool Enabled() const;
   void SetEnabled(bool value);
-  std::string Hint() const;
+  // The hint in the "short|long" form: the short part is the tooltip, the
+  // long part becomes the application's hint while the pointer is over it.
+  std::string Hint() const { return hint_; }
   void SetHint(const std::string& value);
   void SetFont(const TControlFont& font);
+  TCursor Cursor() const { return cursor_; }
+  void SetCursor(TCursor value);
+  // Aligned controls are laid out by their parent, in the class library's
+  // order: top, bottom, left, right, then the client control.
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign value);
+  // The first form above the control (the control itself when it is one).
+  class TForm* ParentForm() const;
 
   // Repaint paints at once; Invalidate asks for a paint.
   void Repaint();
   void Invalidate();
+  // Acts as a click of the user.
+  virtual void Click() { DoClick(); }
 
   TNotifyEvent OnClick;
 
@@ -109,18 +131,43 @@ protected:
   void SetVisibleFlag(bool value) { visible_ = value; }
 
 private:
+  friend class TWinControl;
   TWinControl* parent_;
   QPointer<QWidget> widget_;
   bool visible_ = true;
+  TAlign align_ = alNone;
+  TCursor cursor_ = crDefault;
+  std::string hint_;
+  std::unique_ptr<QObject> hintFilter_;
 };
 
 // A control that holds other controls in its client area.
 class TWinControl : public TControl {
 public:
-  using TControl::TControl;
+  TWinControl(TWinControl* parent, QWidget* widget);
+  ~TWinControl() override;
   // The widget that child controls are placed in.
   virtual QWidget* ClientWidget() const { return Widget(); }
+  Integer ControlCount() const { return static_cast<Integer>(controls_.size()); }
+  TControl* Controls(Integer index) const { return controls_.at(static_cast<size_t>(index)); }
+  // Lays out the aligned child controls in the client area.
+  void AlignControls();
+  // Runs when a child control has changed its place or size.
+  virtual void ChildBoundsChanged(TControl* control);
+
+private:
+  friend class TControl;
+  void InsertControl(TControl* control) { controls_.push_back(control); }
+  void RemoveControl(TControl* control);
+  void WatchClientSize();
+  std::vector<TControl*> controls_;
+  std::unique_ptr<QObject> alignFilter_;
+  bool aligning_ = false;
 };
+
+// The parts of a "short|long" hint; without "|" both are the whole text.
+std::string GetShortHint(const std::string& hint);
+std::string GetLongHint(const std::string& hint);
 
 // ---------------------------------------------------------------------------
 // The controls
@@ -162,6 +209,8 @@ public:
   // An auto-sized label takes the size of its text.
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool value);
+  // A click on the label runs OnClick.
+  void Click() override { DoClick(); }
 
 protected:
   void FontChanged() override { Adjust(); }
@@ -171,6 +220,7 @@ private:
   bool transparent_ = false;
   bool autoSize_ = true;
   TColorValue color_;
+  std::unique_ptr<QObject> clickFilter_;
 };
 
 // A button that may be flat and carry a glyph beside its caption.
@@ -183,16 +233,33 @@ public:
   void SetFlat(bool value);
   void SetGlyph(TStandardGlyph glyph);
   // Acts as a click of the user: a disabled or hidden button does nothing.
-  void Click();
+  void Click() override;
 };
 
 class TEdit : public TWinControl {
 public:
   explicit TEdit(TWinControl* parent);
+  ~TEdit() override;
   std::string Text() const;
   // Fires OnChange, as typing does.
   void SetText(const std::string& value);
   TNotifyEvent OnChange;
+
+protected:
+  // Lets the user type only what matches pattern (a regular expression).
+  void SetInputPattern(const std::string& pattern);
+  // Shows the box grey while it has no focus.
+  void SetGreyUnfocused();
+
+private:
+  std::unique_ptr<QObject> focusFilter_;
+};
+
+// An edit box for whole numbers: typing takes only digits and a leading
+// minus; text set by code stays as it is.
+class TEditN : public TEdit {
+public:
+  explicit TEditN(TWinControl* parent);
 };
 
 class TMemo : public TWinControl {
@@ -222,3 +289,10 @@ public:
 class QColor;
 QColor ToQColor(TColorValue color);
 TColorValue FromQColor(const QColor& color);
+Qt::CursorShape QtCursorShape(TCursor cursor);
+// The style's picture for a glyph (none for TStandardGlyph::None).
+QIcon StandardGlyphIcon(TStandardGlyph glyph);
+// The widget that a control made on parent goes into (none without a parent).
+QWidget* ParentWidget(TWinControl* parent);
+// Runs an event handler, when set, through the application's dispatcher.
+void RunEvent(TPersistent* sender, const TNotifyEvent& handler);

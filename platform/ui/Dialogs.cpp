@@ -1,11 +1,69 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <vector>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Forms.h"
 
 namespace {
+
+// "desc|*.a;*.b|desc|*.c" as Qt's name filters "desc (*.a *.b)".
+QStringList NameFilters(const std::string& filter) {
+  QStringList filters;
+  const QStringList parts = QString::fromStdString(filter).split('|');
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    filters << parts[i] + " (" + patterns + ")";
+  }
+  return filters;
+}
+
+// A pane beside the file list that shows the picture under the cursor.
+void AddPicturePreview(QFileDialog& dialog) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  auto* layout = qobject_cast<QGridLayout*>(dialog.layout());
+  if (!layout) return;
+  auto* preview = new QLabel(&dialog);
+  preview->setFixedSize(160, 160);
+  preview->setAlignment(Qt::AlignCenter);
+  preview->setFrameShape(QFrame::StyledPanel);
+  layout->addWidget(preview, 0, layout->columnCount(), layout->rowCount(), 1);
+  QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+    const QPixmap picture(path);
+    preview->setPixmap(picture.isNull() ? QPixmap()
+                                        : picture.scaled(preview->size(), Qt::KeepAspectRatio));
+  });
+}
+
+struct DlgButton {
+  TMsgDlgBtn Button;
+  const char* Text;
+  QMessageBox::ButtonRole Role;
+  int Result;
+};
+
+const std::vector<DlgButton>& DlgButtons() {
+  static const std::vector<DlgButton> buttons = {
+      {mbYes, "&Yes", QMessageBox::YesRole, mrYes},
+      {mbNo, "&No", QMessageBox::NoRole, mrNo},
+      {mbOK, "OK", QMessageBox::AcceptRole, mrOk},
+      {mbCancel, "Cancel", QMessageBox::RejectRole, mrCancel},
+      {mbAbort, "&Abort", QMessageBox::RejectRole, mrAbort},
+      {mbRetry, "&Retry", QMessageBox::AcceptRole, mrRetry},
+      {mbIgnore, "&Ignore", QMessageBox::AcceptRole, mrIgnore},
+      {mbAll, "&All", QMessageBox::AcceptRole, mrAll},
+  };
+  return buttons;
+}
 
 // The system's dialogs, through Qt.
 class TQtDialogService : public TDialogService {
@@ -45,6 +103,56 @@ public:
     return choices.size() == 1 ? IDOK : (flags & 0x0F) == MB_YESNO ? IDNO : IDCANCEL;
   }
 
+  int MessageDlg(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons) override {
+    QMessageBox box(QApplication::activeWindow());
+    box.setText(QString::fromStdString(text));
+    box.setWindowTitle(QString::fromStdString(MessageDlgCaption(type)));
+    switch (type) {
+      case mtWarning: box.setIcon(QMessageBox::Warning); break;
+      case mtError: box.setIcon(QMessageBox::Critical); break;
+      case mtInformation: box.setIcon(QMessageBox::Information); break;
+      case mtConfirmation: box.setIcon(QMessageBox::Question); break;
+      case mtCustom: break;
+    }
+    std::vector<std::pair<QAbstractButton*, int>> made;
+    for (const DlgButton& button : DlgButtons())
+      if (buttons.count(button.Button))
+        made.emplace_back(box.addButton(QString::fromLatin1(button.Text), button.Role), button.Result);
+    if (made.empty()) made.emplace_back(box.addButton(QMessageBox::Ok), mrOk);
+    box.exec();
+    for (const auto& [widget, result] : made)
+      if (box.clickedButton() == widget) return result;
+    return buttons.count(mbCancel) ? mrCancel : mrNone;
+  }
+
+  bool FileDialog(const TFileDialogRequest& request, std::string& fileName) override {
+    QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.Title),
+                       QString::fromStdString(request.InitialDir));
+    dialog.setNameFilters(NameFilters(request.Filter));
+    if (request.Kind == TFileDialogKind::Save) {
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setFileMode(QFileDialog::AnyFile);
+    } else {
+      dialog.setAcceptMode(QFileDialog::AcceptOpen);
+      dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (!request.FileName.empty()) dialog.selectFile(QString::fromStdString(request.FileName));
+    if (request.Kind == TFileDialogKind::OpenPicture) AddPicturePreview(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    fileName = dialog.selectedFiles().front().toStdString();
+    return true;
+  }
+
+  void ShowModal(TForm& form) override {
+    QWidget* window = form.Widget();
+    window->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    form.SetModalLoop(&loop);
+    form.Show();
+    if (form.Modal()) loop.exec();
+    form.SetModalLoop(nullptr);
+  }
+
   bool SelectDirectory(const std::string& caption, const std::string& root,
                        std::string& directory) override {
     const QString start = root.empty()
@@ -77,4 +185,38 @@ std::unique_ptr<TDialogService> SetDialogService(std::unique_ptr<TDialogService>
 
 bool SelectDirectory(const std::string& caption, const std::string& root, std::string& directory) {
   return Dialogs().SelectDirectory(caption, root, directory);
+}
+
+std::string MessageDlgCaption(TMsgDlgType type) {
+  switch (type) {
+    case mtWarning: return "Warning";
+    case mtError: return "Error";
+    case mtInformation: return "Information";
+    case mtConfirmation: return "Confirm";
+    case mtCustom: break;
+  }
+  return Application ? Application->Title() : std::string();
+}
+
+int MessageDlg(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons, int) {
+  return Dialogs().MessageDlg(text, type, buttons);
+}
+
+std::string ApplyDefaultExt(const std::string& name, const std::string& ext) {
+  if (name.empty() || ext.empty() || !ExtractFileExt(name).empty()) return name;
+  return name + "." + ext;
+}
+
+bool TOpenDialog::Execute() {
+  TFileDialogRequest request;
+  request.Kind = kind_;
+  request.Title = Title;
+  request.Filter = Filter;
+  request.InitialDir = InitialDir;
+  request.FileName = FileName;
+  request.DefaultExt = DefaultExt;
+  std::string chosen;
+  if (!Dialogs().FileDialog(request, chosen) || chosen.empty()) return false;
+  FileName = ApplyDefaultExt(chosen, DefaultExt);
+  return true;
 }

@@ -1,9 +1,13 @@
 // Every dialog the programs show goes through one replaceable service, so
-// that tests answer them by script.
+// that tests answer them by script: message boxes, message dialogs, file
+// dialogs, the folder browser and modal forms.
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
+
+class TForm;
 
 // Message box buttons, icons and answers, with the system's values.
 enum : int {
@@ -18,15 +22,42 @@ enum : int {
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
+// The class library's message dialogs: a type (which gives the caption and
+// the icon) and a set of buttons; the answer is the modal result of the
+// button (mrYes, mrNo, mrCancel, mrAbort, mrIgnore, mrAll, ...).
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll };
+using TMsgDlgButtons = std::set<TMsgDlgBtn>;
+// "Warning", "Error", "Information", "Confirm"; the application's title for mtCustom.
+std::string MessageDlgCaption(TMsgDlgType type);
+
+enum class TFileDialogKind { Open, Save, OpenPicture };
+
+// What a file dialog is asked with; FileName is its initial name.
+struct TFileDialogRequest {
+  TFileDialogKind Kind = TFileDialogKind::Open;
+  std::string Title;
+  std::string Filter;  // "description|patterns|description|patterns..."
+  std::string InitialDir;
+  std::string FileName;
+  std::string DefaultExt;
+};
+
 class TDialogService {
 public:
   virtual ~TDialogService() = default;
   // Answers IDOK, IDCANCEL, IDYES or IDNO.
   virtual int MessageBox(const std::string& text, const std::string& caption, int flags) = 0;
+  // Answers the modal result of the chosen button.
+  virtual int MessageDlg(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons) = 0;
   // A folder browser starting at root (the desktop when empty). Answers
   // whether a folder was chosen; directory is empty when not.
   virtual bool SelectDirectory(const std::string& caption, const std::string& root,
                                std::string& directory) = 0;
+  // A file dialog; answers whether a file was chosen, and its name.
+  virtual bool FileDialog(const TFileDialogRequest& request, std::string& fileName) = 0;
+  // Runs a modal form until its modal state ends (TForm::ShowModal).
+  virtual void ShowModal(TForm& form) = 0;
 };
 
 // The service in use: the Qt dialogs unless one was installed.
@@ -36,3 +67,39 @@ std::unique_ptr<TDialogService> SetDialogService(std::unique_ptr<TDialogService>
 
 // The folder browser of the class library.
 bool SelectDirectory(const std::string& caption, const std::string& root, std::string& directory);
+int MessageDlg(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons,
+               int helpContext = 0);
+
+// ---------------------------------------------------------------------------
+// The file dialogs. Execute answers whether a file was chosen; a chosen name
+// without an extension gets DefaultExt (when set), as the system's dialog does.
+// ---------------------------------------------------------------------------
+class TOpenDialog {
+public:
+  explicit TOpenDialog(TFileDialogKind kind = TFileDialogKind::Open) : kind_(kind) {}
+  virtual ~TOpenDialog() = default;
+  bool Execute();
+  std::string FileName;
+  std::string Filter;
+  std::string DefaultExt;
+  std::string InitialDir;
+  std::string Title;
+
+private:
+  TFileDialogKind kind_;
+};
+
+class TSaveDialog : public TOpenDialog {
+public:
+  TSaveDialog() : TOpenDialog(TFileDialogKind::Save) {}
+};
+
+// The open dialog with a picture preview.
+class TOpenPictureDialog : public TOpenDialog {
+public:
+  TOpenPictureDialog() : TOpenDialog(TFileDialogKind::OpenPicture) {}
+};
+
+// The default extension rule on its own: name, or name + "." + ext when the
+// name's last part has no extension.
+std::string ApplyDefaultExt(const std::string& name, const std::string& ext);

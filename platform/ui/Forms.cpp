@@ -2,12 +2,45 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
+#include "platform/classes/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Menus.h"
 
 TApplication* Application = nullptr;
+
+namespace {
+
+TScreen theScreen;
+
+const char* const kFormProperty = "pelisko.form";
+
+TForm* FormOf(QMdiSubWindow* window) {
+  return window ? static_cast<TForm*>(window->property(kFormProperty).value<void*>()) : nullptr;
+}
+
+// The client area of an MDI frame: the part that its aligned controls leave.
+class TMDIClient : public TWinControl {
+public:
+  explicit TMDIClient(TWinControl* parent) : TWinControl(parent, new QMdiArea(parent->ClientWidget())) {
+    auto* area = static_cast<QMdiArea*>(Widget());
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    SetAlign(alClient);
+  }
+};
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 
@@ -49,6 +82,7 @@ protected:
   }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
+    form_.PlaceClient();
     if (form_.OnResize) Application->Dispatch([this] { form_.OnResize(&form_); });
   }
   void paintEvent(QPaintEvent*) override {
@@ -56,28 +90,65 @@ protected:
     form_.Paint(painter);
   }
   void closeEvent(QCloseEvent* event) override {
-    bool canClose = false;
-    const bool done = Application->Dispatch([&] { canClose = form_.CloseQuery(); });
-    if (!done || !canClose) {
-      event->ignore();
-      return;
-    }
-    event->accept();
-    form_.SetVisibleFlag(false);
-    if (Application->MainForm() == &form_) Application->Terminate();
+    // The form decides: closing goes through its close check and action.
+    event->ignore();
+    Application->Dispatch([this] { form_.Close(); });
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    bool handled = false;
+    Application->Dispatch([&] { form_.KeyPressed(event->key(), handled); });
+    if (!handled) QWidget::keyPressEvent(event);
+  }
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !form_.subWindow_)
+      form_.Activated();
   }
 
 private:
   TForm& form_;
 };
 
-TForm::TForm() : TWinControl(nullptr, new Window(*this)) { SetVisibleFlag(false); }
+TForm::TForm() : TWinControl(nullptr, new Window(*this)) {
+  SetVisibleFlag(false);
+  client_ = new QWidget(Widget());
+  client_->setGeometry(Widget()->rect());
+}
 
-TForm::~TForm() = default;
+TForm::~TForm() {
+  // An MDI child's frame goes with it (and takes the form's window along).
+  delete subWindow_.data();
+}
+
+QWidget* TForm::ClientWidget() const { return client_; }
+
+QWidget* TForm::Frame() const {
+  return subWindow_ ? static_cast<QWidget*>(subWindow_.data()) : Widget();
+}
+
+void TForm::PlaceClient() {
+  QWidget* window = Widget();
+  int top = 0;
+  if (menu_) {
+    QMenuBar* bar = menu_->Bar();
+    top = bar->sizeHint().height();
+    bar->setGeometry(0, 0, window->width(), top);
+  }
+  client_->setGeometry(0, top, window->width(), std::max(window->height() - top, 0));
+}
 
 std::string TForm::Caption() const { return Widget()->windowTitle().toStdString(); }
 void TForm::SetCaption(const std::string& value) {
   Widget()->setWindowTitle(QString::fromStdString(value));
+  if (subWindow_) subWindow_->setWindowTitle(QString::fromStdString(value));
+}
+
+TWindowState TForm::WindowState() const {
+  if (!Frame()->isVisible()) return windowState_;
+  const Qt::WindowStates state = Frame()->windowState();
+  if (state & Qt::WindowMinimized) return wsMinimized;
+  if (state & Qt::WindowMaximized) return wsMaximized;
+  return wsNormal;
 }
 
 void TForm::SetWindowState(TWindowState value) {
@@ -86,29 +157,60 @@ void TForm::SetWindowState(TWindowState value) {
 }
 
 void TForm::ApplyWindowState() {
+  QWidget* frame = Frame();
   switch (windowState_) {
-    case wsMaximized: Widget()->showMaximized(); break;
-    case wsMinimized: Widget()->showMinimized(); break;
-    case wsNormal: Widget()->showNormal(); break;
+    case wsMaximized: frame->showMaximized(); break;
+    case wsMinimized: frame->showMinimized(); break;
+    case wsNormal: frame->showNormal(); break;
   }
 }
 
 void TForm::SetVisible(bool value) {
   SetVisibleFlag(value);
-  if (value)
+  if (value) {
+    if (!placed_ && position_ == poScreenCenter && !subWindow_) {
+      const TScreenArea area = Screen->WorkAreaRect();
+      SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2,
+                Width(), Height());
+    }
+    placed_ = true;
     ApplyWindowState();
-  else
-    Widget()->hide();
+  } else {
+    windowState_ = WindowState();
+    Frame()->hide();
+  }
 }
 
-Integer TForm::Left() const { return Widget()->frameGeometry().x(); }
-Integer TForm::Top() const { return Widget()->frameGeometry().y(); }
-Integer TForm::Width() const { return Widget()->frameGeometry().width(); }
-Integer TForm::Height() const { return Widget()->frameGeometry().height(); }
-Integer TForm::ClientWidth() const { return Widget()->width(); }
-Integer TForm::ClientHeight() const { return Widget()->height(); }
+void TForm::BringToFront() {
+  if (subWindow_) {
+    if (QMdiArea* area = subWindow_->mdiArea()) area->setActiveSubWindow(subWindow_);
+    subWindow_->raise();
+  } else {
+    Widget()->raise();
+    Widget()->activateWindow();
+  }
+}
+
+Integer TForm::Left() const {
+  return subWindow_ ? subWindow_->geometry().x() : Widget()->frameGeometry().x();
+}
+Integer TForm::Top() const {
+  return subWindow_ ? subWindow_->geometry().y() : Widget()->frameGeometry().y();
+}
+Integer TForm::Width() const {
+  return subWindow_ ? subWindow_->geometry().width() : Widget()->frameGeometry().width();
+}
+Integer TForm::Height() const {
+  return subWindow_ ? subWindow_->geometry().height() : Widget()->frameGeometry().height();
+}
+Integer TForm::ClientWidth() const { return client_->width(); }
+Integer TForm::ClientHeight() const { return client_->height(); }
 
 void TForm::SetBounds(Integer left, Integer top, Integer width, Integer height) {
+  if (subWindow_) {
+    subWindow_->setGeometry(left, top, std::max(width, 1), std::max(height, 1));
+    return;
+  }
   QWidget* window = Widget();
   const QRect frame = window->frameGeometry();
   const QRect client = window->geometry();
@@ -118,14 +220,237 @@ void TForm::SetBounds(Integer left, Integer top, Integer width, Integer height) 
   window->resize(std::max(width - extraWidth, 1), std::max(height - extraHeight, 1));
 }
 
+void TForm::SetClientSize(Integer width, Integer height) {
+  const int menuHeight = menu_ ? menu_->Bar()->sizeHint().height() : 0;
+  if (subWindow_) {
+    const QSize extra = subWindow_->size() - Widget()->size();
+    subWindow_->resize(width + extra.width(), height + menuHeight + extra.height());
+  } else {
+    Widget()->resize(width, height + menuHeight);
+  }
+}
+
+void TForm::SetMinimumSize(Integer width, Integer height) { Frame()->setMinimumSize(width, height); }
+
 TColorValue TForm::Color() const { return FromQColor(Widget()->palette().color(QPalette::Window)); }
 
-void TForm::Close() { Widget()->close(); }
+void TForm::SetBorderStyle(TBorderStyle value) {
+  borderStyle_ = value;
+  if (subWindow_) return;
+  QWidget* window = Widget();
+  Qt::WindowFlags flags = Qt::Window;
+  switch (value) {
+    case bsNone: flags |= Qt::FramelessWindowHint; break;
+    case bsDialog: flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
+    case bsSingle:
+      flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+      break;
+    case bsSizeable: break;
+  }
+  const bool visible = window->isVisible();
+  window->setWindowFlags(flags);
+  if (visible) window->show();
+}
+
+void TForm::SetMenu(TMainMenu* menu) {
+  menu_ = menu;
+  if (menu) {
+    menu->Bar()->setParent(Widget());
+    menu->Bar()->show();
+  }
+  PlaceClient();
+}
+
+// ---------------------------------------------------------------------------
+// MDI
+
+void TForm::SetFormStyle(TFormStyle value) {
+  if (value == formStyle_) return;
+  if (value == fsMDIForm) {
+    mdiArea_ = static_cast<QMdiArea*>(Add<TMDIClient>(this)->Widget());
+    QObject::connect(mdiArea_, &QMdiArea::subWindowActivated, [](QMdiSubWindow* window) {
+      if (TForm* child = FormOf(window)) child->Activated();
+    });
+  } else if (value == fsMDIChild) {
+    TForm* frame = Application ? Application->MainForm() : nullptr;
+    if (!frame || frame == this || !frame->mdiArea_)
+      throw EInvalidOperation("Cannot create form. No MDI forms are currently active");
+    auto* window = new QMdiSubWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->setProperty(kFormProperty, QVariant::fromValue(static_cast<void*>(this)));
+    window->setWidget(Widget());
+    window->setWindowTitle(Widget()->windowTitle());
+    frame->mdiArea_->addSubWindow(window);
+    subWindow_ = window;
+    Widget()->show();
+    SetVisibleFlag(true);
+    placed_ = true;
+    window->show();
+    frame->mdiArea_->setActiveSubWindow(window);
+  }
+  formStyle_ = value;
+}
+
+Integer TForm::MDIChildCount() const {
+  return mdiArea_ ? static_cast<Integer>(mdiArea_->subWindowList().size()) : 0;
+}
+
+TForm* TForm::MDIChildren(Integer index) const {
+  if (!mdiArea_) ListIndexError(index);
+  QList<QMdiSubWindow*> windows = mdiArea_->subWindowList(QMdiArea::StackingOrder);
+  std::reverse(windows.begin(), windows.end());
+  if (index < 0 || index >= windows.size()) ListIndexError(index);
+  return FormOf(windows[index]);
+}
+
+TForm* TForm::ActiveMDIChild() const {
+  if (!mdiArea_) return nullptr;
+  QMdiSubWindow* window = mdiArea_->activeSubWindow();
+  if (!window) window = mdiArea_->currentSubWindow();
+  return FormOf(window);
+}
+
+void TForm::Cascade() {
+  if (mdiArea_) mdiArea_->cascadeSubWindows();
+}
+
+void TForm::Tile() {
+  if (!mdiArea_) return;
+  std::vector<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* window : mdiArea_->subWindowList(QMdiArea::CreationOrder))
+    if (window->isVisible() && !window->isMinimized()) windows.push_back(window);
+  if (windows.empty()) return;
+  const QSize area = mdiArea_->viewport()->size();
+  const int count = static_cast<int>(windows.size());
+  const int height = std::max(area.height() / count, 1);
+  for (int i = 0; i < count; ++i) {
+    windows[i]->showNormal();
+    windows[i]->setGeometry(0, i * height, area.width(), height);
+  }
+}
+
+void TForm::ArrangeIcons() {
+  if (!mdiArea_) return;
+  const QSize area = mdiArea_->viewport()->size();
+  int x = 0;
+  int y = area.height();
+  for (QMdiSubWindow* window : mdiArea_->subWindowList(QMdiArea::CreationOrder)) {
+    if (!window->isMinimized()) continue;
+    const QSize size = window->size();
+    if (x > 0 && x + size.width() > area.width()) {
+      x = 0;
+      y -= size.height();
+    }
+    window->move(x, y - size.height());
+    x += size.width();
+  }
+}
+
+void TForm::Next() {
+  if (mdiArea_) mdiArea_->activateNextSubWindow();
+}
+
+void TForm::Previous() {
+  if (mdiArea_) mdiArea_->activatePreviousSubWindow();
+}
+
+Integer TForm::MDIClientWidth() const { return mdiArea_ ? mdiArea_->viewport()->width() : 0; }
+Integer TForm::MDIClientHeight() const { return mdiArea_ ? mdiArea_->viewport()->height() : 0; }
+
+void TForm::Activated() {
+  if (OnActivate) Application->Dispatch([this] { OnActivate(this); });
+}
+
+// ---------------------------------------------------------------------------
+// Closing and the modal state
 
 bool TForm::CloseQuery() {
+  if (mdiArea_)
+    for (QMdiSubWindow* window : mdiArea_->subWindowList())
+      if (TForm* child = FormOf(window); child && !child->CloseQuery()) return false;
   bool canClose = true;
   if (OnCloseQuery) OnCloseQuery(this, canClose);
   return canClose;
+}
+
+void TForm::Close() {
+  if (modal_) {
+    SetModalResult(mrCancel);
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction action = formStyle_ == fsMDIChild ? caMinimize : caHide;
+  if (OnClose) OnClose(this, action);
+  DoCloseAction(action);
+}
+
+void TForm::DoCloseAction(TCloseAction action) {
+  const bool main = Application && Application->MainForm() == this;
+  switch (action) {
+    case caNone: return;
+    case caMinimize: SetWindowState(wsMinimized); break;
+    case caHide: Hide(); break;
+    case caFree:
+      Hide();
+      if (!main && Application && Application->OwnsForm(this)) Application->Release(this);
+      break;
+  }
+  if (main && action != caMinimize) Application->Terminate();
+}
+
+int TForm::ShowModal() {
+  if (modal_ || Visible()) throw EInvalidOperation("Cannot make a visible window modal");
+  modalResult_ = mrNone;
+  modal_ = true;
+  try {
+    Dialogs().ShowModal(*this);
+  } catch (...) {
+    EndModal(mrCancel);
+    throw;
+  }
+  if (modal_) EndModal(modalResult_ == mrNone ? mrCancel : modalResult_);
+  return modalResult_;
+}
+
+void TForm::SetModalResult(int value) {
+  modalResult_ = value;
+  if (!modal_ || value == mrNone) return;
+  bool canClose = false;
+  TCloseAction action = caHide;
+  try {
+    canClose = CloseQuery();
+    if (canClose && OnClose) OnClose(this, action);
+  } catch (...) {
+    modalResult_ = mrNone;
+    throw;
+  }
+  if (!canClose || action == caNone) {
+    modalResult_ = mrNone;
+    return;
+  }
+  EndModal(value);
+}
+
+void TForm::EndModal(int result) {
+  modalResult_ = result;
+  modal_ = false;
+  Hide();
+  if (modalLoop_) modalLoop_->quit();
+}
+
+void TForm::KeyPressed(int key, bool& handled) {
+  if (key == Qt::Key_Escape && modal_) {
+    handled = true;
+    if (cancelControl_ && cancelControl_->Enabled())
+      cancelControl_->Click();
+    else
+      SetModalResult(mrCancel);
+  } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && defaultControl_ &&
+             defaultControl_->Enabled()) {
+    handled = true;
+    defaultControl_->Click();
+  }
 }
 
 TPaintCanvas* TForm::Canvas() const {
@@ -143,6 +468,32 @@ void TForm::Paint(QPainter& painter) {
 
 // ---------------------------------------------------------------------------
 
+TScreen* Screen = &theScreen;
+
+void TScreen::SetCursor(TCursor value) {
+  if (value == cursor_) return;
+  if (QGuiApplication::instance()) {
+    if (cursor_ != crDefault) QGuiApplication::restoreOverrideCursor();
+    if (value != crDefault) QGuiApplication::setOverrideCursor(QCursor(QtCursorShape(value)));
+  }
+  cursor_ = value;
+}
+
+TScreenArea TScreen::WorkAreaRect() const {
+  const QScreen* screen = QGuiApplication::instance() ? QGuiApplication::primaryScreen() : nullptr;
+  if (!screen) return {0, 0, 640, 480};
+  const QRect area = screen->availableGeometry();
+  return {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+}
+
+TCursorOverride::TCursorOverride(TCursor cursor) : previous_(Screen->Cursor()) {
+  Screen->SetCursor(cursor);
+}
+
+TCursorOverride::~TCursorOverride() { Screen->SetCursor(previous_); }
+
+// ---------------------------------------------------------------------------
+
 namespace {
 int argc = 1;
 char programName[] = "pelisko";
@@ -153,11 +504,64 @@ TApplication::TApplication() {
   if (!QApplication::instance()) qt_ = std::make_unique<QApplication>(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   Application = this;
+  // Waits deep inside drawing calls pump Qt's events and the hand-off; a
+  // call handed over by another thread wakes the loop with a posted event.
+  CustomApplication.ResetTerminated();
+  CustomApplication.SetProcessMessagesHook([] {
+    QApplication::processEvents();
+    CheckSynchronize();
+  });
+  CustomApplication.SetWakeMainThreadHook([] {
+    QMetaObject::invokeMethod(QApplication::instance(), [] { CheckSynchronize(); }, Qt::QueuedConnection);
+  });
 }
 
 TApplication::~TApplication() {
-  while (!forms_.empty()) forms_.pop_back();
+  while (!forms_.empty()) {
+    std::unique_ptr<TForm> form = std::move(forms_.back());
+    forms_.pop_back();
+    if (form.get() == mainForm_) mainForm_ = nullptr;
+    form.reset();
+  }
+  Screen->SetCursor(crDefault);
+  CustomApplication.SetProcessMessagesHook(nullptr);
+  CustomApplication.SetWakeMainThreadHook(nullptr);
   if (Application == this) Application = nullptr;
+}
+
+std::string TApplication::ParamStr(Integer index) const {
+  return index >= 0 && index < static_cast<Integer>(arguments_.size()) ? arguments_[static_cast<size_t>(index)]
+                                                                       : std::string();
+}
+
+void TApplication::SetTitle(const std::string& value) {
+  title_ = value;
+}
+
+TForm* TApplication::AddForm(std::unique_ptr<TForm> form) {
+  TForm* raw = form.get();
+  // The main form goes first so that it is freed last.
+  if (!mainForm_) mainForm_ = raw;
+  forms_.push_back(std::move(form));
+  return raw;
+}
+
+bool TApplication::OwnsForm(const TForm* form) const {
+  return std::any_of(forms_.begin(), forms_.end(), [&](const auto& f) { return f.get() == form; });
+}
+
+void TApplication::FreeForm(TForm* form) {
+  const auto it = std::find_if(forms_.begin(), forms_.end(), [&](const auto& f) { return f.get() == form; });
+  if (it == forms_.end()) return;
+  std::unique_ptr<TForm> owned = std::move(*it);
+  forms_.erase(it);
+  if (mainForm_ == form) mainForm_ = nullptr;
+}
+
+void TApplication::Release(TForm* form) {
+  QTimer::singleShot(0, QApplication::instance(), [this, form] {
+    if (Application == this) FreeForm(form);
+  });
 }
 
 void TApplication::Run() {
@@ -168,10 +572,17 @@ void TApplication::Run() {
 
 void TApplication::Terminate() {
   terminated_ = true;
+  CustomApplication.Terminate();
   QApplication::quit();
 }
 
-void TApplication::ProcessMessages() { QApplication::processEvents(); }
+void TApplication::ProcessMessages() { CustomApplication.ProcessMessages(); }
+
+void TApplication::SetHint(const std::string& value) {
+  if (value == hint_) return;
+  hint_ = value;
+  if (OnHint) Dispatch([this] { OnHint(nullptr); });
+}
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, int flags) {
   return Dialogs().MessageBox(text, caption, flags);

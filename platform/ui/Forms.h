@@ -1,4 +1,4 @@
-// Forms, their painting canvas, and the application object.
+// Forms, their painting canvas, the screen and the application object.
 #pragma once
 
 #include <functional>
@@ -6,10 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <QMdiSubWindow>
+
 #include "platform/ui/Controls.h"
 
 class QApplication;
+class QEventLoop;
+class QMdiArea;
 class QPainter;
+class TMainMenu;
 
 // ---------------------------------------------------------------------------
 // TPaintCanvas: what a form's OnPaint draws on. Rectangle follows the
@@ -41,20 +46,37 @@ private:
 };
 
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm };
+enum TPosition { poDesigned, poDefault, poScreenCenter };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TModalResult : int {
+  mrNone = 0,
+  mrOk = 1,
+  mrCancel = 2,
+  mrAbort = 3,
+  mrRetry = 4,
+  mrIgnore = 5,
+  mrYes = 6,
+  mrNo = 7,
+  mrAll = 8,
+};
 using TCloseQueryEvent = std::function<void(TPersistent* Sender, bool& CanClose)>;
+using TCloseEvent = std::function<void(TPersistent* Sender, TCloseAction& Action)>;
 
 // ---------------------------------------------------------------------------
-// TForm: a top-level window. Left, Top, Width and Height are its outer
-// bounds, frame included. A new form is hidden.
+// TForm: a window. Left, Top, Width and Height are its outer bounds, frame
+// included; an MDI child's are relative to its frame's client area. A new
+// form is hidden, except an MDI child, which shows itself when it is made.
 // ---------------------------------------------------------------------------
 class TForm : public TWinControl {
 public:
   TForm();
   ~TForm() override;
 
+  QWidget* ClientWidget() const override;
   std::string Caption() const;
   void SetCaption(const std::string& value);
-  TWindowState WindowState() const { return windowState_; }
+  TWindowState WindowState() const;
   void SetWindowState(TWindowState value);
   Integer Width() const override;
   Integer Height() const override;
@@ -63,30 +85,138 @@ public:
   void SetBounds(Integer left, Integer top, Integer width, Integer height) override;
   Integer ClientWidth() const;
   Integer ClientHeight() const;
+  void SetClientSize(Integer width, Integer height);
+  void SetMinimumSize(Integer width, Integer height);
   void SetVisible(bool value) override;
   // The background colour behind what OnPaint draws.
   TColorValue Color() const;
+  void SetBorderStyle(TBorderStyle value);
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  // Where the form appears when it is first shown.
+  void SetPosition(TPosition value) { position_ = value; }
+  // Raises the form above its siblings and activates it.
+  void BringToFront();
 
-  // Asks OnCloseQuery; when it allows, hides the form (the main form's
-  // close ends the application).
+  // The menu bar across the top of the form.
+  void SetMenu(TMainMenu* menu);
+  TMainMenu* Menu() const { return menu_; }
+
+  // An MDI frame holds its MDI children in the client area that its aligned
+  // controls leave free; making a form an MDI child needs the application's
+  // main form to be an MDI frame (EInvalidOperation otherwise).
+  TFormStyle FormStyle() const { return formStyle_; }
+  void SetFormStyle(TFormStyle value);
+  Integer MDIChildCount() const;
+  // The children from the front one backwards.
+  TForm* MDIChildren(Integer index) const;
+  TForm* ActiveMDIChild() const;
+  void Cascade();
+  // Tiles the children horizontally: one above the other.
+  void Tile();
+  void ArrangeIcons();
+  void Next();
+  void Previous();
+  // The size of the MDI client area.
+  Integer MDIClientWidth() const;
+  Integer MDIClientHeight() const;
+
+  // Asks OnCloseQuery (an MDI frame first asks each MDI child) and OnClose,
+  // then acts on the close action. The main form's close ends the
+  // application; a modal form's close is its Cancel.
   void Close();
   bool CloseQuery();
+
+  // Shows the form modally through the dialog service; answers the modal
+  // result that ended it.
+  int ShowModal();
+  bool Modal() const { return modal_; }
+  int ModalResult() const { return modalResult_; }
+  // A modal form closes when its close check allows; otherwise the result
+  // returns to mrNone and the form stays.
+  void SetModalResult(int value);
+  // Registers the buttons that Enter and Escape press.
+  void SetDefaultControl(TControl* control) { defaultControl_ = control; }
+  void SetCancelControl(TControl* control) { cancelControl_ = control; }
+  // Ends the modal state without the close check (used by the dialog
+  // service when a modal loop must be left).
+  void EndModal(int result);
+  // The dialog service runs the modal loop through this.
+  void SetModalLoop(QEventLoop* loop) { modalLoop_ = loop; }
+
   // The canvas of the paint in progress; EInvalidOperation outside OnPaint.
   TPaintCanvas* Canvas() const;
 
   TNotifyEvent OnShow;
   TNotifyEvent OnResize;
   TNotifyEvent OnPaint;
+  TNotifyEvent OnActivate;
   TCloseQueryEvent OnCloseQuery;
+  TCloseEvent OnClose;
+
+  // The frame of an MDI child (the layer's own use).
+  QWidget* Frame() const;
+  QMdiArea* MdiArea() const { return mdiArea_; }
 
 private:
   class Window;
   friend class Window;
   void Paint(QPainter& painter);
   void ApplyWindowState();
+  void KeyPressed(int key, bool& handled);
+  void Activated();
+  void PlaceClient();
+  void DoCloseAction(TCloseAction action);
 
+  QWidget* client_ = nullptr;
+  TMainMenu* menu_ = nullptr;
+  QMdiArea* mdiArea_ = nullptr;
+  QPointer<QMdiSubWindow> subWindow_;
+  TFormStyle formStyle_ = fsNormal;
+  TBorderStyle borderStyle_ = bsSizeable;
+  TPosition position_ = poDesigned;
+  bool placed_ = false;
   TWindowState windowState_ = wsNormal;
   TPaintCanvas* canvas_ = nullptr;
+  bool modal_ = false;
+  int modalResult_ = mrNone;
+  QEventLoop* modalLoop_ = nullptr;
+  TControl* defaultControl_ = nullptr;
+  TControl* cancelControl_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// TScreen: the screen's work area and the cursor shown over the whole
+// application (crDefault: each control's own).
+// ---------------------------------------------------------------------------
+struct TScreenArea {
+  Integer Left = 0, Top = 0, Right = 0, Bottom = 0;
+  Integer Width() const { return Right - Left; }
+  Integer Height() const { return Bottom - Top; }
+};
+
+class TScreen {
+public:
+  TCursor Cursor() const { return cursor_; }
+  void SetCursor(TCursor value);
+  // The area that windows may take: the screen less panels and docks.
+  TScreenArea WorkAreaRect() const;
+
+private:
+  TCursor cursor_ = crDefault;
+};
+extern TScreen* Screen;
+
+// Sets the screen's cursor for a scope and puts the previous one back when
+// the scope ends, also when an exception leaves it.
+class TCursorOverride {
+public:
+  explicit TCursorOverride(TCursor cursor);
+  ~TCursorOverride();
+  TCursorOverride(const TCursorOverride&) = delete;
+  TCursorOverride& operator=(const TCursorOverride&) = delete;
+
+private:
+  TCursor previous_;
 };
 
 // ---------------------------------------------------------------------------
@@ -101,17 +231,27 @@ public:
   TApplication& operator=(const TApplication&) = delete;
 
   void Initialize() {}
+  // The program's command line: ParamStr(0) is the program, 1.. the parameters.
+  void SetCommandLine(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+  Integer ParamCount() const { return arguments_.empty() ? 0 : static_cast<Integer>(arguments_.size()) - 1; }
+  std::string ParamStr(Integer index) const;
   std::string Title() const { return title_; }
-  void SetTitle(const std::string& value) { title_ = value; }
+  void SetTitle(const std::string& value);
 
   // Creates a form owned by the application; the first becomes the main form.
   template <class F>
   void CreateForm(F*& reference) {
     auto form = std::make_unique<F>();
     reference = form.get();
-    if (!mainForm_) mainForm_ = reference;
-    forms_.push_back(std::move(form));
+    AddForm(std::move(form));
   }
+  // Takes a form made elsewhere into the application's care.
+  TForm* AddForm(std::unique_ptr<TForm> form);
+  // Frees a form that the application owns: at once, or (Release) once the
+  // running event handler has returned.
+  void FreeForm(TForm* form);
+  void Release(TForm* form);
+  bool OwnsForm(const TForm* form) const;
   TForm* MainForm() const { return mainForm_; }
   // Shows the main form and runs the message loop until it closes.
   void Run();
@@ -119,6 +259,12 @@ public:
   bool Terminated() const { return terminated_; }
   // Lets pending events run (painting, input), then returns.
   void ProcessMessages();
+
+  // The hint of the control or menu item under the pointer (its long part);
+  // every change runs OnHint.
+  std::string Hint() const { return hint_; }
+  void SetHint(const std::string& value);
+  TNotifyEvent OnHint;
 
   // Through the dialog service.
   int MessageBox(const std::string& text, const std::string& caption, int flags);
@@ -133,7 +279,10 @@ private:
   std::vector<std::unique_ptr<TForm>> forms_;
   TForm* mainForm_ = nullptr;
   std::string title_;
+  std::string hint_;
+  std::vector<std::string> arguments_;
   bool terminated_ = false;
+  TScreen screen_;
 };
 
 extern TApplication* Application;

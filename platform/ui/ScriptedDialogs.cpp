@@ -1,6 +1,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/Forms.h"
 
 void TScriptedDialogService::ExpectMessage(std::string text, int answer,
                                            std::optional<std::string> caption,
@@ -15,6 +16,19 @@ void TScriptedDialogService::ExpectMessage(std::string text, int answer,
   queue_.push_back(std::move(expected));
 }
 
+void TScriptedDialogService::ExpectMessageDlg(std::string text, int answer,
+                                              std::optional<TMsgDlgType> type,
+                                              std::optional<TMsgDlgButtons> buttons) {
+  Expected expected;
+  expected.Dialog.Kind = "MessageDlg";
+  expected.MatchText = !text.empty();
+  expected.Dialog.Text = std::move(text);
+  if (type) expected.Flags = *type;
+  expected.Buttons = std::move(buttons);
+  expected.Answer = answer;
+  queue_.push_back(std::move(expected));
+}
+
 void TScriptedDialogService::ExpectSelectDirectory(std::string folder,
                                                    std::optional<std::string> caption) {
   Expected expected;
@@ -25,39 +39,83 @@ void TScriptedDialogService::ExpectSelectDirectory(std::string folder,
   queue_.push_back(std::move(expected));
 }
 
+void TScriptedDialogService::ExpectFileDialog(std::string fileName,
+                                              std::optional<TFileDialogKind> kind) {
+  Expected expected;
+  expected.Dialog.Kind = "FileDialog";
+  expected.MatchText = false;
+  expected.FileKind = kind;
+  expected.Folder = std::move(fileName);
+  queue_.push_back(std::move(expected));
+}
+
+void TScriptedDialogService::ExpectModal(std::string caption, TModalScript script) {
+  Expected expected;
+  expected.Dialog.Kind = "Modal";
+  expected.MatchText = true;
+  expected.Dialog.Text = std::move(caption);
+  expected.Script = std::move(script);
+  queue_.push_back(std::move(expected));
+}
+
 void TScriptedDialogService::Fail(const std::string& message) {
   if (OnFailure) OnFailure(message);
 }
 
-const TScriptedDialogService::Expected* TScriptedDialogService::Next(const Shown& shown) {
+std::optional<TScriptedDialogService::Expected> TScriptedDialogService::Next(const Shown& shown) {
   history_.push_back(shown);
   const std::string description = shown.Kind + " \"" + shown.Text + "\" (" + shown.Caption + ")";
   if (queue_.empty()) {
     Fail("unexpected dialog: " + description);
-    return nullptr;
+    return std::nullopt;
   }
-  current_ = std::move(queue_.front());
+  Expected e = std::move(queue_.front());
   queue_.pop_front();
-  const Expected& e = current_;
   if (e.Dialog.Kind != shown.Kind || (e.MatchText && e.Dialog.Text != shown.Text) ||
-      (e.Caption && *e.Caption != shown.Caption) || (e.Flags && *e.Flags != shown.Flags)) {
+      (e.Caption && *e.Caption != shown.Caption) || (e.Flags && *e.Flags != shown.Flags) ||
+      (e.Buttons && *e.Buttons != shown.Buttons) ||
+      (e.FileKind && *e.FileKind != shown.Request.Kind)) {
     Fail("dialog " + description + " shown where " + e.Dialog.Kind + " \"" + e.Dialog.Text +
          "\" was expected" + (e.Flags ? " with flags " + IntToHex(*e.Flags, 2) : ""));
-    return nullptr;
+    return std::nullopt;
   }
-  return &current_;
+  return e;
 }
 
 int TScriptedDialogService::MessageBox(const std::string& text, const std::string& caption,
                                        int flags) {
-  const Expected* expected = Next({"MessageBox", text, caption, flags});
-  if (expected) return expected->Answer;
+  if (const auto expected = Next({"MessageBox", text, caption, flags, {}, {}})) return expected->Answer;
   return (flags & 0x0F) == MB_OK ? IDOK : (flags & 0x0F) == MB_YESNO ? IDNO : IDCANCEL;
+}
+
+int TScriptedDialogService::MessageDlg(const std::string& text, TMsgDlgType type,
+                                       const TMsgDlgButtons& buttons) {
+  if (const auto expected = Next({"MessageDlg", text, MessageDlgCaption(type), type, buttons, {}}))
+    return expected->Answer;
+  return buttons.count(mbCancel) ? mrCancel : mrNone;
 }
 
 bool TScriptedDialogService::SelectDirectory(const std::string& caption, const std::string&,
                                              std::string& directory) {
-  const Expected* expected = Next({"SelectDirectory", caption, caption, 0});
+  const auto expected = Next({"SelectDirectory", caption, caption, 0, {}, {}});
   directory = expected ? expected->Folder : std::string();
   return !directory.empty();
+}
+
+bool TScriptedDialogService::FileDialog(const TFileDialogRequest& request, std::string& fileName) {
+  const auto expected = Next({"FileDialog", request.Filter, request.Title, 0, {}, request});
+  fileName = expected ? expected->Folder : std::string();
+  return !fileName.empty();
+}
+
+void TScriptedDialogService::ShowModal(TForm& form) {
+  const auto expected = Next({"Modal", form.Caption(), form.Caption(), 0, {}, {}});
+  if (expected && expected->Script) {
+    form.Show();
+    Application->Dispatch([&] { expected->Script(form); });
+  }
+  if (form.Modal()) {
+    if (expected) Fail("modal form \"" + form.Caption() + "\" was left open by its script");
+    form.EndModal(mrCancel);
+  }
 }

@@ -13,21 +13,39 @@
 class TScriptedDialogService : public TDialogService {
 public:
   struct Shown {
-    std::string Kind;  // "MessageBox" or "SelectDirectory"
-    std::string Text;  // the message, or the browser's caption
+    // "MessageBox", "MessageDlg", "SelectDirectory", "FileDialog" or "Modal"
+    std::string Kind;
+    // The message, the browser's caption, the file dialog's filter or the
+    // modal form's caption.
+    std::string Text;
     std::string Caption;
-    int Flags = 0;
+    int Flags = 0;  // message box flags; a message dialog's type
+    TMsgDlgButtons Buttons;
+    TFileDialogRequest Request;
   };
+  // What a test does with a modal form: act on it as the user would (set
+  // its controls, click its buttons). A form still modal afterwards fails.
+  using TModalScript = std::function<void(TForm& form)>;
 
   // Expects a message box; an empty text matches any. Answers with answer.
   void ExpectMessage(std::string text, int answer, std::optional<std::string> caption = {},
                      std::optional<int> flags = {});
+  // Expects a message dialog; an empty text matches any; answers a modal result.
+  void ExpectMessageDlg(std::string text, int answer, std::optional<TMsgDlgType> type = {},
+                        std::optional<TMsgDlgButtons> buttons = {});
   // Expects a folder browser; an empty folder is a cancel.
   void ExpectSelectDirectory(std::string folder, std::optional<std::string> caption = {});
+  // Expects a file dialog; an empty file name is a cancel.
+  void ExpectFileDialog(std::string fileName, std::optional<TFileDialogKind> kind = {});
+  // Expects the modal form with this caption and runs the script on it.
+  void ExpectModal(std::string caption, TModalScript script);
 
   int MessageBox(const std::string& text, const std::string& caption, int flags) override;
+  int MessageDlg(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons) override;
   bool SelectDirectory(const std::string& caption, const std::string& root,
                        std::string& directory) override;
+  bool FileDialog(const TFileDialogRequest& request, std::string& fileName) override;
+  void ShowModal(TForm& form) override;
 
   // Called with a description of each mismatch; tests make it a failure.
   std::function<void(const std::string&)> OnFailure;
@@ -41,13 +59,16 @@ private:
     bool MatchText = true;
     std::optional<std::string> Caption;
     std::optional<int> Flags;
+    std::optional<TMsgDlgButtons> Buttons;
+    std::optional<TFileDialogKind> FileKind;
     int Answer = 0;
     std::string Folder;
+    TModalScript Script;
   };
-  const Expected* Next(const Shown& shown);
+  // Takes the next expected dialog; none when it does not match.
+  std::optional<Expected> Next(const Shown& shown);
   void Fail(const std::string& message);
 
   std::deque<Expected> queue_;
-  Expected current_;
   std::vector<Shown> history_;
 };

@@ -1,0 +1,134 @@
+// The common controls: tool bars and their buttons, the status bar, the
+// page control and the track bar.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/Controls.h"
+
+class TToolBar;
+
+enum TToolButtonStyle { tbsButton, tbsCheck, tbsSeparator, tbsDivider };
+
+// ---------------------------------------------------------------------------
+// TToolButton: a button of a tool bar. A click of a check button toggles
+// Down before OnClick runs (a grouped one goes down and releases the other
+// buttons of its group); setting Down in code fires nothing. A button of a
+// disabled tool bar is inert whatever its own Enabled says.
+// ---------------------------------------------------------------------------
+class TToolButton : public TControl {
+public:
+  explicit TToolButton(TToolBar* parent);
+  TToolButtonStyle Style() const { return style_; }
+  void SetStyle(TToolButtonStyle value);
+  bool Grouped() const { return grouped_; }
+  void SetGrouped(bool value) { grouped_ = value; }
+  bool Down() const { return down_; }
+  void SetDown(bool value);
+  std::string Caption() const { return caption_; }
+  // The text of the button's picture.
+  void SetCaption(const std::string& value);
+  // A picture of the style instead of the text.
+  void SetGlyph(TStandardGlyph glyph);
+  // Acts as a click of the user.
+  void Click() override;
+
+private:
+  void Clicked();
+  TToolBar* bar_;
+  TToolButtonStyle style_ = tbsButton;
+  bool grouped_ = false;
+  bool down_ = false;
+  std::string caption_;
+};
+
+// A tool bar: its controls sit side by side, in the order they were made;
+// the bar takes the width of its controls.
+class TToolBar : public TWinControl {
+public:
+  explicit TToolBar(TWinControl* parent);
+  Integer ButtonCount() const;
+  TToolButton* Buttons(Integer index) const;
+  // Places the controls again (after a control was added or resized).
+  void Arrange();
+  // The neighbours of a grouped check button that form its group.
+  std::vector<TToolButton*> Group(const TToolButton* button) const;
+};
+
+// ---------------------------------------------------------------------------
+// TStatusBar: panels of fixed widths from the left; the last takes the rest.
+// ---------------------------------------------------------------------------
+class TStatusBar;
+class TStatusPanel {
+public:
+  std::string Text() const { return text_; }
+  void SetText(const std::string& value);
+  Integer Width() const { return width_; }
+  void SetWidth(Integer value);
+
+private:
+  friend class TStatusBar;
+  TStatusBar* bar_ = nullptr;
+  std::string text_;
+  Integer width_ = 50;
+};
+
+class TStatusBar : public TWinControl {
+public:
+  explicit TStatusBar(TWinControl* parent);
+  TStatusPanel* AddPanel(Integer width, const std::string& text = "");
+  Integer PanelCount() const { return static_cast<Integer>(panels_.size()); }
+  TStatusPanel* Panels(Integer index);
+  // The area of a panel in the bar (the layer's own use and tests).
+  void PanelBounds(Integer index, Integer& left, Integer& right) const;
+  void Paint(class QPainter& painter);
+
+private:
+  std::vector<std::unique_ptr<TStatusPanel>> panels_;
+};
+
+// ---------------------------------------------------------------------------
+// TPageControl and its pages.
+// ---------------------------------------------------------------------------
+class TTabSheet;
+class TPageControl : public TWinControl {
+public:
+  explicit TPageControl(TWinControl* parent);
+  Integer PageCount() const;
+  TTabSheet* Pages(Integer index) const;
+  TTabSheet* ActivePage() const;
+  void SetActivePage(TTabSheet* page);
+
+private:
+  friend class TTabSheet;
+  std::vector<TTabSheet*> pages_;
+};
+
+class TTabSheet : public TWinControl {
+public:
+  explicit TTabSheet(TPageControl* parent);
+  ~TTabSheet() override;
+  std::string Caption() const { return caption_; }
+  void SetCaption(const std::string& value);
+
+private:
+  TPageControl* control_;
+  std::string caption_;
+};
+
+// ---------------------------------------------------------------------------
+// TTrackBar: a slider; OnChange runs on every change of Position.
+// ---------------------------------------------------------------------------
+class TTrackBar : public TWinControl {
+public:
+  explicit TTrackBar(TWinControl* parent);
+  Integer Min() const;
+  Integer Max() const;
+  void SetRange(Integer min, Integer max);
+  Integer Position() const;
+  void SetPosition(Integer value);
+  // A tick every frequency steps, below the slider.
+  void SetFrequency(Integer value);
+  TNotifyEvent OnChange;
+};

@@ -1,0 +1,166 @@
+#include "platform/ui/StdCtrls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <climits>
+
+#include "platform/ui/Forms.h"
+
+// ---------------------------------------------------------------------------
+
+TButton::TButton(TWinControl* parent) : TWinControl(parent, new QPushButton(ParentWidget(parent))) {
+  auto* button = static_cast<QPushButton*>(Widget());
+  button->setAutoDefault(false);
+  QObject::connect(button, &QPushButton::clicked, [this] {
+    DoClick();
+    if (modalResult_ != 0)
+      if (TForm* form = ParentForm())
+        if (Application) Application->Dispatch([&] { form->SetModalResult(modalResult_); });
+  });
+}
+
+std::string TButton::Caption() const {
+  return static_cast<QPushButton*>(Widget())->text().toStdString();
+}
+void TButton::SetCaption(const std::string& value) {
+  static_cast<QPushButton*>(Widget())->setText(QString::fromStdString(value));
+}
+
+void TButton::SetDefault(bool value) {
+  static_cast<QPushButton*>(Widget())->setDefault(value);
+  if (TForm* form = ParentForm()) form->SetDefaultControl(value ? this : nullptr);
+}
+
+void TButton::SetCancel(bool value) {
+  if (TForm* form = ParentForm()) form->SetCancelControl(value ? this : nullptr);
+}
+
+void TButton::Click() {
+  if (Widget()->isVisible() && Widget()->isEnabled()) static_cast<QPushButton*>(Widget())->click();
+}
+
+// ---------------------------------------------------------------------------
+
+TCheckBox::TCheckBox(TWinControl* parent) : TWinControl(parent, new QCheckBox(ParentWidget(parent))) {
+  QObject::connect(static_cast<QCheckBox*>(Widget()), &QCheckBox::toggled, [this] {
+    RunEvent(this, OnClick);
+  });
+}
+
+std::string TCheckBox::Caption() const {
+  return static_cast<QCheckBox*>(Widget())->text().toStdString();
+}
+void TCheckBox::SetCaption(const std::string& value) {
+  auto* box = static_cast<QCheckBox*>(Widget());
+  box->setText(QString::fromStdString(value));
+  box->adjustSize();
+}
+bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
+void TCheckBox::SetChecked(bool value) { static_cast<QCheckBox*>(Widget())->setChecked(value); }
+
+void TCheckBox::Click() {
+  if (Widget()->isVisible() && Widget()->isEnabled()) static_cast<QCheckBox*>(Widget())->click();
+}
+
+// ---------------------------------------------------------------------------
+
+Integer TComboItems::Count() const { return static_cast<QComboBox*>(box_)->count(); }
+std::string TComboItems::operator[](Integer index) const {
+  if (index < 0 || index >= Count()) ListIndexError(index);
+  return static_cast<QComboBox*>(box_)->itemText(index).toStdString();
+}
+Integer TComboItems::Add(const std::string& text) {
+  auto* box = static_cast<QComboBox*>(box_);
+  const QSignalBlocker quiet(box);
+  const int index = box->currentIndex();
+  box->addItem(QString::fromStdString(text));
+  box->setCurrentIndex(index);  // adding selects nothing
+  return box->count() - 1;
+}
+void TComboItems::Clear() {
+  const QSignalBlocker quiet(box_);
+  static_cast<QComboBox*>(box_)->clear();
+}
+
+TComboBox::TComboBox(TWinControl* parent)
+    : TWinControl(parent, new QComboBox(ParentWidget(parent))), items_(Widget()) {
+  auto* box = static_cast<QComboBox*>(Widget());
+  box->setEditable(false);
+  box->setCurrentIndex(-1);
+  QObject::connect(box, &QComboBox::activated, [this] { RunEvent(this, OnChange); });
+}
+
+Integer TComboBox::ItemIndex() const { return static_cast<QComboBox*>(Widget())->currentIndex(); }
+
+void TComboBox::SetItemIndex(Integer value) {
+  auto* box = static_cast<QComboBox*>(Widget());
+  const QSignalBlocker quiet(box);
+  box->setCurrentIndex(value >= 0 && value < box->count() ? value : -1);
+}
+
+std::string TComboBox::Text() const {
+  return static_cast<QComboBox*>(Widget())->currentText().toStdString();
+}
+
+void TComboBox::Choose(Integer index) {
+  auto* box = static_cast<QComboBox*>(Widget());
+  if (!box->isEnabled() || index < 0 || index >= box->count()) return;
+  SetItemIndex(index);
+  emit box->activated(index);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+class SpinBox : public QSpinBox {
+public:
+  using QSpinBox::QSpinBox;
+  QLineEdit* Edit() const { return lineEdit(); }
+};
+}  // namespace
+
+TSpinEdit::TSpinEdit(TWinControl* parent) : TWinControl(parent, new SpinBox(ParentWidget(parent))) {
+  auto* box = static_cast<SpinBox*>(Widget());
+  ApplyBounds();
+  QObject::connect(box, &QSpinBox::textChanged, [this] { RunEvent(this, OnChange); });
+}
+
+void TSpinEdit::ApplyBounds() {
+  auto* box = static_cast<SpinBox*>(Widget());
+  const QSignalBlocker quiet(box);
+  if (minValue_ == 0 && maxValue_ == 0)
+    box->setRange(INT_MIN, INT_MAX);
+  else
+    box->setRange(minValue_, std::max(minValue_, maxValue_));
+}
+
+Integer TSpinEdit::Value() const { return StrToIntDef(Text(), 0); }
+
+void TSpinEdit::SetValue(Integer value) {
+  auto* box = static_cast<SpinBox*>(Widget());
+  if (box->minimum() <= value && value <= box->maximum())
+    box->setValue(value);
+  else
+    box->setValue(std::clamp(value, box->minimum(), box->maximum()));
+}
+
+std::string TSpinEdit::Text() const {
+  return static_cast<SpinBox*>(Widget())->Edit()->text().toStdString();
+}
+
+void TSpinEdit::SetText(const std::string& value) {
+  static_cast<SpinBox*>(Widget())->Edit()->setText(QString::fromStdString(value));
+}
+
+void TSpinEdit::SetMinValue(Integer value) {
+  minValue_ = value;
+  ApplyBounds();
+}
+void TSpinEdit::SetMaxValue(Integer value) {
+  maxValue_ = value;
+  ApplyBounds();
+}
+void TSpinEdit::SetIncrement(Integer value) { static_cast<SpinBox*>(Widget())->setSingleStep(value); }

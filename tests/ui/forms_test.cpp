@@ -1,0 +1,291 @@
+// The MDI frame and its children, closing, and modal forms.
+#include <QApplication>
+#include <QEnterEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTimer>
+#include <atomic>
+
+#include "platform/classes/Application.h"
+
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+#include "ui_support.h"
+
+namespace uitest {
+namespace {
+
+class TFrame : public TForm {
+public:
+  TFrame() {
+    SetFormStyle(fsMDIForm);
+    SetBounds(0, 0, 640, 480);
+  }
+};
+
+class TChild : public TForm {
+public:
+  explicit TChild(const std::string& caption) {
+    SetFormStyle(fsMDIChild);
+    SetCaption(caption);
+    SetBounds(10, 10, 200, 150);
+    OnCloseQuery = [this](TPersistent*, bool& canClose) {
+      ++asked;
+      canClose = allow;
+    };
+  }
+  bool allow = true;
+  int asked = 0;
+};
+
+class TOtherChild : public TChild {
+public:
+  TOtherChild() : TChild("other") {}
+};
+
+class MdiTest : public UiTest {
+protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    frame = static_cast<TFrame*>(Application->AddForm(std::make_unique<TFrame>()));
+    frame->Show();
+  }
+  template <class T, class... A>
+  T* Child(A&&... args) {
+    return static_cast<T*>(Application->AddForm(std::make_unique<T>(std::forward<A>(args)...)));
+  }
+  TFrame* frame = nullptr;
+};
+
+TEST_F(MdiTest, ChildrenShowWhenMadeAndTheNewestIsActive) {
+  TChild* a = Child<TChild>("a");
+  EXPECT_TRUE(a->Visible());
+  EXPECT_TRUE(a->Showing());
+  TOtherChild* b = Child<TOtherChild>();
+  EXPECT_EQ(frame->MDIChildCount(), 2);
+  EXPECT_EQ(frame->ActiveMDIChild(), b);
+  EXPECT_NE(dynamic_cast<TOtherChild*>(frame->ActiveMDIChild()), nullptr);
+  a->BringToFront();
+  EXPECT_EQ(frame->ActiveMDIChild(), a);
+  EXPECT_EQ(dynamic_cast<TOtherChild*>(frame->ActiveMDIChild()), nullptr);
+  EXPECT_EQ(frame->MDIChildren(0), a);
+}
+
+TEST_F(MdiTest, ChildPlaceIsRelativeToTheClientArea) {
+  TChild* a = Child<TChild>("a");
+  a->SetBounds(30, 40, 210, 160);
+  EXPECT_EQ(a->Left(), 30);
+  EXPECT_EQ(a->Top(), 40);
+  EXPECT_EQ(a->Width(), 210);
+  EXPECT_EQ(a->Height(), 160);
+  a->SetWindowState(wsMaximized);
+  EXPECT_EQ(a->WindowState(), wsMaximized);
+  a->SetWindowState(wsNormal);
+  EXPECT_EQ(a->WindowState(), wsNormal);
+  EXPECT_EQ(a->Left(), 30);
+  EXPECT_EQ(a->Width(), 210);
+}
+
+TEST_F(MdiTest, TileStacksTheChildrenAcrossTheFullWidth) {
+  TChild* a = Child<TChild>("a");
+  TChild* b = Child<TChild>("b");
+  frame->Tile();
+  EXPECT_EQ(a->Left(), 0);
+  EXPECT_EQ(b->Left(), 0);
+  EXPECT_EQ(a->Width(), frame->MDIClientWidth());
+  EXPECT_EQ(b->Width(), frame->MDIClientWidth());
+  EXPECT_EQ(a->Top(), 0);
+  EXPECT_EQ(b->Top(), a->Height());
+  frame->Cascade();
+  EXPECT_NE(a->Top(), b->Top());
+}
+
+TEST_F(MdiTest, NextAndPreviousCycleThroughTheChildren) {
+  TChild* a = Child<TChild>("a");
+  TChild* b = Child<TChild>("b");
+  TChild* c = Child<TChild>("c");
+  ASSERT_EQ(frame->ActiveMDIChild(), c);
+  frame->Next();
+  const TForm* afterNext = frame->ActiveMDIChild();
+  EXPECT_NE(afterNext, c);
+  frame->Previous();
+  EXPECT_EQ(frame->ActiveMDIChild(), c);
+  (void)a;
+  (void)b;
+}
+
+TEST_F(MdiTest, ArrangeIconsLinesUpTheMinimisedChildrenAtTheBottom) {
+  TChild* a = Child<TChild>("a");
+  TChild* b = Child<TChild>("b");
+  a->SetWindowState(wsMinimized);
+  b->SetWindowState(wsMinimized);
+  frame->ArrangeIcons();
+  EXPECT_EQ(a->Top() + a->Height(), frame->MDIClientHeight());
+  EXPECT_EQ(b->Top(), a->Top());
+  EXPECT_EQ(b->Left(), a->Left() + a->Width());
+}
+
+TEST_F(MdiTest, ClosingTheFrameAsksEveryChildAndOneRefusalKeepsItOpen) {
+  TChild* a = Child<TChild>("a");
+  TChild* b = Child<TChild>("b");
+  int frameClosed = 0;
+  frame->OnClose = [&](TPersistent*, TCloseAction&) { ++frameClosed; };
+  b->allow = false;
+  frame->Close();
+  EXPECT_EQ(frameClosed, 0);
+  EXPECT_FALSE(Application->Terminated());
+  EXPECT_GE(a->asked + b->asked, 1);
+  b->allow = true;
+  frame->Close();
+  EXPECT_EQ(frameClosed, 1);
+  EXPECT_EQ(a->asked, 2);
+  EXPECT_TRUE(Application->Terminated());
+}
+
+TEST_F(MdiTest, AChildClosedWithFreeIsReleased) {
+  TChild* a = Child<TChild>("a");
+  a->OnClose = [](TPersistent*, TCloseAction& action) { action = caFree; };
+  a->Close();
+  Settle();
+  EXPECT_FALSE(Application->OwnsForm(a));
+  EXPECT_EQ(frame->MDIChildCount(), 0);
+  TChild* b = Child<TChild>("b");
+  b->Close();  // the default action of an MDI child minimises it
+  EXPECT_EQ(b->WindowState(), wsMinimized);
+  EXPECT_TRUE(Application->OwnsForm(b));
+}
+
+TEST_F(UiTest, AnMdiChildNeedsAnMdiFrame) {
+  Application->AddForm(std::make_unique<TForm>());
+  EXPECT_THROW(TChild("x"), EInvalidOperation);
+}
+
+// A modal form with a close check: it may close only when allow is set.
+class TModalForm : public TForm {
+public:
+  TModalForm() {
+    SetCaption("Modal");
+    Ok = Add<TButton>(this);
+    Ok->SetModalResult(mrOk);
+    Ok->SetDefault(true);
+    Cancel = Add<TButton>(this);
+    Cancel->SetModalResult(mrCancel);
+    Cancel->SetCancel(true);
+    OnCloseQuery = [this](TPersistent*, bool& canClose) {
+      ++checks;
+      canClose = allow;
+    };
+  }
+  TButton* Ok;
+  TButton* Cancel;
+  bool allow = false;
+  int checks = 0;
+};
+
+TEST_F(UiTest, EveryWayOfClosingAModalFormPassesItsCloseCheck) {
+  struct Case {
+    const char* name;
+    std::function<void(TModalForm&)> close;
+    int result;
+  };
+  const auto key = [](TForm& form, int k) {
+    QKeyEvent event(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(form.Widget(), &event);
+  };
+  const Case cases[] = {
+      {"ok button", [](TModalForm& f) { f.Ok->Click(); }, mrOk},
+      {"cancel button", [](TModalForm& f) { f.Cancel->Click(); }, mrCancel},
+      {"escape", [&](TModalForm& f) { key(f, Qt::Key_Escape); }, mrCancel},
+      {"enter", [&](TModalForm& f) { key(f, Qt::Key_Return); }, mrOk},
+      {"close box", [](TModalForm& f) { f.Widget()->close(); }, mrCancel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TModalForm form;
+    Dialogs().ExpectModal("Modal", [&](TForm&) {
+      c.close(form);
+      EXPECT_TRUE(form.Modal()) << "closed although the check refused";
+      EXPECT_EQ(form.ModalResult(), mrNone);
+      form.allow = true;
+      c.close(form);
+      EXPECT_FALSE(form.Modal());
+    });
+    EXPECT_EQ(form.ShowModal(), c.result);
+    EXPECT_EQ(form.checks, 2);
+    EXPECT_FALSE(form.Visible());
+  }
+}
+
+TEST_F(UiTest, AFailingCloseCheckKeepsTheModalFormOpenAndReportsTheError) {
+  TModalForm form;
+  form.OnCloseQuery = [](TPersistent*, bool&) { throw EConvertError("'x' is not a valid integer value"); };
+  Dialogs().ExpectModal("Modal", [&](TForm&) {
+    Dialogs().ExpectMessage("'x' is not a valid integer value", IDOK);
+    form.Ok->Click();
+    EXPECT_TRUE(form.Modal());
+    EXPECT_EQ(form.ModalResult(), mrNone);
+    form.OnCloseQuery = nullptr;
+    form.Ok->Click();
+  });
+  EXPECT_EQ(form.ShowModal(), mrOk);
+}
+
+TEST_F(UiTest, TheMenuBarSitsAboveTheClientArea) {
+  TForm* form = Application->AddForm(std::make_unique<TForm>());
+  TMainMenu* menu = form->Add<TMainMenu>();
+  menu->Add("File")->Add("Open");
+  form->SetMenu(menu);
+  form->SetBounds(0, 0, 300, 200);
+  form->Show();
+  EXPECT_GT(form->Widget()->height() - form->ClientHeight(), 0);
+  EXPECT_EQ(form->ClientWidget()->y(), form->Widget()->height() - form->ClientHeight());
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// A thread that hands the main thread one call.
+class THandingThread : public TThread {
+public:
+  std::atomic<bool> handed{false};
+  bool ranOnMain = false;
+
+protected:
+  void Execute() override {
+    Synchronize([this] { ranOnMain = InMainThread(); });
+    handed = true;
+  }
+};
+
+TEST_F(UiTest, TheEventLoopServesCallsThatOtherThreadsHandOver) {
+  THandingThread thread;
+  thread.Resume();
+  // Only Qt's loop runs here: the hand-off wakes it with a posted event.
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (thread.handed) loop.quit();
+  });
+  poll.start(5);
+  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_TRUE(thread.handed);
+  EXPECT_TRUE(thread.ranOnMain);
+  thread.WaitFor();
+}
+
+TEST_F(UiTest, ProcessMessagesAndTerminateReachTheHeadlessHooks) {
+  EXPECT_FALSE(CustomApplication.Terminated());
+  bool ran = false;
+  QTimer::singleShot(0, [&] { ran = true; });
+  CustomApplication.ProcessMessages();
+  EXPECT_TRUE(ran) << "a wait deep inside a drawing call lets Qt's events run";
+  Application->Terminate();
+  EXPECT_TRUE(CustomApplication.Terminated());
+}
+
+}  // namespace
+}  // namespace uitest

@@ -1,0 +1,158 @@
+// Dialog rules, the cursor, the settings store and the address opener.
+#include <QApplication>
+#include <filesystem>
+
+#include "platform/services/Registry.h"
+#include "platform/services/Shell.h"
+#include "platform/ui/Clipbrd.h"
+
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+#include "ui_support.h"
+
+namespace uitest {
+namespace {
+
+TEST_F(UiTest, FileDialogsGiveANameWithoutExtensionTheDefaultOne) {
+  struct Case {
+    const char* chosen;
+    const char* ext;
+    const char* result;
+  };
+  for (const Case& c : {Case{"/tmp/frame", "bmp", "/tmp/frame.bmp"}, Case{"/tmp/frame.gif", "bmp", "/tmp/frame.gif"},
+                        Case{"/tmp/a.b/frame", "gif", "/tmp/a.b/frame.gif"}, Case{"/tmp/frame", "", "/tmp/frame"}}) {
+    TSaveDialog dialog;
+    dialog.DefaultExt = c.ext;
+    dialog.Filter = "Gif files|*.gif";
+    Dialogs().ExpectFileDialog(c.chosen, TFileDialogKind::Save);
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.FileName, c.result);
+  }
+  TOpenDialog open;
+  Dialogs().ExpectFileDialog("");
+  EXPECT_FALSE(open.Execute());
+  EXPECT_EQ(Dialogs().History().back().Request.Kind, TFileDialogKind::Open);
+}
+
+TEST_F(UiTest, MessageDialogsTakeTheirTypesCaption) {
+  Dialogs().ExpectMessageDlg("Save changes?", mrNo, mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel});
+  EXPECT_EQ(MessageDlg("Save changes?", mtConfirmation, {mbYes, mbNo, mbCancel}), mrNo);
+  EXPECT_EQ(Dialogs().History().back().Caption, "Confirm");
+  Dialogs().ExpectMessageDlg("", mrAll);
+  EXPECT_EQ(MessageDlg("GIF Message:", mtWarning, {mbAbort, mbIgnore, mbAll}), mrAll);
+  EXPECT_EQ(Dialogs().History().back().Caption, "Warning");
+}
+
+TEST_F(UiTest, ACursorOverrideEndsWithItsScopeAlsoOnAnError) {
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  try {
+    TCursorOverride wait(crHourGlass);
+    EXPECT_EQ(Screen->Cursor(), crHourGlass);
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    {
+      TCursorOverride busy(crAppStart);
+      EXPECT_EQ(Screen->Cursor(), crAppStart);
+    }
+    EXPECT_EQ(Screen->Cursor(), crHourGlass);
+    throw Exception("failed");
+  } catch (const Exception&) {
+  }
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(UiTest, SettingsKeepIntegersAndBooleansAsText) {
+  {
+    TRegIniFile settings("Software\\Tavrel\\Pelisko");
+    settings.WriteInteger("Option", "Heigth", 400);
+    settings.WriteBool("Option", "ShowOpenWiz", false);
+    settings.WriteString("Option", "Left", "junk");
+  }
+  TRegIniFile settings("Software\\Tavrel\\Pelisko");
+  EXPECT_EQ(settings.ReadString("Option", "Heigth", ""), "400");
+  EXPECT_EQ(settings.ReadString("Option", "ShowOpenWiz", ""), "0");
+  EXPECT_EQ(settings.ReadInteger("Option", "Heigth", 1), 400);
+  EXPECT_FALSE(settings.ReadBool("Option", "ShowOpenWiz", true));
+  EXPECT_EQ(settings.ReadInteger("Option", "Left", 600), 600) << "unreadable gives the default";
+  EXPECT_EQ(settings.ReadInteger("Option", "Top", 400), 400) << "missing gives the default";
+  EXPECT_TRUE(settings.ReadBool("Option", "Missing", true));
+}
+
+TEST_F(UiTest, ASettingsStoreThatCannotBeWrittenRaises) {
+  // A file where the store's folder should be.
+  std::filesystem::create_directories(Home() + "/.config");
+  FILE* blocker = fopen((Home() + "/.config/Pelisko").c_str(), "w");
+  ASSERT_NE(blocker, nullptr);
+  fclose(blocker);
+  TRegIniFile settings("Software\\Tavrel\\Pelisko");
+  EXPECT_THROW(settings.WriteInteger("Option", "Width", 600), EWriteError);
+}
+
+TEST_F(UiTest, OnlyWebAndMailAddressesAreOpened) {
+  std::vector<std::string> opened;
+  SetAddressHandler([&](const std::string& address) {
+    opened.push_back(address);
+    return true;
+  });
+  struct Case {
+    const char* address;
+    bool opens;
+  };
+  for (const Case& c : {Case{"https://tavrel.example/pelisko/", true}, Case{"http://tavrel.example/", true},
+                        Case{"mailto:pelisko@tavrel.example", true}, Case{"file:///etc/passwd", false},
+                        Case{"/usr/bin/xterm", false}, Case{"javascript:alert(1)", false},
+                        Case{"https://", false}, Case{"mailto:", false}}) {
+    EXPECT_EQ(OpenAddress(c.address), c.opens) << c.address;
+  }
+  SetAddressHandler(nullptr);
+  EXPECT_EQ(opened.size(), 3u);
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// A Windows bitmap file of 2 x 1 pixels, 24 bits: blue, then red.
+std::vector<Byte> TinyBitmap() {
+  std::vector<Byte> file = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
+                            40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0,
+                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (Byte b : {255, 0, 0, 0, 0, 255, 0, 0}) file.push_back(b);
+  return file;
+}
+
+TEST_F(UiTest, TheClipboardCarriesABitmapAsAnImageAndGifDataAsItsOwnType) {
+  int changes = 0;
+  TClipboardViewer viewer;
+  viewer.OnChange = [&](TPersistent*) { ++changes; };
+  const std::vector<Byte> gif = {'G', 'I', 'F', '8', '9', 'a', 0, 1, 2};
+  ClipboardSetItems({{"image/bmp", TinyBitmap()}, {kGIFMimeType, gif}});
+  QApplication::processEvents();
+  EXPECT_GE(changes, 1);
+  EXPECT_TRUE(ClipboardHasBitmap());
+  EXPECT_TRUE(ClipboardHasFormat(kGIFMimeType));
+  EXPECT_EQ(ClipboardData(kGIFMimeType), gif);
+  // Another program sees a plain image.
+  const QImage image = qvariant_cast<QImage>(QApplication::clipboard()->mimeData()->imageData());
+  ASSERT_EQ(image.size(), QSize(2, 1));
+  EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(image.pixel(1, 0) & 0xFFFFFF, 0xFF0000u);
+  // And what is pasted back is a bitmap file again.
+  const std::vector<Byte> bitmap = ClipboardData("image/bmp");
+  ASSERT_GE(bitmap.size(), 2u);
+  EXPECT_EQ(bitmap[0], 'B');
+  EXPECT_EQ(bitmap[1], 'M');
+
+  QApplication::clipboard()->setText("text");
+  QApplication::processEvents();
+  EXPECT_FALSE(ClipboardHasBitmap());
+  EXPECT_FALSE(ClipboardHasFormat(kGIFMimeType));
+  EXPECT_TRUE(ClipboardData("image/bmp").empty());
+  EXPECT_THROW(ClipboardSetItems({{"image/bmp", {'B', 'M', 1}}}), EInvalidGraphic);
+}
+
+}  // namespace
+}  // namespace uitest
