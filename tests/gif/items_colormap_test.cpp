@@ -16,15 +16,6 @@ using namespace items_test;
 
 namespace {
 
-std::string MessageOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "";
-}
-
 TColor Color(Byte r, Byte g, Byte b) { return TGIFColorMap::JoinColor(r, g, b); }
 const TColor Red = Color(255, 0, 0), Green = Color(0, 255, 0), Blue = Color(0, 0, 255),
              White = Color(255, 255, 255);

@@ -42,15 +42,6 @@ struct ExtensionFixture : ::testing::Test {
   }
 };
 
-std::string MessageOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "";
-}
-
 // ---------------------------------------------------------------------------
 // Graphic control extension
 // ---------------------------------------------------------------------------

@@ -16,15 +16,6 @@ using namespace items_test;
 
 namespace {
 
-std::string MessageOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "";
-}
-
 void AddGreys(TGIFColorMap& table, Integer n) {
   for (Integer i = 0; i < n; ++i) table.AppendColor(TGIFColorMap::JoinColor(Byte(i), 1, 2));
 }

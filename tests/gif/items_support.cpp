@@ -41,6 +41,15 @@ std::string ToHex(const Bytes& bytes) {
   return out;
 }
 
+std::string MessageOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
 WarningLog::WarningLog(TGIFImage& image) {
   image.OnWarningMessage = [this](TPersistent* sender, Byte, const std::string& message) {
     senders.push_back(sender);

@@ -2,6 +2,7 @@
 // them, warnings collected from an image, and frames made in memory.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ Bytes Written(T& item) {
   item.SaveToStream(stream);
   return stream.Bytes();
 }
+
+// The message of the exception that fn raises; empty when it raises none.
+std::string MessageOf(const std::function<void()>& fn);
 
 // Collects the warnings of an image as their texts, in order.
 struct WarningLog {
