@@ -185,12 +185,14 @@ void TGIFColorMap::RemoveAt(Integer index) {
 
 HPALETTE TGIFColorMap::BuildPalette() const {
   if (used_ == 0) return 0;
-  std::vector<PALETTEENTRY> entries(static_cast<size_t>(used_));
+  MAXLOGPALETTE palette{};
+  palette.palVersion = 0x300;
+  palette.palNumEntries = WORD(used_);
   for (Integer i = 0; i < used_; ++i) {
     const Byte* entry = entries_.get() + i * 3;
-    entries[i] = {entry[0], entry[1], entry[2], PC_NOCOLLAPSE};
+    palette.palPalEntry[i] = {entry[0], entry[1], entry[2], PC_NOCOLLAPSE};
   }
-  return CreatePalette(0x300, entries.data(), used_);
+  return CreatePalette(reinterpret_cast<const LOGPALETTE*>(&palette));
 }
 
 void TGIFColorMap::LoadPalette(HPALETTE palette) {

@@ -332,3 +332,44 @@ TEST_F(TableFixture, TableThatNoFrameUsesIsNotCut) {
 }
 
 }  // namespace
+
+// A table that counts the owner notifications.
+class CountingMap : public TGIFColorMap {
+public:
+  void ReportWarning(Byte, const std::string&) override {}
+  void CountColorUse(TColorHistogram&) override {}
+  void RemapPixels(const TColorIndexMap&) override {}
+  bool SortByUse() override { return DoSortByUse(); }
+  void NotifyChange() override { ++notifications; }
+  int notifications = 0;
+};
+
+TEST(ColorTableNotifications, ChangesOfColoursTellTheOwner) {
+  CountingMap map;
+  struct Case {
+    const char* what;
+    std::function<void(CountingMap&)> op;
+    int notifications;
+  };
+  const RGBQUAD quads[1] = {{1, 2, 3, 0}};
+  const Case cases[] = {
+      {"append", [](CountingMap& m) { m.AppendColor(Red); }, 1},
+      {"set", [](CountingMap& m) { m.SetEntry(0, Blue); }, 1},
+      {"remove", [](CountingMap& m) { m.RemoveAt(0); }, 1},
+      {"reset", [](CountingMap& m) { m.Reset(); }, 0},
+      {"reserve", [](CountingMap& m) { m.Reserve(40); }, 0},
+      {"read", [](CountingMap& m) { TMemoryStream s(Hex("01 02 03 04 05 06")); m.ReadTable(s, 2); }, 0},
+      {"assign", [](CountingMap& m) { CountingMap other; m.Assign(&other); }, 1},
+      {"quads", [&](CountingMap& m) { m.LoadQuads(quads, 1); }, 1},
+      {"no quads", [&](CountingMap& m) { m.LoadQuads(quads, 0); }, 0},
+      {"find", [](CountingMap& m) { m.FindOrAppend(Red); m.FindOrAppend(Red); }, 1},
+  };
+  for (const Case& c : cases) {
+    map.Reset();
+    map.AppendColor(Green);
+    map.AppendColor(White);
+    map.notifications = 0;
+    c.op(map);
+    EXPECT_EQ(map.notifications, c.notifications) << c.what;
+  }
+}
