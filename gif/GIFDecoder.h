@@ -24,3 +24,9 @@ using TGIFWarningSink = std::function<void(Byte severity, const std::string& mes
 // itself raises GIFException.
 void DecodeData(TStream& stream, Byte* pixels, Integer width, Integer height, bool interlaced,
                 Byte fillValue, const TGIFWarningSink& warning);
+
+// The row after `row` in the interlaced order of a frame of `height` rows:
+// pass 0 takes every 8th row from 0, pass 1 every 8th from 4, pass 2 every
+// 4th from 2, pass 3 every 2nd from 1; a pass with no row in the frame is
+// skipped. Answers -1 after the last row.
+Integer NextInterlacedRow(Integer row, Integer& pass, Integer height);

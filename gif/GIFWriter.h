@@ -76,19 +76,44 @@ public:
   static Integer CodeMask(Integer bits) { return (1 << bits) - 1; }
 
 protected:
-  // Packs one code of the current width.
-  virtual void EmitCode(Integer code);
+  // Packs one code of the current width; the end code also writes the last
+  // partial byte, padded with zero bits.
+  virtual void EmitCode(Integer code) {
+    accumulator_ |= static_cast<std::uint32_t>(code) << bitsHeld_;
+    bitsHeld_ += codeWidth_;
+    while (bitsHeld_ >= 8) {
+      writer_->PutByte(static_cast<Byte>(accumulator_));
+      accumulator_ >>= 8;
+      bitsHeld_ -= 8;
+    }
+    if (code == endCode_ && bitsHeld_ > 0) {
+      writer_->PutByte(static_cast<Byte>(accumulator_));
+      accumulator_ = 0;
+      bitsHeld_ = 0;
+    }
+  }
   // Sets justCleared_ and emits the clear code through the EmitCode slot.
   virtual void EmitClear();
   // Emits the codes for every pixel (not the end code).
   virtual void PackPixels() = 0;
 
   // Moves the walk on after a pixel was taken; false when the frame is done.
-  bool NextPixel();
+  bool NextPixel() { return --pixelsLeft_ > 0 || NextRow(); }
   // The pixel at the cursor, checked against the colour count; moves the
   // cursor on.
-  Integer TakePixel();
+  Integer TakePixel() {
+    const Integer value = *cursor_++;
+    if (value >= colorCount_) ColorNotInTable();
+    return value;
+  }
 
+  // GIFException "Color not in color table".
+  [[noreturn]] static void ColorNotInTable();
+
+private:
+  bool NextRow();
+
+protected:
   Integer colorCount_ = 0;
   Integer codeSize_ = 0;
   TStream* target_ = nullptr;
@@ -107,7 +132,7 @@ protected:
   Integer endCode_ = 0;
   Integer firstFreeCode_ = 0;
   const Byte* cursor_ = nullptr;
-  Integer pixelsLeft_ = 0;
+  Int64 pixelsLeft_ = 0;
   Integer currentRow_ = 0;
   Integer pass_ = 0;
 };

@@ -1,0 +1,382 @@
+#include "gif/GIFDecoder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "gif/GIFErrors.h"
+
+Integer NextInterlacedRow(Integer row, Integer& pass, Integer height) {
+  static constexpr Integer kFirst[4] = {0, 4, 2, 1};
+  static constexpr Integer kStep[4] = {8, 8, 4, 2};
+  row += kStep[pass];
+  while (row >= height && pass < 3) row = kFirst[++pass];
+  return row < height ? row : -1;
+}
+
+namespace {
+
+constexpr Integer kTableSize = 4096;
+constexpr Integer kMaxCodeSize = 11;  // codes of at most 12 bits
+// Bytes read from the stream at a time; what is read beyond the image data
+// is given back by seeking.
+constexpr Integer kChunkSize = 16384;
+// Room behind decoded strings for copies in whole 8-byte words.
+constexpr Int64 kSlack = 8;
+
+inline std::uint64_t Load64(const Byte* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;  // little-endian hosts only
+}
+static_assert(std::endian::native == std::endian::little);
+
+// The codes of the image data: the data sub-blocks joined into one bit
+// stream, least significant bit first, up to the terminator.
+class TCodeReader {
+public:
+  TCodeReader(TStream& stream, const TGIFWarningSink& warning)
+      : stream_(stream), warning_(warning) {}
+
+  // The next code of `bits` bits, or -1 when the data holds no whole code
+  // more. Takes further sub-blocks until the code is complete.
+  Integer ReadCode(Integer bits) {
+    if (held_ < bits) {
+      Refill();
+      if (held_ < bits) return -1;
+    }
+    const Integer code = static_cast<Integer>(bits_ & ((1u << bits) - 1));
+    bits_ >>= bits;
+    held_ -= bits;
+    return code;
+  }
+
+  // The block terminator has been read.
+  bool Terminated() const { return state_ == State::Terminated; }
+
+  // Passes over the rest of the image data, up to and including the
+  // terminator, and gives the stream back every byte read beyond it.
+  void Finish() {
+    SkipRest();
+    if (end_ > pos_) stream_.Seek(-(end_ - pos_), soCurrent);
+    pos_ = end_;
+  }
+
+private:
+  enum class State { Data, Terminated, Ended };
+
+  bool FillChunk() {
+    if (streamEnded_) return false;
+    end_ = stream_.Read(chunk_, kChunkSize);
+    pos_ = 0;
+    if (end_ < kChunkSize) streamEnded_ = true;
+    return end_ > 0;
+  }
+  bool NextByte(Byte& value) {
+    if (pos_ == end_ && !FillChunk()) return false;
+    value = chunk_[pos_++];
+    return true;
+  }
+  // Moves on to the next sub-block; false at the terminator or the end of
+  // the stream.
+  bool NextBlock() {
+    if (state_ != State::Data) return false;
+    Byte count = 0;
+    if (!NextByte(count)) {
+      state_ = State::Ended;
+      return false;
+    }
+    if (count == 0) {
+      state_ = State::Terminated;
+      return false;
+    }
+    blockLeft_ = count;
+    return true;
+  }
+  // The stream ended inside a sub-block.
+  void CutShort() {
+    blockLeft_ = 0;
+    state_ = State::Ended;
+    if (warning_) warning_(gsWarning, gifmsg::PrematureEOF);
+  }
+
+  void Refill() {
+    while (held_ <= 56) {
+      if (blockLeft_ == 0 && !NextBlock()) return;
+      Integer avail = std::min(blockLeft_, end_ - pos_);
+      if (avail == 0) {
+        if (!FillChunk()) {
+          CutShort();
+          return;
+        }
+        continue;
+      }
+      if (avail >= 8) {
+        // As many whole bytes as the bit buffer takes, in one load.
+        const Integer take = (64 - held_) >> 3;
+        std::uint64_t word = Load64(chunk_ + pos_);
+        if (take < 8) word &= (std::uint64_t(1) << (take * 8)) - 1;
+        bits_ |= word << held_;
+        held_ += take * 8;
+        pos_ += take;
+        blockLeft_ -= take;
+      } else {
+        for (; avail > 0 && held_ <= 56; --avail, --blockLeft_) {
+          bits_ |= std::uint64_t(chunk_[pos_++]) << held_;
+          held_ += 8;
+        }
+      }
+    }
+  }
+
+  void SkipRest() {
+    for (;;) {
+      while (blockLeft_ > 0) {
+        if (pos_ == end_ && !FillChunk()) {
+          CutShort();
+          return;
+        }
+        const Integer n = std::min(blockLeft_, end_ - pos_);
+        pos_ += n;
+        blockLeft_ -= n;
+      }
+      if (!NextBlock()) return;
+    }
+  }
+
+  TStream& stream_;
+  const TGIFWarningSink& warning_;
+  Byte chunk_[kChunkSize + 8] = {};
+  Integer pos_ = 0;
+  Integer end_ = 0;
+  bool streamEnded_ = false;
+  Integer blockLeft_ = 0;  // bytes of the current sub-block not yet taken
+  State state_ = State::Data;
+  std::uint64_t bits_ = 0;
+  Integer held_ = 0;
+};
+
+// One frame's LZW decoding, in stream order into a contiguous buffer.
+//
+// Strings are written whole. While every code since the last clear code is
+// one the table defines (or the one it is defining right now), a string is
+// a copy of an earlier stretch of the output: its entry remembers where it
+// was written and how long it is. Damaged data that names a code beyond the
+// table makes the table's strings no longer stretches of the output; until
+// the next clear code, strings are then spelled from the prefix and suffix
+// chains, which are walked with a bound so that a chain that leads back to
+// itself is refused.
+class TLZWDecoder {
+public:
+  TLZWDecoder(TCodeReader& reader, Integer codeSize, const TGIFWarningSink& warning)
+      : reader_(reader), warning_(warning), codeSize_(codeSize), clear_(1 << codeSize),
+        end_(clear_ + 1) {}
+
+  // Decodes into out[0, count); out has kSlack bytes of room behind count
+  // when `slack` is set. The values that the data does not reach are set to
+  // fill, also when an exception passes.
+  void Decode(Byte* out, Int64 count, bool slack, Byte fill);
+
+private:
+  void DecodeValues(Byte* out, Byte*& p, Byte* stop, bool slack);
+  void Clear() {
+    width_ = codeSize_ + 1;
+    limit_ = 2 * clear_;
+    next_ = clear_ + 2;
+    regular_ = true;
+  }
+  // Entries from next_ on are not defined since the last clear code, nor
+  // are the clear and end codes: they read as prefix 0 and suffix 0.
+  bool Defined(Integer code) const { return code > end_ && code < next_; }
+  Integer PrefixOf(Integer code) const { return Defined(code) ? prefix_[code] : 0; }
+  Byte SuffixOf(Integer code) const { return Defined(code) ? suffix_[code] : 0; }
+  void AddEntry(Integer prefix, Byte suffix, Cardinal start, Integer length) {
+    if (next_ >= kTableSize) return;  // a full table stops growing
+    prefix_[next_] = static_cast<Word>(prefix);
+    suffix_[next_] = suffix;
+    start_[next_] = start;
+    length_[next_] = static_cast<Word>(length);
+    if (++next_ >= limit_ && limit_ < kTableSize) {
+      limit_ *= 2;
+      ++width_;
+    }
+  }
+  // Spells the string of `code` (followed by `tail` when tail >= 0) from the
+  // chains into dest[0, length) and answers its first value; `length` comes
+  // from ChainLength.
+  Byte SpellFromChain(Integer code, Integer tail, Byte* dest, Integer length) const {
+    Byte* p = dest + length - 1;
+    if (tail >= 0) *p-- = static_cast<Byte>(tail);
+    while (code >= clear_) {
+      *p-- = SuffixOf(code);
+      code = PrefixOf(code);
+    }
+    *p = static_cast<Byte>(code);
+    return *p;
+  }
+  // Values in the chain of `code`; GIFException for a chain that loops.
+  Integer ChainLength(Integer code) const {
+    Integer length = 1;
+    while (code >= clear_) {
+      const Integer prefix = PrefixOf(code);
+      if (prefix == code || ++length > kTableSize) RaiseGIFError(gifmsg::CircularTable);
+      code = prefix;
+    }
+    return length;
+  }
+
+  TCodeReader& reader_;
+  const TGIFWarningSink& warning_;
+  const Integer codeSize_;
+  const Integer clear_;
+  const Integer end_;
+  Integer width_ = 0;
+  Integer limit_ = 0;
+  Integer next_ = 0;
+  bool regular_ = true;
+  Word prefix_[kTableSize] = {};
+  Byte suffix_[kTableSize] = {};
+  Cardinal start_[kTableSize] = {};  // where the entry's string was written
+  Word length_[kTableSize] = {};
+  Byte spelled_[kTableSize + 2] = {};  // a string that does not fit the output
+};
+
+void TLZWDecoder::Decode(Byte* out, Int64 count, bool slack, Byte fill) {
+  Byte* p = out;
+  Byte* const stop = out + count;
+  try {
+    DecodeValues(out, p, stop, slack);
+  } catch (...) {
+    std::memset(p, fill, static_cast<size_t>(stop - p));
+    throw;
+  }
+  std::memset(p, fill, static_cast<size_t>(stop - p));
+}
+
+// Whole strings may be copied in 8-byte words, which can write up to 7
+// bytes behind p; Decode sets what lies behind p at the end.
+void TLZWDecoder::DecodeValues(Byte* out, Byte*& p, Byte* const stop, bool slack) {
+  Integer old = 0;             // the code decoded last
+  Integer oldLength = 0;       // the length of its string
+  Byte* oldStart = out;        // where its string was written
+  Byte first = 0;              // the first value of that string
+  bool cleared = true;         // the data starts as if after a clear code
+  Clear();
+  while (p < stop) {
+    Integer code = cleared ? clear_ : reader_.ReadCode(width_);
+    cleared = false;
+    if (code == clear_) {
+      Clear();
+      // A run of clear codes counts as one.
+      do code = reader_.ReadCode(width_);
+      while (code == clear_);
+      if (code == end_) break;
+      if (code >= 0) {
+        // The first code after a clear code is its own value.
+        oldStart = p;
+        *p++ = first = static_cast<Byte>(code);
+        old = code;
+        oldLength = 1;
+        if (code > end_) regular_ = false;  // damaged: no literal
+        continue;
+      }
+    }
+    if (code < 0) {
+      if (reader_.Terminated() && warning_) warning_(gsWarning, gifmsg::DecoderUnderrun);
+      break;
+    }
+    if (code == end_) break;
+
+    const Int64 room = stop - p;
+    Byte* const start = p;
+    Integer length;
+    Byte value;  // first value of this string
+    if (regular_ && code < next_) {
+      if (code < clear_) {
+        length = 1;
+        *p = value = static_cast<Byte>(code);
+      } else {
+        // A copy of the stretch the entry was written to.
+        length = length_[code];
+        const Byte* src = out + start_[code];
+        value = *src;
+        const Integer n = static_cast<Integer>(std::min<Int64>(length, room));
+        if (slack || room >= length + kSlack)
+          for (Integer i = 0; i < n; i += 8) std::memcpy(p + i, src + i, 8);
+        else
+          std::memcpy(p, src, static_cast<size_t>(n));
+      }
+    } else if (regular_ && code == next_) {
+      // The string being defined: the previous string and its own first
+      // value, a copy that runs into itself.
+      length = oldLength + 1;
+      value = first;
+      const Integer n = static_cast<Integer>(std::min<Int64>(length, room));
+      if (oldLength >= 8 && (slack || room >= length + kSlack))
+        for (Integer i = 0; i < n; i += 8) std::memcpy(p + i, oldStart + i, 8);
+      else
+        for (Integer i = 0; i < n; ++i) p[i] = oldStart[i];
+    } else {
+      regular_ = false;
+      // A code at or beyond the next free one reads as the previous string
+      // followed by that string's first value.
+      const bool beyond = code >= next_;
+      const Integer root = beyond ? old : code;
+      const Integer tail = beyond ? first : -1;
+      length = ChainLength(root) + (beyond ? 1 : 0);
+      if (length <= room) {
+        value = SpellFromChain(root, tail, p, length);
+      } else {
+        value = SpellFromChain(root, tail, spelled_, length);
+        std::memcpy(p, spelled_, static_cast<size_t>(room));
+      }
+    }
+    AddEntry(old, value, static_cast<Cardinal>(oldStart - out), oldLength + 1);
+    old = code;
+    oldStart = start;
+    oldLength = length;
+    first = value;
+    p += std::min<Int64>(length, room);
+  }
+}
+
+}  // namespace
+
+void DecodeData(TStream& stream, Byte* pixels, Integer width, Integer height, bool interlaced,
+                Byte fillValue, const TGIFWarningSink& warning) {
+  const Int64 count = width > 0 && height > 0 ? static_cast<Int64>(width) * height : 0;
+  if (count > 0) std::memset(pixels, fillValue, static_cast<size_t>(count));
+  Byte codeSize = 0;
+  if (stream.Read(&codeSize, 1) != 1) return;
+  auto reader = std::make_unique<TCodeReader>(stream, warning);
+  try {
+    if (codeSize > kMaxCodeSize) RaiseGIFError(gifmsg::InvalidData);
+    if (count > 0) {
+      auto decoder = std::make_unique<TLZWDecoder>(*reader, codeSize, warning);
+      if (!interlaced) {
+        decoder->Decode(pixels, count, false, fillValue);
+      } else {
+        // Rows come in interlaced order: decode them in stream order, then
+        // put each in its place.
+        std::unique_ptr<Byte[]> ordered(new Byte[static_cast<size_t>(count + kSlack)]);
+        decoder->Decode(ordered.get(), count, true, fillValue);
+        Integer row = 0;
+        Integer pass = 0;
+        for (const Byte* src = ordered.get(); row >= 0; src += width) {
+          std::memcpy(pixels + static_cast<Int64>(row) * width, src, static_cast<size_t>(width));
+          row = NextInterlacedRow(row, pass, height);
+        }
+      }
+    }
+  } catch (...) {
+    try {
+      reader->Finish();
+    } catch (...) {
+      // The first exception is the one to pass on.
+    }
+    throw;
+  }
+  reader->Finish();
+}
