@@ -92,7 +92,7 @@ void TColorQuantizer::ScanRow(const Byte* pixels, Integer width) {
 }
 
 void TColorQuantizer::ScanImage(TDIBReader& reader) {
-  const Integer width = reader.TargetBitmap().Width(), height = reader.TargetBitmap().Height();
+  const Integer width = reader.TargetBitmap().GetWidth(), height = reader.TargetBitmap().GetHeight();
   for (Integer row = 0; row < height; ++row)
     ScanRow(static_cast<const Byte*>(reader.RowAddress(row)), width);
 }
@@ -123,15 +123,11 @@ void TColorQuantizer::FillColorTable(std::span<RGBQUAD, 256> table) const {
 
 namespace {
 
-HPALETTE PaletteOf(std::span<const PALETTEENTRY> entries) {
-  return CheckGDIHandle(CreatePalette(entries.data(), static_cast<Integer>(entries.size())));
-}
-
 template <class F>
 HPALETTE FixedPalette(Integer count, F entry) {
   std::vector<PALETTEENTRY> entries(static_cast<size_t>(count));
   for (Integer i = 0; i < count; ++i) entries[static_cast<size_t>(i)] = entry(i);
-  return PaletteOf(entries);
+  return MakePalette(entries);
 }
 
 PALETTEENTRY Grey(Integer level, Byte flags) {
@@ -140,6 +136,14 @@ PALETTEENTRY Grey(Integer level, Byte flags) {
 }
 
 }  // namespace
+
+HPALETTE MakePalette(std::span<const PALETTEENTRY> entries) {
+  MAXLOGPALETTE palette{};
+  palette.palVersion = 0x300;
+  palette.palNumEntries = static_cast<WORD>(std::min<size_t>(entries.size(), 256));
+  std::copy_n(entries.begin(), palette.palNumEntries, palette.palPalEntry);
+  return CheckGDIHandle(CreatePalette(reinterpret_cast<const LOGPALETTE*>(&palette)));
+}
 
 HPALETTE OctreePaletteOfDIB(TDIBReader& reader, Integer colors, Integer depthBits,
                             bool withSystemColors) {
@@ -164,7 +168,7 @@ HPALETTE OctreePaletteOfDIB(TDIBReader& reader, Integer colors, Integer depthBit
     const RGBQUAD& q = table[static_cast<size_t>(i)];
     entries[static_cast<size_t>(start + i)] = PALETTEENTRY{q.rgbRed, q.rgbGreen, q.rgbBlue, 0};
   }
-  return PaletteOf(std::span<const PALETTEENTRY>(entries.data(), static_cast<size_t>(count)));
+  return MakePalette(std::span<const PALETTEENTRY>(entries.data(), static_cast<size_t>(count)));
 }
 
 HPALETTE OctreePaletteOfBitmap(TBitmap& bitmap, Integer colors, Integer depthBits,

@@ -63,6 +63,9 @@ private:
   Integer depthBits_;
 };
 
+// A new palette of the entries (at most 256).
+HPALETTE MakePalette(std::span<const PALETTEENTRY> entries);
+
 // An optimised palette of colors entries (1..256) for the reader's 24-bit
 // bitmap. With system colours the palette has 256 entries: the 20 static
 // colours at 0..9 and 246..255 and 236 optimised colours in between.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gif/Octree.h"
+#include "tests/gif/colour_support.h"
 
 namespace {
 
@@ -102,4 +103,72 @@ TEST(Octree, LeafTotalsDoNotOverflowOnLargePictures) {
   pair.ScanRow(merged.data(), 2);
   EXPECT_EQ(Table(quantizer)[0], (Colour{255, 255, 255}));
   EXPECT_EQ(Table(pair)[0], (Colour{10, 0, 0}));
+}
+
+namespace {
+
+struct PaletteOwner {
+  HPALETTE handle;
+  ~PaletteOwner() {
+    if (handle) DeleteObject(handle);
+  }
+};
+
+std::vector<std::array<int, 4>> EntriesOf(HPALETTE palette) {
+  std::vector<std::array<int, 4>> entries;
+  for (const PALETTEENTRY& e : colourtest::EntriesOf(palette))
+    entries.push_back({e.peRed, e.peGreen, e.peBlue, e.peFlags});
+  return entries;
+}
+
+}  // namespace
+
+TEST(FixedPalettes, LayoutAndFlags) {
+  const PaletteOwner web{MakeWebSafePalette()}, grey256{MakeGray256Palette()},
+      blackWhite{MakeBlackWhitePalette()}, grey4{MakeGray4Palette()}, halftone{MakeHalftonePalette()};
+  const auto cube = EntriesOf(web.handle);
+  ASSERT_EQ(cube.size(), 216u);
+  const std::pair<size_t, std::array<int, 4>> cubeEntries[] = {
+      {0, {0, 0, 0, 0}}, {215, {255, 255, 255, 0}}, {36, {51, 0, 0, 0}}, {6, {0, 51, 0, 0}}, {1, {0, 0, 51, 0}},
+      {43, {51, 51, 51, 0}}};
+  for (const auto& [index, entry] : cubeEntries) EXPECT_EQ(cube[index], entry) << index;
+
+  const auto greys = EntriesOf(grey256.handle);
+  ASSERT_EQ(greys.size(), 256u);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(greys[size_t(i)], (std::array<int, 4>{i, i, i, PC_NOCOLLAPSE}));
+  EXPECT_EQ(EntriesOf(blackWhite.handle),
+            (std::vector<std::array<int, 4>>{{0, 0, 0, PC_NOCOLLAPSE}, {255, 255, 255, PC_NOCOLLAPSE}}));
+  EXPECT_EQ(EntriesOf(grey4.handle), (std::vector<std::array<int, 4>>{{0, 0, 0, 4}, {128, 128, 128, 4},
+                                                                       {192, 192, 192, 4}, {255, 255, 255, 4}}));
+  EXPECT_EQ(EntriesOf(halftone.handle).size(), 256u);
+}
+
+TEST(OctreePalette, OptimisedColoursAndTheSystemFrame) {
+  const std::vector<std::vector<colourtest::Rgb>> rows = {
+      {{255, 255, 255}, {255, 0, 0}, {0, 0, 0}}, {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}}};
+  const auto system = EntriesOf(HPALETTE(GetStockObject(DEFAULT_PALETTE)));
+  ASSERT_EQ(system.size(), 20u);
+  for (bool framed : {false, true}) {
+    SCOPED_TRACE(framed);
+    auto picture = colourtest::BitmapOf(rows);
+    picture->SetPixelFormat(pf8bit);
+    const PaletteOwner palette{OctreePaletteOfBitmap(*picture, 16, 8, framed)};
+    EXPECT_EQ(picture->PixelFormat(), pf24bit);
+    const auto entries = EntriesOf(palette.handle);
+    ASSERT_EQ(entries.size(), framed ? 256u : 16u);
+    const size_t start = framed ? 10 : 0;
+    const std::vector<std::array<int, 4>> five = {
+        {0, 0, 0, 0}, {0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}, {255, 255, 255, 0}};
+    EXPECT_TRUE(std::equal(five.begin(), five.end(), entries.begin() + long(start)));
+    EXPECT_TRUE(std::all_of(entries.begin() + long(start + 5), entries.end() - (framed ? 10 : 0),
+                            [](const auto& e) { return e == std::array<int, 4>{0, 0, 0, 0}; }));
+    if (framed) {
+      EXPECT_TRUE(std::equal(system.begin(), system.begin() + 10, entries.begin()));
+      EXPECT_TRUE(std::equal(system.begin() + 10, system.end(), entries.begin() + 246));
+    }
+  }
+  // Colour counts outside 1..256 are clamped.
+  auto picture = colourtest::BitmapOf(rows);
+  EXPECT_EQ(EntriesOf(PaletteOwner{OctreePaletteOfBitmap(*picture, 1000, 8, false)}.handle).size(), 256u);
+  EXPECT_EQ(EntriesOf(PaletteOwner{OctreePaletteOfBitmap(*picture, 0, 8, false)}.handle).size(), 1u);
 }
