@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "gif/DIB.h"
+#include "gif/GIFDIB.h"
 #include "gif/GIFErrors.h"
 #include "gif/Octree.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gif/GIFDIB.h"
 #include "gif/GIFErrors.h"
 #include "gif/GIFStreams.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gif/DIB.h"
+#include "gif/GIFDIB.h"
 #include "gif/GIFErrors.h"
 
 TColorQuantizer::TColorQuantizer(Integer colorLimit, Integer depthBits)
@@ -199,13 +200,7 @@ HPALETTE MakeGray4Palette() {
 
 HPALETTE MakeHalftonePalette() {
   const HDC dc = CheckGDIHandle(GetDC(nullptr));
-  HPALETTE palette = nullptr;
-  try {
-    palette = CreateHalftonePalette(dc);
-  } catch (...) {
-    ReleaseDC(nullptr, dc);
-    throw;
-  }
+  const HPALETTE palette = CreateHalftonePalette(dc);
   ReleaseDC(nullptr, dc);
   return palette;
 }

@@ -17,23 +17,6 @@ Cardinal Get32(const std::vector<Byte>& block, size_t at) {
 }
 Word Get16(const std::vector<Byte>& block, size_t at) { return Word(block[at] | block[at + 1] << 8); }
 
-struct PaletteOwner {
-  HPALETTE handle;
-  ~PaletteOwner() {
-    if (handle) DeleteObject(handle);
-  }
-};
-
-template <class F>
-void ExpectGIFError(F&& f, const std::string& message) {
-  try {
-    f();
-    ADD_FAILURE() << "no exception, expected " << message;
-  } catch (const GIFException& e) {
-    EXPECT_EQ(e.Message(), message);
-  }
-}
-
 }  // namespace
 
 // The header, the colour table (one entry per palette entry, 256 black ones

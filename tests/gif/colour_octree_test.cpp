@@ -107,13 +107,6 @@ TEST(Octree, LeafTotalsDoNotOverflowOnLargePictures) {
 
 namespace {
 
-struct PaletteOwner {
-  HPALETTE handle;
-  ~PaletteOwner() {
-    if (handle) DeleteObject(handle);
-  }
-};
-
 std::vector<std::array<int, 4>> EntriesOf(HPALETTE palette) {
   std::vector<std::array<int, 4>> entries;
   for (const PALETTEENTRY& e : colourtest::EntriesOf(palette))
@@ -124,7 +117,7 @@ std::vector<std::array<int, 4>> EntriesOf(HPALETTE palette) {
 }  // namespace
 
 TEST(FixedPalettes, LayoutAndFlags) {
-  const PaletteOwner web{MakeWebSafePalette()}, grey256{MakeGray256Palette()},
+  const colourtest::PaletteOwner web{MakeWebSafePalette()}, grey256{MakeGray256Palette()},
       blackWhite{MakeBlackWhitePalette()}, grey4{MakeGray4Palette()}, halftone{MakeHalftonePalette()};
   const auto cube = EntriesOf(web.handle);
   ASSERT_EQ(cube.size(), 216u);
@@ -152,7 +145,7 @@ TEST(OctreePalette, OptimisedColoursAndTheSystemFrame) {
     SCOPED_TRACE(framed);
     auto picture = colourtest::BitmapOf(rows);
     picture->SetPixelFormat(pf8bit);
-    const PaletteOwner palette{OctreePaletteOfBitmap(*picture, 16, 8, framed)};
+    const colourtest::PaletteOwner palette{OctreePaletteOfBitmap(*picture, 16, 8, framed)};
     EXPECT_EQ(picture->PixelFormat(), pf24bit);
     const auto entries = EntriesOf(palette.handle);
     ASSERT_EQ(entries.size(), framed ? 256u : 16u);
@@ -169,6 +162,6 @@ TEST(OctreePalette, OptimisedColoursAndTheSystemFrame) {
   }
   // Colour counts outside 1..256 are clamped.
   auto picture = colourtest::BitmapOf(rows);
-  EXPECT_EQ(EntriesOf(PaletteOwner{OctreePaletteOfBitmap(*picture, 1000, 8, false)}.handle).size(), 256u);
-  EXPECT_EQ(EntriesOf(PaletteOwner{OctreePaletteOfBitmap(*picture, 0, 8, false)}.handle).size(), 1u);
+  EXPECT_EQ(EntriesOf(colourtest::PaletteOwner{OctreePaletteOfBitmap(*picture, 1000, 8, false)}.handle).size(), 256u);
+  EXPECT_EQ(EntriesOf(colourtest::PaletteOwner{OctreePaletteOfBitmap(*picture, 0, 8, false)}.handle).size(), 1u);
 }

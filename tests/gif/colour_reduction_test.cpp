@@ -14,13 +14,6 @@ using namespace colourtest;
 
 namespace {
 
-struct PaletteOwner {
-  HPALETTE handle;
-  ~PaletteOwner() {
-    if (handle) DeleteObject(handle);
-  }
-};
-
 std::vector<Rgb> Colours(const std::vector<RGBQUAD>& table) {
   std::vector<Rgb> colours;
   for (const RGBQUAD& q : table) colours.push_back(Rgb{q.rgbRed, q.rgbGreen, q.rgbBlue});
@@ -50,16 +43,6 @@ std::vector<Rgb> MethodColours(TReductionMethod method, TBitmap& picture, Intege
     default: break;
   }
   return Colours(EntriesOf(made.handle));
-}
-
-template <class F>
-void ExpectGIFError(F&& f, const std::string& message) {
-  try {
-    f();
-    ADD_FAILURE() << "no exception, expected " << message;
-  } catch (const GIFException& e) {
-    EXPECT_EQ(e.Message(), message);
-  }
 }
 
 }  // namespace

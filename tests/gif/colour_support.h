@@ -1,11 +1,14 @@
 // Pictures and palette readers shared by the colour tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "gif/GIFErrors.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/Bitmap.h"
 
@@ -27,6 +30,25 @@ std::vector<std::vector<Byte>> IndicesOf(TBitmap& bitmap);
 // The colour table as the bitmap's BMP form stores it.
 std::vector<RGBQUAD> ColourTableOf(TBitmap& bitmap);
 std::vector<PALETTEENTRY> EntriesOf(HPALETTE palette);
+
+// Deletes a palette made for a test.
+struct PaletteOwner {
+  HPALETTE handle;
+  ~PaletteOwner() {
+    if (handle) DeleteObject(handle);
+  }
+};
+
+// Expects f to raise GIFException with the message.
+template <class F>
+void ExpectGIFError(F&& f, const std::string& message) {
+  try {
+    f();
+    ADD_FAILURE() << "no exception, expected " << message;
+  } catch (const GIFException& e) {
+    EXPECT_EQ(e.Message(), message);
+  }
+}
 
 // Peak signal-to-noise ratio in dB of two pictures of one size.
 double Psnr(const std::vector<std::vector<Rgb>>& a, const std::vector<std::vector<Rgb>>& b);
