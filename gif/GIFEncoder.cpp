@@ -1,5 +1,6 @@
 #include "gif/GIFEncoder.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -8,7 +9,23 @@ constexpr Cardinal kEmptyMask = 0xFFFFF000u;
 // The largest code a string may get; when the next string would need this
 // one, a clear code starts a new table instead.
 constexpr Integer kLastCode = 4095;
+
+// (prefix XOR prefix / 16) x 256 mod 8009 for every prefix code.
+constexpr auto kPrefixCells = [] {
+  std::array<Word, 4096> cells{};
+  for (Cardinal p = 0; p < 4096; ++p)
+    cells[p] = static_cast<Word>(((p ^ (p >> 4)) << 8) % THashTable::CellCount);
+  return cells;
+}();
+
+inline Integer FirstCell(Integer prefix, Integer pixel) {
+  const Integer low = pixel ^ ((prefix & 15) << 4) ^ (pixel >> 4);
+  const Integer cell = kPrefixCells[static_cast<size_t>(prefix)] + low;
+  return cell >= THashTable::CellCount ? cell - THashTable::CellCount : cell;
+}
 }  // namespace
+
+Integer FirstProbeCellOf(Integer prefix, Integer pixel) { return FirstCell(prefix, pixel); }
 
 // ---------------------------------------------------------------------------
 // THashTable
@@ -17,27 +34,34 @@ THashTable::THashTable() : cells_(new Cardinal[CellCount]) { Reset(); }
 
 void THashTable::Reset() { std::memset(cells_.get(), 0xFF, sizeof(Cardinal) * CellCount); }
 
-bool THashTable::Store(Cardinal key, Integer code) {
-  Integer h = FirstProbeCell(key);
+Integer THashTable::Find(Cardinal key, Integer first, Integer& slot) const {
+  Integer h = first;
   for (Integer probes = 0; probes < MaxProbes; ++probes) {
-    if ((cells_[h] & kEmptyMask) == kEmptyMask) {
-      cells_[h] = (key << 12) + (static_cast<Cardinal>(code) & 0xFFF);
-      return true;
+    const Cardinal cell = cells_[h];
+    if ((cell >> 12) == key) return static_cast<Integer>(cell & 0xFFF);
+    if ((cell & kEmptyMask) == kEmptyMask) {
+      slot = h;
+      return -1;
     }
     h = ProbeNext(h);
   }
+  slot = -1;
+  return -1;
+}
+
+bool THashTable::Store(Cardinal key, Integer code) {
+  Integer h = FirstProbeCell(key);
+  for (Integer probes = 0; probes < MaxProbes; ++probes, h = ProbeNext(h))
+    if ((cells_[h] & kEmptyMask) == kEmptyMask) {
+      Put(h, key, code);
+      return true;
+    }
   return false;
 }
 
 Integer THashTable::Fetch(Cardinal key) const {
-  Integer h = FirstProbeCell(key);
-  for (Integer probes = 0; probes < MaxProbes; ++probes) {
-    const Cardinal cell = cells_[h];
-    if ((cell >> 12) == key) return static_cast<Integer>(cell & 0xFFF);
-    if ((cell & kEmptyMask) == kEmptyMask) return -1;
-    h = ProbeNext(h);
-  }
-  return -1;
+  Integer slot = -1;
+  return Find(key, FirstProbeCell(key), slot);
 }
 
 // ---------------------------------------------------------------------------
@@ -59,34 +83,59 @@ void TLZWEncoder::EmitCode(Integer code) {
 void TLZWEncoder::EmitClear() {
   TGIFEncoder::EmitClear();
   table_->Reset();
+  std::memset(lastChild_.get(), 0xFF, sizeof(Cardinal) * 4096);
   nextCode_ = firstFreeCode_;
 }
 
 void TLZWEncoder::PackPixels() {
   table_ = std::make_unique<THashTable>();
-  try {
-    EmitClear();
-    prefix_ = TakePixel();
-    while (NextPixel()) {
-      const Integer c = TakePixel();
-      const Cardinal key = HashKey(prefix_, c);
-      const Integer code = table_->Fetch(key);
-      if (code >= 0) {
-        prefix_ = code;
-        continue;
-      }
-      EmitCode(prefix_);
-      prefix_ = c;
-      // A full table, or a probe sequence without room, starts a new table.
-      if (nextCode_ >= kLastCode || !table_->Store(key, nextCode_))
-        EmitClear();
-      else
-        ++nextCode_;
+  lastChild_.reset(new Cardinal[4096]);
+  THashTable& table = *table_;
+  Cardinal* const lastChild = lastChild_.get();
+  EmitClear();
+  Integer prefix = TakePixel();
+  // One pixel after the first: extend the current string, or emit it and
+  // start the next one with this pixel.
+  auto take = [&](Integer c) {
+    // The string that was last made or found from this prefix is the one
+    // wanted most of the time; it saves the search in the table.
+    const Cardinal last = lastChild[prefix];
+    if ((last >> 16) == static_cast<Cardinal>(c)) {
+      prefix = static_cast<Integer>(last & 0xFFFF);
+      return;
     }
-    EmitCode(prefix_);
-  } catch (...) {
-    table_.reset();
-    throw;
+    Integer slot = -1;
+    const Cardinal key = HashKey(prefix, c);
+    const Integer code = table.Find(key, FirstCell(prefix, c), slot);
+    if (code >= 0) {
+      lastChild[prefix] = (static_cast<Cardinal>(c) << 16) | static_cast<Cardinal>(code);
+      prefix = code;
+      return;
+    }
+    EmitCode(prefix);
+    // A full table, or a probe sequence without room, starts a new table.
+    if (nextCode_ >= kLastCode || slot < 0) {
+      EmitClear();
+    } else {
+      table.Put(slot, key, nextCode_);
+      lastChild[prefix] = (static_cast<Cardinal>(c) << 16) | static_cast<Cardinal>(nextCode_);
+      ++nextCode_;
+    }
+    prefix = c;
+  };
+  // The walk goes a row (interlaced) or the whole frame at a time: the
+  // pixels after the one just taken are handled here in one loop.
+  for (;;) {
+    const Byte* const end = cursor_ + (pixelsLeft_ - 1);
+    for (const Byte* p = cursor_; p < end; ++p) {
+      if (*p >= colorCount_) ColorNotInTable();
+      take(*p);
+    }
+    cursor_ = end;
+    pixelsLeft_ = 1;
+    if (!NextPixel()) break;
+    take(TakePixel());
   }
+  EmitCode(prefix);
   table_.reset();
 }

@@ -6,6 +6,11 @@
 
 #include "gif/GIFWriter.h"
 
+// Key of the string (prefix code, pixel value).
+inline Cardinal HashKey(Integer prefix, Integer pixel) {
+  return (static_cast<Cardinal>(prefix) << 8) + static_cast<Cardinal>(pixel);
+}
+
 // Open-addressing map from (prefix code, pixel) to the code of the longer
 // string: 8009 cells, each holding key x 4096 + code, all bits set when empty.
 class THashTable {
@@ -23,18 +28,25 @@ public:
   // The code stored for the key, or -1.
   Integer Fetch(Cardinal key) const;
 
+  // Fetch from a known first cell; on a miss, `slot` is the empty cell
+  // where Store would put the key, or -1 when there is none.
+  Integer Find(Cardinal key, Integer first, Integer& slot) const;
+  void Put(Integer slot, Cardinal key, Integer code) {
+    cells_[slot] = (key << 12) + (static_cast<Cardinal>(code) & 0xFFF);
+  }
+
 private:
   std::unique_ptr<Cardinal[]> cells_;
 };
 
-// Key of the string (prefix code, pixel value).
-inline Cardinal HashKey(Integer prefix, Integer pixel) {
-  return (static_cast<Cardinal>(prefix) << 8) + static_cast<Cardinal>(pixel);
-}
-// First cell of a key's probe sequence.
+// First cell of a key's probe sequence: (key XOR key / 16) mod 8009.
 inline Integer FirstProbeCell(Cardinal key) {
   return static_cast<Integer>((key ^ (key >> 4)) % THashTable::CellCount);
 }
+// The same for HashKey(prefix, pixel), from a table of the prefix's part.
+// The key's high part (prefix XOR prefix / 16) x 256 depends on the prefix
+// alone; its low byte mixes the pixel with the prefix's low 4 bits.
+Integer FirstProbeCellOf(Integer prefix, Integer pixel);
 // The cell after h: 2h mod 8009 for h > 0, and 8008 after 0.
 inline Integer ProbeNext(Integer h) {
   const Integer next = h == 0 ? -1 : h - (THashTable::CellCount - h);
@@ -52,7 +64,9 @@ protected:
   void PackPixels() override;
 
 private:
-  Integer prefix_ = 0;
   Integer nextCode_ = 0;
   std::unique_ptr<THashTable> table_;
+  // Per prefix code: pixel << 16 | code of the string last made or found
+  // from it since the last clear code; all bits set for none.
+  std::unique_ptr<Cardinal[]> lastChild_;
 };

@@ -107,9 +107,11 @@ protected:
     return value;
   }
 
+  // GIFException "Color not in color table".
+  [[noreturn]] static void ColorNotInTable();
+
 private:
   bool NextRow();
-  [[noreturn]] static void ColorNotInTable();
 
 protected:
   Integer colorCount_ = 0;

@@ -12,8 +12,6 @@
 
 namespace {
 
-QWidget* ParentWidget(TWinControl* parent) { return parent ? parent->ClientWidget() : nullptr; }
-
 constexpr int kButtonWidth = 23;
 constexpr int kButtonHeight = 22;
 constexpr int kSeparatorWidth = 8;
@@ -71,6 +69,15 @@ void TToolButton::SetCaption(const std::string& value) {
   button->setText(QString::fromStdString(value));
   const int width = std::max(kButtonWidth, button->fontMetrics().horizontalAdvance(button->text()) + 8);
   button->resize(width, kButtonHeight);
+  bar_->Arrange();
+}
+
+void TToolButton::SetGlyph(TStandardGlyph glyph) {
+  auto* button = static_cast<QToolButton*>(Widget());
+  button->setIcon(StandardGlyphIcon(glyph));
+  button->setIconSize(QSize(16, 16));
+  button->setToolButtonStyle(glyph == TStandardGlyph::None ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+  button->resize(kButtonWidth, kButtonHeight);
   bar_->Arrange();
 }
 
@@ -256,9 +263,7 @@ TTrackBar::TTrackBar(TWinControl* parent)
     : TWinControl(parent, new QSlider(Qt::Horizontal, ParentWidget(parent))) {
   auto* slider = static_cast<QSlider*>(Widget());
   slider->setTickPosition(QSlider::TicksBelow);
-  QObject::connect(slider, &QSlider::valueChanged, [this] {
-    if (OnChange && Application) Application->Dispatch([this] { OnChange(this); });
-  });
+  QObject::connect(slider, &QSlider::valueChanged, [this] { RunEvent(this, OnChange); });
 }
 
 Integer TTrackBar::Min() const { return static_cast<QSlider*>(Widget())->minimum(); }

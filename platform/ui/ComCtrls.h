@@ -29,6 +29,8 @@ public:
   std::string Caption() const { return caption_; }
   // The text of the button's picture.
   void SetCaption(const std::string& value);
+  // A picture of the style instead of the text.
+  void SetGlyph(TStandardGlyph glyph);
   // Acts as a click of the user.
   void Click() override;
 

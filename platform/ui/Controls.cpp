@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -61,8 +63,6 @@ private:
   TPanel& owner_;
 };
 
-QWidget* ParentWidget(TWinControl* parent) { return parent ? parent->ClientWidget() : nullptr; }
-
 // Passes the long part of a control's hint to the application while the
 // pointer is over the control.
 class HintFilter : public QObject {
@@ -92,6 +92,23 @@ private:
   TWinControl& control_;
 };
 
+// Turns a press and release of the left button on a label into its click.
+class ClickFilter : public QObject {
+public:
+  explicit ClickFilter(TControl& control) : control_(control) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      control_.Click();
+      return true;
+    }
+    return false;
+  }
+
+private:
+  TControl& control_;
+};
+
 Qt::CursorShape CursorShape(TCursor cursor) {
   switch (cursor) {
     case crCross: return Qt::CrossCursor;
@@ -105,6 +122,12 @@ Qt::CursorShape CursorShape(TCursor cursor) {
 }
 
 }  // namespace
+
+QWidget* ParentWidget(TWinControl* parent) { return parent ? parent->ClientWidget() : nullptr; }
+
+void RunEvent(TPersistent* sender, const TNotifyEvent& handler) {
+  if (handler && Application) Application->Dispatch([&] { handler(sender); });
+}
 
 std::string GetShortHint(const std::string& hint) {
   const size_t bar = hint.find('|');
@@ -256,6 +279,7 @@ void TControl::SetFont(const TControlFont& font) {
     qfont.setPointSize(font.Size);
   qfont.setBold(font.Bold);
   qfont.setItalic(font.Italic);
+  qfont.setUnderline(font.Underline);
   widget_->setFont(qfont);
   QPalette palette = widget_->palette();
   palette.setColor(QPalette::WindowText, ToQColor(font.Color));
@@ -312,6 +336,8 @@ void TPanel::Paint(QPainter& painter) {
 TLabel::TLabel(TWinControl* parent)
     : TControl(parent, new QLabel(ParentWidget(parent))), color_(PaletteColor(QPalette::Window)) {
   SetTransparent(false);
+  clickFilter_ = std::make_unique<ClickFilter>(*this);
+  Widget()->installEventFilter(clickFilter_.get());
 }
 
 std::string TLabel::Caption() const {
@@ -367,17 +393,31 @@ bool TSpeedButton::Flat() const { return static_cast<QToolButton*>(Widget())->au
 void TSpeedButton::SetFlat(bool value) { static_cast<QToolButton*>(Widget())->setAutoRaise(value); }
 
 void TSpeedButton::SetGlyph(TStandardGlyph glyph) {
-  auto* button = static_cast<QToolButton*>(Widget());
+  static_cast<QToolButton*>(Widget())->setIcon(StandardGlyphIcon(glyph));
+}
+
+QIcon StandardGlyphIcon(TStandardGlyph glyph) {
   QStyle::StandardPixmap pixmap;
   switch (glyph) {
     case TStandardGlyph::Back: pixmap = QStyle::SP_ArrowBack; break;
     case TStandardGlyph::Forward: pixmap = QStyle::SP_ArrowForward; break;
     case TStandardGlyph::Close: pixmap = QStyle::SP_DialogCloseButton; break;
     case TStandardGlyph::Folder: pixmap = QStyle::SP_DirOpenIcon; break;
+    case TStandardGlyph::New: pixmap = QStyle::SP_FileIcon; break;
+    case TStandardGlyph::Open: pixmap = QStyle::SP_DialogOpenButton; break;
+    case TStandardGlyph::Save: pixmap = QStyle::SP_DialogSaveButton; break;
+    case TStandardGlyph::Undo: pixmap = QStyle::SP_ArrowBack; break;
+    case TStandardGlyph::Redo: pixmap = QStyle::SP_ArrowForward; break;
+    case TStandardGlyph::Delete: pixmap = QStyle::SP_TrashIcon; break;
+    case TStandardGlyph::Info: pixmap = QStyle::SP_MessageBoxInformation; break;
+    case TStandardGlyph::Play: pixmap = QStyle::SP_MediaPlay; break;
+    case TStandardGlyph::Stop: pixmap = QStyle::SP_MediaStop; break;
+    case TStandardGlyph::Previous: pixmap = QStyle::SP_MediaSeekBackward; break;
+    case TStandardGlyph::Next: pixmap = QStyle::SP_MediaSeekForward; break;
     case TStandardGlyph::None:
-    default: button->setIcon(QIcon()); return;
+    default: return QIcon();
   }
-  button->setIcon(button->style()->standardIcon(pixmap));
+  return QApplication::style()->standardIcon(pixmap);
 }
 
 void TSpeedButton::Click() {
@@ -387,9 +427,47 @@ void TSpeedButton::Click() {
 // ---------------------------------------------------------------------------
 
 TEdit::TEdit(TWinControl* parent) : TWinControl(parent, new QLineEdit(ParentWidget(parent))) {
-  QObject::connect(static_cast<QLineEdit*>(Widget()), &QLineEdit::textChanged, [this] {
-    if (OnChange && Application) Application->Dispatch([this] { OnChange(this); });
-  });
+  QObject::connect(static_cast<QLineEdit*>(Widget()), &QLineEdit::textChanged,
+                   [this] { RunEvent(this, OnChange); });
+}
+
+TEdit::~TEdit() = default;
+
+void TEdit::SetInputPattern(const std::string& pattern) {
+  auto* edit = static_cast<QLineEdit*>(Widget());
+  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromStdString(pattern)), edit));
+}
+
+namespace {
+// Gives an edit box the window colour while it has the focus, grey otherwise.
+class FocusColour : public QObject {
+public:
+  explicit FocusColour(QWidget* edit) : edit_(edit) { Apply(false); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn) Apply(true);
+    if (event->type() == QEvent::FocusOut) Apply(false);
+    return false;
+  }
+
+private:
+  void Apply(bool focused) {
+    QPalette palette = edit_->palette();
+    palette.setColor(QPalette::Base, focused ? QApplication::palette().color(QPalette::Base)
+                                             : QApplication::palette().color(QPalette::Button));
+    edit_->setPalette(palette);
+  }
+  QWidget* edit_;
+};
+}  // namespace
+
+void TEdit::SetGreyUnfocused() {
+  focusFilter_ = std::make_unique<FocusColour>(Widget());
+  Widget()->installEventFilter(focusFilter_.get());
+}
+
+TEditN::TEditN(TWinControl* parent) : TEdit(parent) {
+  SetInputPattern("-?[0-9]*");
+  SetGreyUnfocused();
 }
 
 std::string TEdit::Text() const { return FromQString(static_cast<QLineEdit*>(Widget())->text()); }

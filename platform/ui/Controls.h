@@ -8,10 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 
 #include "platform/classes/Classes.h"
+#include "platform/classes/Threads.h"
 
 class QWidget;
 class QPainter;
@@ -19,8 +21,6 @@ class TWinControl;
 
 // A colour value: red in bits 0-7, green in 8-15, blue in 16-23.
 using TColorValue = Cardinal;
-
-using TNotifyEvent = std::function<void(TPersistent* Sender)>;
 
 // ---------------------------------------------------------------------------
 // TComponent: owns the components created through Add, and frees them in the
@@ -55,9 +55,12 @@ struct TControlFont {
   bool Bold = false;
   bool Italic = false;
   TColorValue Color = 0;
+  bool Underline = false;
 };
 
-enum class TStandardGlyph { None, Back, Forward, Close, Folder };
+enum class TStandardGlyph {
+  None, Back, Forward, Close, Folder, New, Open, Save, Undo, Redo, Delete, Info, Play, Stop, Previous, Next
+};
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TCursor { crDefault = 0, crArrow = -2, crCross = -3, crHourGlass = -11, crHandPoint = -21,
                crAppStart = -19 };
@@ -206,6 +209,8 @@ public:
   // An auto-sized label takes the size of its text.
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool value);
+  // A click on the label runs OnClick.
+  void Click() override { DoClick(); }
 
 protected:
   void FontChanged() override { Adjust(); }
@@ -215,6 +220,7 @@ private:
   bool transparent_ = false;
   bool autoSize_ = true;
   TColorValue color_;
+  std::unique_ptr<QObject> clickFilter_;
 };
 
 // A button that may be flat and carry a glyph beside its caption.
@@ -233,10 +239,27 @@ public:
 class TEdit : public TWinControl {
 public:
   explicit TEdit(TWinControl* parent);
+  ~TEdit() override;
   std::string Text() const;
   // Fires OnChange, as typing does.
   void SetText(const std::string& value);
   TNotifyEvent OnChange;
+
+protected:
+  // Lets the user type only what matches pattern (a regular expression).
+  void SetInputPattern(const std::string& pattern);
+  // Shows the box grey while it has no focus.
+  void SetGreyUnfocused();
+
+private:
+  std::unique_ptr<QObject> focusFilter_;
+};
+
+// An edit box for whole numbers: typing takes only digits and a leading
+// minus; text set by code stays as it is.
+class TEditN : public TEdit {
+public:
+  explicit TEditN(TWinControl* parent);
 };
 
 class TMemo : public TWinControl {
@@ -267,3 +290,9 @@ class QColor;
 QColor ToQColor(TColorValue color);
 TColorValue FromQColor(const QColor& color);
 Qt::CursorShape QtCursorShape(TCursor cursor);
+// The style's picture for a glyph (none for TStandardGlyph::None).
+QIcon StandardGlyphIcon(TStandardGlyph glyph);
+// The widget that a control made on parent goes into (none without a parent).
+QWidget* ParentWidget(TWinControl* parent);
+// Runs an event handler, when set, through the application's dispatcher.
+void RunEvent(TPersistent* sender, const TNotifyEvent& handler);

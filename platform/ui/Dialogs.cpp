@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -23,6 +25,23 @@ QStringList NameFilters(const std::string& filter) {
     filters << parts[i] + " (" + patterns + ")";
   }
   return filters;
+}
+
+// A pane beside the file list that shows the picture under the cursor.
+void AddPicturePreview(QFileDialog& dialog) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  auto* layout = qobject_cast<QGridLayout*>(dialog.layout());
+  if (!layout) return;
+  auto* preview = new QLabel(&dialog);
+  preview->setFixedSize(160, 160);
+  preview->setAlignment(Qt::AlignCenter);
+  preview->setFrameShape(QFrame::StyledPanel);
+  layout->addWidget(preview, 0, layout->columnCount(), layout->rowCount(), 1);
+  QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+    const QPixmap picture(path);
+    preview->setPixmap(picture.isNull() ? QPixmap()
+                                        : picture.scaled(preview->size(), Qt::KeepAspectRatio));
+  });
 }
 
 struct DlgButton {
@@ -118,6 +137,7 @@ public:
       dialog.setFileMode(QFileDialog::ExistingFile);
     }
     if (!request.FileName.empty()) dialog.selectFile(QString::fromStdString(request.FileName));
+    if (request.Kind == TFileDialogKind::OpenPicture) AddPicturePreview(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     fileName = dialog.selectedFiles().front().toStdString();
     return true;

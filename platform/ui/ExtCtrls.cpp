@@ -6,8 +6,6 @@
 
 namespace {
 
-QWidget* ParentWidget(TWinControl* parent) { return parent ? parent->ClientWidget() : nullptr; }
-
 // Keeps the scroll box's client area in step with its visible area.
 class ViewportFilter : public QObject {
 public:

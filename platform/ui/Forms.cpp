@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/classes/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Menus.h"
 
@@ -168,7 +169,7 @@ void TForm::SetVisible(bool value) {
   SetVisibleFlag(value);
   if (value) {
     if (!placed_ && position_ == poScreenCenter && !subWindow_) {
-      const TRect area = Screen->WorkAreaRect();
+      const TScreenArea area = Screen->WorkAreaRect();
       SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2,
                 Width(), Height());
     }
@@ -478,7 +479,7 @@ void TScreen::SetCursor(TCursor value) {
   cursor_ = value;
 }
 
-TRect TScreen::WorkAreaRect() const {
+TScreenArea TScreen::WorkAreaRect() const {
   const QScreen* screen = QGuiApplication::instance() ? QGuiApplication::primaryScreen() : nullptr;
   if (!screen) return {0, 0, 640, 480};
   const QRect area = screen->availableGeometry();
@@ -503,6 +504,16 @@ TApplication::TApplication() {
   if (!QApplication::instance()) qt_ = std::make_unique<QApplication>(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   Application = this;
+  // Waits deep inside drawing calls pump Qt's events and the hand-off; a
+  // call handed over by another thread wakes the loop with a posted event.
+  CustomApplication.ResetTerminated();
+  CustomApplication.SetProcessMessagesHook([] {
+    QApplication::processEvents();
+    CheckSynchronize();
+  });
+  CustomApplication.SetWakeMainThreadHook([] {
+    QMetaObject::invokeMethod(QApplication::instance(), [] { CheckSynchronize(); }, Qt::QueuedConnection);
+  });
 }
 
 TApplication::~TApplication() {
@@ -513,12 +524,18 @@ TApplication::~TApplication() {
     form.reset();
   }
   Screen->SetCursor(crDefault);
+  CustomApplication.SetProcessMessagesHook(nullptr);
+  CustomApplication.SetWakeMainThreadHook(nullptr);
   if (Application == this) Application = nullptr;
+}
+
+std::string TApplication::ParamStr(Integer index) const {
+  return index >= 0 && index < static_cast<Integer>(arguments_.size()) ? arguments_[static_cast<size_t>(index)]
+                                                                       : std::string();
 }
 
 void TApplication::SetTitle(const std::string& value) {
   title_ = value;
-  QApplication::setApplicationDisplayName(QString::fromStdString(value));
 }
 
 TForm* TApplication::AddForm(std::unique_ptr<TForm> form) {
@@ -555,10 +572,11 @@ void TApplication::Run() {
 
 void TApplication::Terminate() {
   terminated_ = true;
+  CustomApplication.Terminate();
   QApplication::quit();
 }
 
-void TApplication::ProcessMessages() { QApplication::processEvents(); }
+void TApplication::ProcessMessages() { CustomApplication.ProcessMessages(); }
 
 void TApplication::SetHint(const std::string& value) {
   if (value == hint_) return;

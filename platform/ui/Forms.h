@@ -188,7 +188,7 @@ private:
 // TScreen: the screen's work area and the cursor shown over the whole
 // application (crDefault: each control's own).
 // ---------------------------------------------------------------------------
-struct TRect {
+struct TScreenArea {
   Integer Left = 0, Top = 0, Right = 0, Bottom = 0;
   Integer Width() const { return Right - Left; }
   Integer Height() const { return Bottom - Top; }
@@ -199,7 +199,7 @@ public:
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor value);
   // The area that windows may take: the screen less panels and docks.
-  TRect WorkAreaRect() const;
+  TScreenArea WorkAreaRect() const;
 
 private:
   TCursor cursor_ = crDefault;
@@ -231,6 +231,10 @@ public:
   TApplication& operator=(const TApplication&) = delete;
 
   void Initialize() {}
+  // The program's command line: ParamStr(0) is the program, 1.. the parameters.
+  void SetCommandLine(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+  Integer ParamCount() const { return arguments_.empty() ? 0 : static_cast<Integer>(arguments_.size()) - 1; }
+  std::string ParamStr(Integer index) const;
   std::string Title() const { return title_; }
   void SetTitle(const std::string& value);
 
@@ -276,6 +280,7 @@ private:
   TForm* mainForm_ = nullptr;
   std::string title_;
   std::string hint_;
+  std::vector<std::string> arguments_;
   bool terminated_ = false;
   TScreen screen_;
 };

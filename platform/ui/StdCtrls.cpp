@@ -9,16 +9,6 @@
 
 #include "platform/ui/Forms.h"
 
-namespace {
-
-QWidget* ParentWidget(TWinControl* parent) { return parent ? parent->ClientWidget() : nullptr; }
-
-void Run(TPersistent* sender, const TNotifyEvent& handler) {
-  if (handler && Application) Application->Dispatch([&] { handler(sender); });
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 
 TButton::TButton(TWinControl* parent) : TWinControl(parent, new QPushButton(ParentWidget(parent))) {
@@ -56,7 +46,7 @@ void TButton::Click() {
 
 TCheckBox::TCheckBox(TWinControl* parent) : TWinControl(parent, new QCheckBox(ParentWidget(parent))) {
   QObject::connect(static_cast<QCheckBox*>(Widget()), &QCheckBox::toggled, [this] {
-    Run(this, OnClick);
+    RunEvent(this, OnClick);
   });
 }
 
@@ -100,7 +90,7 @@ TComboBox::TComboBox(TWinControl* parent)
   auto* box = static_cast<QComboBox*>(Widget());
   box->setEditable(false);
   box->setCurrentIndex(-1);
-  QObject::connect(box, &QComboBox::activated, [this] { Run(this, OnChange); });
+  QObject::connect(box, &QComboBox::activated, [this] { RunEvent(this, OnChange); });
 }
 
 Integer TComboBox::ItemIndex() const { return static_cast<QComboBox*>(Widget())->currentIndex(); }
@@ -135,7 +125,7 @@ public:
 TSpinEdit::TSpinEdit(TWinControl* parent) : TWinControl(parent, new SpinBox(ParentWidget(parent))) {
   auto* box = static_cast<SpinBox*>(Widget());
   ApplyBounds();
-  QObject::connect(box, &QSpinBox::textChanged, [this] { Run(this, OnChange); });
+  QObject::connect(box, &QSpinBox::textChanged, [this] { RunEvent(this, OnChange); });
 }
 
 void TSpinEdit::ApplyBounds() {

@@ -22,27 +22,6 @@ Bytes EncodeLZW(const Bytes& pixels, Integer width, Integer height, Integer code
   return out.Bytes();
 }
 
-// Decodes with giflib and with our decoder; both must give the pixels back,
-// and ours must stop right behind the terminator.
-void ExpectBothDecode(const Bytes& data, const Bytes& pixels, int width, int height, int bits,
-                      bool interlaced, const std::string& what) {
-  Bytes theirs;
-  std::string error;
-  ASSERT_TRUE(lzwcheck::GiflibDecode(data, width, height, bits, interlaced, theirs, error))
-      << what << ": " << error;
-  EXPECT_EQ(theirs, pixels) << what;
-  Bytes bytes = data;
-  bytes.push_back(0x3B);
-  TMemoryStream stream(bytes);
-  Bytes ours(pixels.size());
-  std::vector<std::string> warnings;
-  DecodeData(stream, ours.data(), width, height, interlaced, 0,
-             [&](Byte, const std::string& m) { warnings.push_back(m); });
-  EXPECT_EQ(ours, pixels) << what;
-  EXPECT_TRUE(warnings.empty()) << what;
-  EXPECT_EQ(stream.Position(), static_cast<Int64>(data.size())) << what;
-}
-
 // Positions of the clear codes in the code sequence.
 std::vector<std::size_t> ClearCodes(const Bytes& data) {
   const auto codes = lzwcheck::ParseCodes(data);
@@ -81,6 +60,11 @@ TEST(LZWEncoder, ProbeSequenceAndEmptyTable) {
   EXPECT_EQ(FirstProbeCell(0x12345), (0x12345 ^ 0x1234) % 8009);
   const std::pair<Integer, Integer> steps[] = {{0, 8008}, {8008, 8007}, {4005, 1}, {1, 2}, {4004, 8008}};
   for (auto [from, to] : steps) EXPECT_EQ(ProbeNext(from), to) << from;
+  // The coder's quick form of the first cell agrees for every key.
+  for (Integer prefix = 0; prefix < 4096; ++prefix)
+    for (Integer pixel = 0; pixel < 256; ++pixel)
+      ASSERT_EQ(FirstProbeCellOf(prefix, pixel), FirstProbeCell(HashKey(prefix, pixel)))
+          << prefix << " " << pixel;
   // The sequence from a cell runs through only 4004 cells.
   const auto cycle = CycleOfOne();
   EXPECT_EQ(std::count(cycle.begin(), cycle.end(), true), 4004);
@@ -159,7 +143,7 @@ TEST(LZWEncoder, PixelsThatFillAProbeCycleGetAClearCodeInsteadOfAHang) {
   const auto clears = ClearCodes(data);
   ASSERT_GE(clears.size(), 2u);
   EXPECT_LT(clears[1] - clears[0], 4095u - 6u);
-  ExpectBothDecode(data, pixels, width, 1, 2, false, "cycle");
+  lzwcheck::ExpectBothDecode(data, pixels, width, 1, 2, false, "cycle");
 }
 
 TEST(LZWEncoder, LongVariedDataReachesTwelveBitsAndStartsANewTableBeforeCode4095) {
@@ -175,7 +159,7 @@ TEST(LZWEncoder, LongVariedDataReachesTwelveBitsAndStartsANewTableBeforeCode4095
   EXPECT_EQ(codes[clears[1] - 1].bits, 12);
   EXPECT_EQ(codes[clears[1]].bits, 12);
   EXPECT_EQ(codes[clears[1] + 1].bits, 9);
-  ExpectBothDecode(data, pixels, width, height, 8, false, "random 8 bits");
+  lzwcheck::ExpectBothDecode(data, pixels, width, height, 8, false, "random 8 bits");
 }
 
 TEST(LZWEncoder, GiflibAndOurDecoderReadItsOutput) {
@@ -193,7 +177,7 @@ TEST(LZWEncoder, GiflibAndOurDecoderReadItsOutput) {
                                               : lzwcheck::GradientPixels(s.width, s.height, bits);
           const Bytes data =
               EncodeLZW(pixels, s.width, s.height, std::max(bits, 2), interlaced, 1 << bits);
-          ExpectBothDecode(data, pixels, s.width, s.height, bits, interlaced,
+          lzwcheck::ExpectBothDecode(data, pixels, s.width, s.height, bits, interlaced,
                            std::to_string(bits) + " bits " + std::to_string(s.width) + "x" +
                                std::to_string(s.height) + " pattern " + std::to_string(pattern) +
                                (interlaced ? " interlaced" : ""));

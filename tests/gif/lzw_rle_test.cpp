@@ -2,7 +2,6 @@
 // in giflib and in our decoder.
 #include <gtest/gtest.h>
 
-#include "gif/GIFDecoder.h"
 #include "gif/GIFRLEEncoder.h"
 #include "lzw_support.h"
 
@@ -124,21 +123,8 @@ TEST(RLEEncoder, GiflibAndOurDecoderReadItsOutputForEveryCodeSize) {
                                    std::to_string(s.height) + " pattern " + std::to_string(pattern) +
                                    (interlaced ? " interlaced" : "");
           const Bytes data = EncodeRLE(pixels, s.width, s.height, std::max(bits, 2), interlaced);
-          Bytes theirs;
-          std::string error;
-          ASSERT_TRUE(lzwcheck::GiflibDecode(data, s.width, s.height, std::max(bits, 2), interlaced,
-                                             theirs, error))
-              << what << ": " << error;
-          ASSERT_EQ(theirs, pixels) << what;
-
-          Bytes bytes = data;
-          bytes.push_back(0x3B);
-          TMemoryStream stream(bytes);
-          Bytes ours(pixels.size());
-          DecodeData(stream, ours.data(), s.width, s.height, interlaced, 0,
-                     [&](Byte, const std::string& m) { ADD_FAILURE() << what << ": " << m; });
-          ASSERT_EQ(ours, pixels) << what;
-          EXPECT_EQ(stream.Position(), static_cast<Int64>(data.size())) << what;
+          lzwcheck::ExpectBothDecode(data, pixels, s.width, s.height, std::max(bits, 2), interlaced,
+                                     what);
           for (const Code& c : lzwcheck::ParseCodes(data)) ASSERT_LE(c.bits, 12) << what;
         }
 }

@@ -1,11 +1,14 @@
 #include "lzw_support.h"
 
 #include <gif_lib.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <random>
 #include <stdexcept>
+
+#include "gif/GIFDecoder.h"
 
 namespace lzwcheck {
 
@@ -227,6 +230,25 @@ std::vector<Code> WithWidths(int codeSize, const std::vector<int>& values) {
     rule.Take(v);
   }
   return codes;
+}
+
+void ExpectBothDecode(const Bytes& data, const Bytes& pixels, int width, int height, int bits,
+                      bool interlaced, const std::string& what) {
+  Bytes theirs;
+  std::string error;
+  ASSERT_TRUE(lzwcheck::GiflibDecode(data, width, height, bits, interlaced, theirs, error))
+      << what << ": " << error;
+  EXPECT_EQ(theirs, pixels) << what;
+  Bytes bytes = data;
+  bytes.push_back(0x3B);
+  TMemoryStream stream(bytes);
+  Bytes ours(pixels.size());
+  std::vector<std::string> warnings;
+  DecodeData(stream, ours.data(), width, height, interlaced, 0,
+             [&](Byte, const std::string& m) { warnings.push_back(m); });
+  EXPECT_EQ(ours, pixels) << what;
+  EXPECT_TRUE(warnings.empty()) << what;
+  EXPECT_EQ(stream.Position(), static_cast<Int64>(data.size())) << what;
 }
 
 Bytes RandomPixels(int count, int bits, std::uint32_t seed) {

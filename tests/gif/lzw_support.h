@@ -44,6 +44,12 @@ std::vector<Code> ParseCodes(const Bytes& imageData);
 // rule); the data starts as if after a clear code.
 std::vector<Code> WithWidths(int codeSize, const std::vector<int>& values);
 
+// Decodes image data with giflib and with our decoder: both must give the
+// pixels back, without warnings, and ours must leave the stream right
+// behind the terminator. `what` names the case in failures.
+void ExpectBothDecode(const Bytes& data, const Bytes& pixels, int width, int height, int bits,
+                      bool interlaced, const std::string& what);
+
 // Pixel patterns of values below 2^bits.
 Bytes RandomPixels(int count, int bits, std::uint32_t seed);
 // Runs of random length (1 to maxRun) of random values: what drawings and

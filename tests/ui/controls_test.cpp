@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSpinBox>
 #include <QToolButton>
@@ -270,6 +271,24 @@ TEST_F(ControlsTest, CheckBoxesAndPages) {
   pages->SetActivePage(two);
   EXPECT_EQ(pages->ActivePage(), two);
   EXPECT_EQ(pages->Pages(1)->Caption(), "Play Option");
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST_F(ControlsTest, AnIntegerBoxTakesOnlyDigitsFromTheKeyboard) {
+  TEditN* edit = form->Add<TEditN>(form);
+  edit->Widget()->setFocus();
+  for (const char* key : {"-", "1", "a", "2", " ", "-"}) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromLatin1(key));
+    QApplication::sendEvent(edit->Widget(), &press);
+  }
+  EXPECT_EQ(edit->Text(), "-12");
+  edit->SetText("x");
+  EXPECT_EQ(edit->Text(), "x") << "text set by code stays";
 }
 
 }  // namespace

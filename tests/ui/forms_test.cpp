@@ -1,7 +1,12 @@
 // The MDI frame and its children, closing, and modal forms.
 #include <QApplication>
 #include <QEnterEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
+#include <QTimer>
+#include <atomic>
+
+#include "platform/classes/Application.h"
 
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
@@ -234,6 +239,52 @@ TEST_F(UiTest, TheMenuBarSitsAboveTheClientArea) {
   form->Show();
   EXPECT_GT(form->Widget()->height() - form->ClientHeight(), 0);
   EXPECT_EQ(form->ClientWidget()->y(), form->Widget()->height() - form->ClientHeight());
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// A thread that hands the main thread one call.
+class THandingThread : public TThread {
+public:
+  std::atomic<bool> handed{false};
+  bool ranOnMain = false;
+
+protected:
+  void Execute() override {
+    Synchronize([this] { ranOnMain = InMainThread(); });
+    handed = true;
+  }
+};
+
+TEST_F(UiTest, TheEventLoopServesCallsThatOtherThreadsHandOver) {
+  THandingThread thread;
+  thread.Resume();
+  // Only Qt's loop runs here: the hand-off wakes it with a posted event.
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (thread.handed) loop.quit();
+  });
+  poll.start(5);
+  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_TRUE(thread.handed);
+  EXPECT_TRUE(thread.ranOnMain);
+  thread.WaitFor();
+}
+
+TEST_F(UiTest, ProcessMessagesAndTerminateReachTheHeadlessHooks) {
+  EXPECT_FALSE(CustomApplication.Terminated());
+  bool ran = false;
+  QTimer::singleShot(0, [&] { ran = true; });
+  CustomApplication.ProcessMessages();
+  EXPECT_TRUE(ran) << "a wait deep inside a drawing call lets Qt's events run";
+  Application->Terminate();
+  EXPECT_TRUE(CustomApplication.Terminated());
 }
 
 }  // namespace

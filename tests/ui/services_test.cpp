@@ -4,6 +4,11 @@
 
 #include "platform/services/Registry.h"
 #include "platform/services/Shell.h"
+#include "platform/ui/Clipbrd.h"
+
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
 #include "ui_support.h"
 
 namespace uitest {
@@ -102,6 +107,51 @@ TEST_F(UiTest, OnlyWebAndMailAddressesAreOpened) {
   }
   SetAddressHandler(nullptr);
   EXPECT_EQ(opened.size(), 3u);
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// A Windows bitmap file of 2 x 1 pixels, 24 bits: blue, then red.
+std::vector<Byte> TinyBitmap() {
+  std::vector<Byte> file = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
+                            40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0,
+                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (Byte b : {255, 0, 0, 0, 0, 255, 0, 0}) file.push_back(b);
+  return file;
+}
+
+TEST_F(UiTest, TheClipboardCarriesABitmapAsAnImageAndGifDataAsItsOwnType) {
+  int changes = 0;
+  TClipboardViewer viewer;
+  viewer.OnChange = [&](TPersistent*) { ++changes; };
+  const std::vector<Byte> gif = {'G', 'I', 'F', '8', '9', 'a', 0, 1, 2};
+  ClipboardSetItems({{"image/bmp", TinyBitmap()}, {kGIFMimeType, gif}});
+  QApplication::processEvents();
+  EXPECT_GE(changes, 1);
+  EXPECT_TRUE(ClipboardHasBitmap());
+  EXPECT_TRUE(ClipboardHasFormat(kGIFMimeType));
+  EXPECT_EQ(ClipboardData(kGIFMimeType), gif);
+  // Another program sees a plain image.
+  const QImage image = qvariant_cast<QImage>(QApplication::clipboard()->mimeData()->imageData());
+  ASSERT_EQ(image.size(), QSize(2, 1));
+  EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(image.pixel(1, 0) & 0xFFFFFF, 0xFF0000u);
+  // And what is pasted back is a bitmap file again.
+  const std::vector<Byte> bitmap = ClipboardData("image/bmp");
+  ASSERT_GE(bitmap.size(), 2u);
+  EXPECT_EQ(bitmap[0], 'B');
+  EXPECT_EQ(bitmap[1], 'M');
+
+  QApplication::clipboard()->setText("text");
+  QApplication::processEvents();
+  EXPECT_FALSE(ClipboardHasBitmap());
+  EXPECT_FALSE(ClipboardHasFormat(kGIFMimeType));
+  EXPECT_TRUE(ClipboardData("image/bmp").empty());
+  EXPECT_THROW(ClipboardSetItems({{"image/bmp", {'B', 'M', 1}}}), EInvalidGraphic);
 }
 
 }  // namespace

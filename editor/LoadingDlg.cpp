@@ -1,0 +1,37 @@
+#include "editor/LoadingDlg.h"
+
+TLoadForm* LoadForm = nullptr;
+
+namespace {
+constexpr TColorValue kWhite = 0xFFFFFF;
+constexpr TColorValue kPurple = 0x800080;
+}  // namespace
+
+TLoadForm::TLoadForm() {
+  SetBorderStyle(bsNone);
+  SetPosition(poScreenCenter);
+  SetBounds(0, 0, 397, 237);
+  Panel1 = Add<TPanel>(this);
+  Panel1->SetAlign(alClient);
+  Panel1->SetBevelOuter(bvLowered);
+  Panel1->SetColor(0x804000);
+  const auto title = [this](TLabel*& white, TLabel*& purple, const std::string& text, Integer top) {
+    const auto make = [&](TColorValue color, Integer offset) {
+      TLabel* label = Add<TLabel>(Panel1);
+      label->SetTransparent(true);
+      label->SetFont({"Times New Roman", 27, 0, true, true, color});
+      label->SetCaption(text);
+      label->SetLeft((397 - label->Width()) / 2 + offset);
+      label->SetTop(top + offset);
+      return label;
+    };
+    purple = make(kPurple, 2);
+    white = make(kWhite, 0);
+  };
+  title(Label1, Label2, "Tavrel Pelisko Pro", 16);
+  title(Label3, Label4, "Loading", 180);
+}
+
+TLoadForm::~TLoadForm() {
+  if (LoadForm == this) LoadForm = nullptr;
+}

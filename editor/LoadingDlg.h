@@ -1,0 +1,15 @@
+// The splash window shown while the editor starts.
+#pragma once
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
+
+class TLoadForm : public TForm {
+public:
+  TLoadForm();
+  ~TLoadForm() override;
+  TPanel* Panel1;
+  TLabel *Label1, *Label2, *Label3, *Label4;
+};
+
+extern TLoadForm* LoadForm;

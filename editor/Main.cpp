@@ -1,0 +1,571 @@
+#include "editor/Main.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "editor/NewGIF.h"
+#include "editor/OpenWizDlg.h"
+#include "editor/Preview.h"
+#include "platform/services/Registry.h"
+#include "platform/services/Shell.h"
+
+TRozora* Rozora = nullptr;
+
+namespace {
+
+const char* const SeverityNames[3] = {"Info", "Warning", "Error"};
+const char* const kBaseCaption = "Tavrel Pelisko Pro";
+constexpr Integer kMaxRecentProjects = 7;
+
+// The addresses behind the links, as settings with these defaults.
+const char* const kHomePage = "https://tavrel.example/pelisko/";
+const char* const kHelpPage = "https://tavrel.example/pelisko/help.html";
+const char* const kContact = "mailto:pelisko@tavrel.example";
+
+// The links' labels: 13-pixel bold italic Times New Roman.
+TControlFont LabelFont(TColorValue color) { return {"Times New Roman", 13, 0, true, true, color}; }
+
+}  // namespace
+
+TRozora::TRozora() {
+  SetCaption("Pelisko Pro");
+  SetFormStyle(fsMDIForm);
+  SetBounds(206, 130, 587, 386);
+
+  BuildMenus();
+  BuildToolBars();
+  // The status bar goes first so that it sits below the progress panel.
+  StatusBar = Add<TStatusBar>(this);
+  StatusBar->AddPanel(440);
+  StatusBar->AddPanel(50, "Tavrel Pelisko");
+  BuildBottomPanel();
+
+  OpenGifDialog = std::make_unique<TOpenDialog>();
+  OpenGifDialog->Filter =
+      "All (*.gif;*.avi;*.jpg;*.gif;*.jpeg;*.bmp)|*.gif;*.avi;*.jpg;*.jpeg;*.bmp|Gif files|*.gif|"
+      "Video for windows|*.avi|Bmp files|*.bmp|Jpeg files|*.jpg;*.jpeg|All files|*.*";
+  SaveGif = std::make_unique<TSaveDialog>();
+  SaveGif->DefaultExt = "gif";
+  SaveGif->Filter = "Gif files|*.gif|Jpg files|*.jpg;*.jpeg|Bmp files|*.bmp|Video for windows|*.avi";
+  ExportDialog1 = std::make_unique<TSaveDialog>();
+  ExportDialog1->DefaultExt = "bmp";
+  ExportDialog1->Filter = "BMP Files|*.bmp|GIF Files|*.gif|JPG and JPEG Files|*.jpg;*.jpeg";
+  ImportDialog1 = std::make_unique<TOpenPictureDialog>();
+  ImportDialog1->Filter =
+      "All (*.gif;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.gif;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
+      "GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
+      "Bitmaps (*.bmp)|*.bmp";
+
+  OnShow = [this](TPersistent* s) { FormShow(s); };
+  OnClose = [this](TPersistent* s, TCloseAction& a) { FormClose(s, a); };
+  OnResize = [this](TPersistent* s) { FormResize(s); };
+  clipboardViewer_.OnChange = [this](TPersistent*) { UpdatePasteCommand(); };
+
+  // Creation: the start directory, the drawing tools off.
+  StartDir = GetCurrentDir();
+  EnableDrawingTools(false);
+  FormResize(this);
+}
+
+TRozora::~TRozora() {
+  if (Rozora == this) Rozora = nullptr;
+}
+
+TMenuItem* TRozora::Item(TMenuItem* menu, const std::string& caption, const std::string& shortCut,
+                         const std::string& hint) {
+  TMenuItem* item = menu->Add(caption);
+  if (!shortCut.empty()) item->SetShortCut(shortCut);
+  item->SetHint(hint);
+  return item;
+}
+
+void TRozora::BuildMenus() {
+  MainMenu1 = Add<TMainMenu>();
+  File1 = MainMenu1->Add("&File");
+  Create1 = Item(File1, "Create", "", "Create new project file");
+  Open1 = Item(File1, "Open project", "Ctrl+O", "Open exist project file");
+  Save1 = Item(File1, "Save project", "Ctrl+S", "Save current project file");
+  Saveas1 = Item(File1, "Save as . . . ", "", "Save gif file with new name");
+  File1->Add("-");
+  GIFWizard1 = Item(File1, "GIF Wizard", "", "Run GIF Wizard");
+  MapofGIF1 = Item(File1, "Import wizard", "", "Easy import frame from file");
+  MapofGIF1->SetEnabled(false);
+  File1->Add("-");
+  Optimizepalette1 = Item(File1, "Optimize", "", "Optimize GIF compress");
+  Optimize1 = Item(File1, "Optimize color map", "", "Optimize GIF color map");
+  File1->Add("-");
+  Lastprojects1 = Item(File1, "Last projects", "", "Open the last of the 5 projects");
+  File1->Add("-");
+  Close1 = Item(File1, "Exit", "Alt+F4", "Exit from Tavrel Pelisko");
+
+  Edit2 = MainMenu1->Add("&Edit");
+  Undo1 = Item(Edit2, "Undo", "Ctrl+Z", "Undo the last operation");
+  Redo1 = Item(Edit2, "Redo", "Shift+Ctrl+Z", "Redo last action");
+  Edit2->Add("-");
+  Cut1 = Item(Edit2, "Cut", "Ctrl+X", "Cut selected range");
+  Copy1 = Item(Edit2, "Copy", "Ctrl+Insert", "Copy selected range");
+  Paste1 = Item(Edit2, "Paste", "Shift+Insert", "Paste selected range");
+  Delete2 = Item(Edit2, "Delete", "", "Delete selected range");
+  Undo1->SetEnabled(false);
+  Redo1->SetEnabled(false);
+
+  Frame1 = MainMenu1->Add("F&rame");
+  Save2 = Item(Frame1, "Save current frame", "Alt+S", "Save current editing frame ");
+  Frame1->Add("-");
+  Exchange1 = Item(Frame1, "Echange by places", "", "Echange by places two frames ");
+  Addframe1 = Item(Frame1, "Add frame", "", "Add frame to the end project");
+  Edit1 = Item(Frame1, "Edit preview frame", "Ctrl+E", "Edit frame selected in the preview window");
+  Delete1 = Item(Frame1, "Delete preview frame", "Ctrl+D", "Delete frame selected in the preview window");
+  Moveframe1 = Item(Frame1, "Move frame", "", "Move frame in the new place");
+  Frameoption1 = Item(Frame1, "Frame option", "", "Change option of current frame");
+
+  Draw1 = MainMenu1->Add("&Draw");
+  Insertfromfile1 = Item(Draw1, "Import", "", "Import picture from graphic file to frame");
+  Export1 = Item(Draw1, "Export", "", "Export picture from to graphic file");
+  Draw1->Add("-");
+  Scan1 = Item(Draw1, "Scaning frame", "", "Scan image");
+
+  GIF1 = MainMenu1->Add("&GIF");
+  Extensions1 = Item(GIF1, "Extensions", "", "Show frame extensions explorer");
+  Globalpalette1 = Item(GIF1, "Global palette", "", "View global palette");
+
+  Effect1 = MainMenu1->Add("Effe&ct");
+  Fallwall1 = Item(Effect1, "Fall wall", "", "Transformations occurs as a put forward wall.");
+  Rain1 = Item(Effect1, "Rain", "", "Transformations occurs as strewed pixels.");
+  Moveapart1 = Item(Effect1, "Move apart", "", "Transformations occurs as move apart");
+  Lines1 = Item(Effect1, "Lines", "", "");
+
+  View1 = MainMenu1->Add("&View");
+  Scale50B = Item(View1, "+ 50%", "Ctrl+PageDown", "+ 50%");
+  Scale100B = Item(View1, "+100%", "", "+100%");
+  View1->Add("-");
+  Scale50S = Item(View1, "-50%", "Ctrl+PageUp", "-50%");
+  Scale100S = Item(View1, "-100%", "", "-100%");
+  View1->Add("-");
+  Realsize1 = Item(View1, "Real size", "Ctrl+Home", "");
+
+  Window1 = MainMenu1->Add("&Window");
+  Cascade1 = Item(Window1, "Cascade", "", "Set window on cascade");
+  Tile1 = Item(Window1, "Tile", "", "Set window on tile");
+  ArrangeIcons1 = Item(Window1, "Arrange to icons", "", "Arrange window to icons");
+  Window1->Add("-");
+  Next1 = Item(Window1, "Next", "Ctrl+F6", "View next window");
+  Previous1 = Item(Window1, "Previous", "Shift+Ctrl+F6", "View previous widow");
+
+  Help1 = MainMenu1->Add("&Help");
+  Help2 = Item(Help1, "How to use", "", "Go to help on the Tavrel home page");
+  Homepage1 = Item(Help1, "Tavrel home page", "", "Go to Tavrel home page");
+  Help1->Add("-");
+  About1 = Item(Help1, "About", "", "About programm");
+
+  SetMenu(MainMenu1);
+
+  Create1->OnClick = [this](TPersistent* s) { CreateButtonClick(s); };
+  Open1->OnClick = [this](TPersistent* s) { OpenButtonClick(s); };
+  Save1->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
+  Saveas1->OnClick = [this](TPersistent* s) { Saveas1Click(s); };
+  Close1->OnClick = [this](TPersistent* s) { CloseButtonClick(s); };
+  Cascade1->OnClick = [this](TPersistent*) { Cascade(); };
+  Tile1->OnClick = [this](TPersistent*) { Tile(); };
+  ArrangeIcons1->OnClick = [this](TPersistent*) { ArrangeIcons(); };
+  Next1->OnClick = [this](TPersistent*) { Next(); };
+  Previous1->OnClick = [this](TPersistent*) { Previous(); };
+  Help2->OnClick = [this](TPersistent* s) { Help2Click(s); };
+  Homepage1->OnClick = [this](TPersistent* s) { HomePageClick(s); };
+}
+
+TToolButton* TRozora::Button(TToolBar* bar, const std::string& glyph, const std::string& hint,
+                             TToolButtonStyle style, TStandardGlyph picture) {
+  TToolButton* button = Add<TToolButton>(bar);
+  button->SetStyle(style);
+  button->SetCaption(glyph);
+  if (picture != TStandardGlyph::None) button->SetGlyph(picture);
+  button->SetHint(hint);
+  return button;
+}
+
+void TRozora::Separator(TToolBar* bar) { Add<TToolButton>(bar)->SetStyle(tbsSeparator); }
+
+void TRozora::BuildToolBars() {
+  ControlBar1 = Add<TControlBar>(this);
+  ControlBar1->SetAlign(alTop);
+
+  ToolBar1 = Add<TToolBar>(ControlBar1);
+  CreateButton = Button(ToolBar1, "N", "Create|Create new project file", tbsButton, TStandardGlyph::New);
+  OpenButton = Button(ToolBar1, "O", "Open|Open exist project file", tbsButton, TStandardGlyph::Open);
+  SaveButton = Button(ToolBar1, "S", "Save|Save current project file", tbsButton, TStandardGlyph::Save);
+  Separator(ToolBar1);
+  WizardButton = Button(ToolBar1, "W", "GIF Wizard|Run GIF Wizard");
+  ImportButton = Button(ToolBar1, "I", "Import wizard|Easy import frame from file");
+  Separator(ToolBar1);
+  UndoButton = Button(ToolBar1, "U", "Undo|Undo the last operation", tbsButton, TStandardGlyph::Undo);
+  RedoButton = Button(ToolBar1, "R", "Redo|Redo last action", tbsButton, TStandardGlyph::Redo);
+  UndoButton->SetEnabled(false);
+  RedoButton->SetEnabled(false);
+  Separator(ToolBar1);
+  CutButton = Button(ToolBar1, "X", "Cut|Cut selected range");
+  CopyButton = Button(ToolBar1, "C", "Copy|Copy selected range");
+  PasteButton = Button(ToolBar1, "P", "Paste|Paste selected range");
+  DeleteButton = Button(ToolBar1, "D", "Delete|Delete selected range", tbsButton, TStandardGlyph::Delete);
+  Separator(ToolBar1);
+  ToolButton2 = Button(ToolBar1, "?", "About|About programm", tbsButton, TStandardGlyph::Info);
+  CloseButton = Button(ToolBar1, "E", "Exit|Exit from Tavrel Pelisko", tbsButton, TStandardGlyph::Close);
+
+  ToolBar4 = Add<TToolBar>(ControlBar1);
+  CursorlButton = Button(ToolBar4, "A", "No drawing|", tbsCheck);
+  SelectButton = Button(ToolBar4, "[]", "Select|Rectangular selection", tbsCheck);
+  GetColorButton = Button(ToolBar4, "K", "Color picker|Take the colour of a pixel", tbsCheck);
+  Separator(ToolBar4);
+  PenButton = Button(ToolBar4, "/", "Pen|", tbsCheck);
+  LongPenButton = Button(ToolBar4, "~", "Continuous pen|", tbsCheck);
+  LineButton = Button(ToolBar4, "L", "Line|");
+  QuadButton = Button(ToolBar4, "Q", "Rectangle|", tbsCheck);
+  EllipseButton = Button(ToolBar4, "O", "Ellipse|", tbsCheck);
+  FillButton = Button(ToolBar4, "F", "Fill|Flood fill");
+  TextButton = Button(ToolBar4, "T", "Text|");
+  TextButton->SetVisible(false);
+  ToolBar4->Arrange();
+  CursorlButton->SetDown(true);
+
+  ToolBar3 = Add<TToolBar>(ControlBar1);
+  GlobalOption = Button(ToolBar3, "G", "Global palette|Global palette option");
+  ExtensButton = Button(ToolBar3, "Ex", "Extensions|Show frame extensions explorer");
+  OptimizeButton = Button(ToolBar3, "Op", "Optimize|Optimize GIF compress");
+  Separator(ToolBar3);
+  ImportFrameButton = Button(ToolBar3, "Im", "Import|Import picture from graphic file to frame");
+  ExportFrameButton = Button(ToolBar3, "Ep", "Export|Export picture from to graphic file");
+  Separator(ToolBar3);
+  ScanButton = Button(ToolBar3, "Sc", "Scan|Scan image");
+
+  ToolBar1->SetBounds(12, 2, ToolBar1->Width(), ToolBar1->Height());
+  ToolBar4->SetBounds(360, 2, ToolBar4->Width(), ToolBar4->Height());
+  ToolBar3->SetBounds(12, 28, ToolBar3->Width(), ToolBar3->Height());
+
+  for (TToolButton* tool : {CursorlButton, SelectButton, GetColorButton, PenButton, LongPenButton,
+                            LineButton, QuadButton, EllipseButton, FillButton})
+    tool->OnClick = [this, tool](TPersistent*) { ToolButtonClick(tool); };
+  CloseButton->OnClick = [this](TPersistent* s) { CloseButtonClick(s); };
+  CreateButton->OnClick = [this](TPersistent* s) { CreateButtonClick(s); };
+  OpenButton->OnClick = [this](TPersistent* s) { OpenButtonClick(s); };
+  SaveButton->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
+}
+
+void TRozora::BuildBottomPanel() {
+  Panel1 = Add<TPanel>(this);
+  Panel1->SetHeight(18);
+  Panel1->SetBevelOuter(bvLowered);
+  Panel1->SetAlign(alBottom);
+
+  const auto label = [this](TLabel*& target, const std::string& caption, Integer left, Integer top,
+                            TColorValue color) {
+    target = Add<TLabel>(Panel1);
+    target->SetTransparent(true);
+    target->SetFont(LabelFont(color));
+    target->SetCaption(caption);
+    target->SetLeft(left);
+    target->SetTop(top);
+  };
+  label(Label3, "Progress:", 5, 2, 0xFFFFFF);
+  label(Label1, "Progress:", 4, 1, 0x000000);
+  ProgressBar = Add<TProgressBar>(Panel1);
+  ProgressBar->SetBounds(64, 2, 196, 14);
+  ProgressBar->SetMin(0);
+  ProgressBar->SetMax(100);
+
+  std::string contact = ContactAddress();
+  if (contact.rfind("mailto:", 0) == 0) contact = contact.substr(7);
+  label(Label5, contact, 273, 2, 0xFFFFFF);
+  label(Label6, contact, 272, 1, 0xFF0000);
+  label(Label2, "Tavrel Pelisko Pro 1.0 Home Page", 449, 2, 0xFFFFFF);
+  label(HomePage, "Tavrel Pelisko Pro 1.0 Home Page", 448, 1, 0xFF0000);
+  for (TLabel* link : {Label6, HomePage}) {
+    TControlFont font = LabelFont(0xFF0000);
+    font.Underline = true;
+    link->SetFont(font);
+    link->SetCursor(crHandPoint);
+  }
+  HomePage->SetHint("Go to my Home Page|");
+  HomePage->OnClick = [this](TPersistent* s) { HomePageClick(s); };
+  Label6->OnClick = [this](TPersistent* s) { Label6Click(s); };
+}
+
+// ---------------------------------------------------------------------------
+// First show and closing
+
+void TRozora::FormShow(TPersistent*) {
+  if (Application->ParamCount() >= 1) {
+    // A file that cannot be opened is reported, and the first show goes on.
+    const std::string name = Application->ParamStr(1);
+    Application->Dispatch([&] { OpenProjectFile(name); });
+  } else {
+    CloseProject();
+  }
+  UpdatePasteCommand();
+  Application->OnHint = [this](TPersistent* s) { ShowHintInStatus(s); };
+  LoadRecentProjects();
+  TRegIniFile settings(kSettingsKey);
+  OpenWizForm->ShowNextTime->SetChecked(settings.ReadBool(kOptionSection, "ShowOpenWiz", true));
+  if (OpenWizForm->ShowNextTime->Checked()) OpenWizForm->ShowModal();
+  LoadWindowSettings();
+}
+
+void TRozora::FormClose(TPersistent*, TCloseAction& Action) {
+  if (ProjectOpen == 1) {
+    switch (MessageDlg("Save changes?", mtConfirmation, {mbYes, mbNo, mbCancel})) {
+      case mrYes: {
+        // A failing save keeps the editor open with its error.
+        bool saved = false;
+        Application->Dispatch([&] {
+          SaveButtonClick(this);
+          saved = true;
+        });
+        if (!saved) {
+          Action = caNone;
+          return;
+        }
+        break;
+      }
+      case mrNo: break;
+      default: Action = caNone; return;
+    }
+  }
+  // From here on the editor closes: a store that cannot be written is
+  // reported, and the closing goes on.
+  Application->Dispatch([this] { SaveWindowSettings(); });
+  CloseProject();
+  Application->Dispatch([this] { SaveRecentProjects(); });
+  Application->OnHint = nullptr;
+}
+
+void TRozora::CloseButtonClick(TPersistent*) { Close(); }
+
+void TRozora::FormResize(TPersistent*) {
+  if (StatusBar) StatusBar->Panels(0)->SetWidth(Width() - 100);
+}
+
+// ---------------------------------------------------------------------------
+// Command groups, status output and warnings
+
+void TRozora::EnableProjectCommands(bool on) {
+  if (GifPreview) GifPreview->EnableCommands(on);
+  ImportButton->SetEnabled(on);
+  SaveButton->SetEnabled(on);
+  ToolBar3->SetEnabled(on);
+  for (TToolButton* button : {ExportFrameButton, OptimizeButton, ScanButton}) button->SetEnabled(on);
+  for (TMenuItem* item : {Save1, Saveas1, MapofGIF1, Optimizepalette1, Optimize1, Frame1, Draw1, GIF1,
+                          Effect1, View1})
+    item->SetEnabled(on);
+}
+
+void TRozora::EnableDrawingTools(bool on) {
+  for (TMenuItem* item : {Edit2, Cut1, Copy1, Paste1, Delete2}) item->SetEnabled(on);
+  for (TToolButton* button : {CutButton, CopyButton, PasteButton, DeleteButton}) button->SetEnabled(on);
+  for (Integer i = 0; i < ToolBar4->ButtonCount(); ++i) ToolBar4->Buttons(i)->SetEnabled(on);
+}
+
+void TRozora::ReleaseToolButtons() {
+  for (Integer i = 0; i < ToolBar4->ButtonCount(); ++i) ToolBar4->Buttons(i)->SetDown(false);
+}
+
+void TRozora::ToolButtonClick(TToolButton* button) {
+  ReleaseToolButtons();
+  button->SetDown(true);
+}
+
+void TRozora::ShowHintInStatus(TPersistent*) { StatusBar->Panels(0)->SetText(Application->Hint()); }
+
+void TRozora::ImageWarning(TPersistent*, Byte Severity, const std::string& Message) {
+  const std::string severity = Severity < 3 ? SeverityNames[Severity] : IntToStr(Severity);
+  const std::string text =
+      "GIF Message:\rSeverity: " + severity + "\rMessage:  " + Message;
+  if (MessageDlg(text, mtWarning, {mbAbort, mbIgnore, mbAll}) != mrIgnore)
+    throw GIFException("GIF file aborted");
+}
+
+void TRozora::ImageProgress(TPersistent*, Integer Stage, Byte PercentDone, bool, const std::string& Msg) {
+  if (Stage == 2) {
+    ProgressBar->SetPosition(0);
+    StatusBar->Panels(0)->SetText("");
+    return;
+  }
+  ProgressBar->SetPosition(PercentDone);
+  StatusBar->Panels(0)->SetText(Msg);
+  ProgressBar->Repaint();
+  StatusBar->Repaint();
+}
+
+// ---------------------------------------------------------------------------
+// Project lifecycle
+
+void TRozora::CloseProject() {
+  if (!ProjectFileName.empty()) AddRecentProject(ProjectFileName);
+  ProjectImage.reset();
+  SetCaption(kBaseCaption);
+  EnableProjectCommands(false);
+  ProjectOpen = 0;
+}
+
+void TRozora::OpenButtonClick(TPersistent*) {
+  if (GifPreview) GifPreview->StopGif->SetDown(true);
+  if (!OpenGifDialog->Execute()) return;
+  OpenProjectFile(OpenGifDialog->FileName);
+}
+
+void TRozora::CreateButtonClick(TPersistent*) {
+  if (CreateGIFForm->ShowModal() != mrOk) return;
+  const Integer count = StrToIntDef(CreateGIFForm->FrameCountEdit->Text(), 0);
+  const Integer width = StrToIntDef(CreateGIFForm->FrameWidthEdit->Text(), 0);
+  const Integer height = StrToIntDef(CreateGIFForm->FrameHeightEdit->Text(), 0);
+  if (count == 0 || width == 0 || height == 0) {
+    Application->MessageBox("One of parameter = 0.", "Error!", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  TCursorOverride wait(crHourGlass);
+  throw EInvalidGraphic("Cannot create a project: this build has no GIF frames");
+}
+
+void TRozora::Saveas1Click(TPersistent* Sender) {
+  SaveGif->FileName.clear();
+  if (!SaveGif->Execute()) return;
+  ProjectFileName = SaveGif->FileName;
+  SetCaption(std::string(kBaseCaption) + ": " + ExtractFileName(ProjectFileName));
+  SaveButtonClick(Sender);
+}
+
+void TRozora::SaveButtonClick(TPersistent*) {
+  if (ProjectFileName.empty()) {
+    SaveGif->FileName.clear();
+    if (!SaveGif->Execute()) return;
+    ProjectFileName = SaveGif->FileName;
+  }
+  TCursorOverride wait(crHourGlass);
+  throw EInvalidGraphicOperation("Cannot save \"" + ProjectFileName + "\": this build has no GIF writer");
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+void TRozora::LoadWindowSettings() {
+  TRegIniFile settings(kSettingsKey);
+  const auto read = [&](const char* name, Integer fallback) {
+    return settings.ReadInteger(kOptionSection, name, fallback);
+  };
+  Integer width = read("Width", 600);
+  Integer height = read("Heigth", 400);
+  Integer left = read("Left", 600);
+  Integer top = read("Top", 400);
+  // The window stays inside the screen's work area.
+  const TScreenArea area = Screen->WorkAreaRect();
+  width = std::clamp(width, 100, std::max(area.Width(), 100));
+  height = std::clamp(height, 100, std::max(area.Height(), 100));
+  left = std::clamp(left, area.Left, std::max(area.Right - width, area.Left));
+  top = std::clamp(top, area.Top, std::max(area.Bottom - height, area.Top));
+  SetBounds(left, top, width, height);
+  ToolBar1->SetBounds(read("TB1Left", 12), read("TB1Top", 2), ToolBar1->Width(), ToolBar1->Height());
+  ToolBar4->SetBounds(read("TB2Left", 360), read("TB2Top", 2), ToolBar4->Width(), ToolBar4->Height());
+  ToolBar3->SetBounds(read("TB3Left", 12), read("TB3Top", 28), ToolBar3->Width(), ToolBar3->Height());
+  if (GifPreview)
+    GifPreview->SetBounds(read("PreviewLeft", 100), read("PreviewTop", 100), read("PreviewWidth", 200),
+                          read("PreviewHeight", 200));
+  const Integer state = read("WinState", 0);
+  SetWindowState(state == 1 ? wsMinimized : state == 2 ? wsMaximized : wsNormal);
+}
+
+void TRozora::SaveWindowSettings() {
+  TRegIniFile settings(kSettingsKey);
+  const auto write = [&](const char* name, Integer value) {
+    settings.WriteInteger(kOptionSection, name, value);
+  };
+  const TWindowState state = WindowState();
+  if (state == wsNormal) {
+    write("Width", Width());
+    write("Heigth", Height());
+    write("Left", Left());
+    write("Top", Top());
+  }
+  write("WinState", state);
+  write("TB1Left", ToolBar1->Left());
+  write("TB1Top", ToolBar1->Top());
+  write("TB2Left", ToolBar4->Left());
+  write("TB2Top", ToolBar4->Top());
+  write("TB3Left", ToolBar3->Left());
+  write("TB3Top", ToolBar3->Top());
+  if (GifPreview && GifPreview->WindowState() == wsNormal) {
+    write("PreviewLeft", GifPreview->Left());
+    write("PreviewTop", GifPreview->Top());
+    write("PreviewWidth", GifPreview->Width());
+    write("PreviewHeight", GifPreview->Height());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Recent projects
+
+std::string TRozora::RecentFileName() const { return StartDir + "/File.dat"; }
+
+void TRozora::AddRecentProject(const std::string& name) {
+  for (Integer i = 0; i < Lastprojects1->Count(); ++i)
+    if (Lastprojects1->Items(i)->Data == name) return;
+  TMenuItem* item = Lastprojects1->Add(EscapeMenuCaption(name));
+  item->Data = name;
+  item->OnClick = [this](TPersistent* s) { RecentProjectClick(s); };
+  if (Lastprojects1->Count() > kMaxRecentProjects) Lastprojects1->Delete(0);
+}
+
+void TRozora::RecentProjectClick(TPersistent* Sender) {
+  auto* item = dynamic_cast<TMenuItem*>(Sender);
+  if (!item) return;
+  if (GifPreview) GifPreview->StopGif->SetDown(true);
+  const std::string name = item->Data;
+  if (!FileExists(name)) {
+    Application->MessageBox("File not found.", "Error!", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  OpenProjectFile(name);
+}
+
+void TRozora::OpenProjectFile(const std::string& name) {
+  ProjectFileName = name;
+  TCursorOverride wait(crHourGlass);
+  CloseProject();
+  throw EInvalidGraphic("Cannot open \"" + ExtractFileName(name) + "\": this build has no picture loader");
+}
+
+void TRozora::LoadRecentProjects() {
+  if (!FileExists(RecentFileName())) return;
+  TStringList lines;
+  lines.LoadFromFile(RecentFileName());
+  for (const std::string& line : lines) AddRecentProject(line);
+}
+
+void TRozora::SaveRecentProjects() {
+  TStringList lines;
+  for (Integer i = 0; i < Lastprojects1->Count(); ++i) lines.Add(Lastprojects1->Items(i)->Data);
+  TSafeFileWriter file(RecentFileName());
+  const std::string text = lines.Text();
+  file.Stream().WriteBuffer(text.data(), static_cast<Integer>(text.size()));
+  file.Commit();
+}
+
+// ---------------------------------------------------------------------------
+// Clipboard and links
+
+void TRozora::UpdatePasteCommand() {
+  const bool bitmap = ClipboardHasBitmap();
+  PasteButton->SetEnabled(bitmap);
+  Edit2->Items(5)->SetEnabled(bitmap);
+}
+
+std::string TRozora::Address(const char* name, const char* fallback) const {
+  TRegIniFile settings(kSettingsKey);
+  return settings.ReadString(kOptionSection, name, fallback);
+}
+
+std::string TRozora::HomePageAddress() const { return Address("HomePage", kHomePage); }
+std::string TRozora::HelpPageAddress() const { return Address("HelpPage", kHelpPage); }
+std::string TRozora::ContactAddress() const { return Address("Contact", kContact); }
+
+void TRozora::ShellOpen(const std::string& address) { OpenAddress(address); }
+void TRozora::HomePageClick(TPersistent*) { ShellOpen(HomePageAddress()); }
+void TRozora::Help2Click(TPersistent*) { ShellOpen(HelpPageAddress()); }
+void TRozora::Label6Click(TPersistent*) { ShellOpen(ContactAddress()); }

@@ -1,0 +1,126 @@
+// The editor's main window: the MDI frame with the menus, the three tool
+// bars, the progress panel with the links, and the status bar. It owns the
+// project state, switches the command groups, shows progress and the GIF
+// library's warnings, and keeps the settings and the recent-project list.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "gif/GIFImage.h"
+#include "platform/ui/Clipbrd.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+
+class TRozora : public TForm {
+public:
+  TRozora();
+  ~TRozora() override;
+
+  // Components
+  TMainMenu* MainMenu1;
+  TMenuItem *File1, *Create1, *Open1, *Save1, *Saveas1, *GIFWizard1, *MapofGIF1, *Optimizepalette1,
+      *Optimize1, *Lastprojects1, *Close1;
+  TMenuItem *Edit2, *Undo1, *Redo1, *Cut1, *Copy1, *Paste1, *Delete2;
+  TMenuItem *Frame1, *Save2, *Exchange1, *Addframe1, *Edit1, *Delete1, *Moveframe1, *Frameoption1;
+  TMenuItem *Draw1, *Insertfromfile1, *Export1, *Scan1;
+  TMenuItem *GIF1, *Extensions1, *Globalpalette1;
+  TMenuItem *Effect1, *Fallwall1, *Rain1, *Moveapart1, *Lines1;
+  TMenuItem *View1, *Scale50B, *Scale100B, *Scale50S, *Scale100S, *Realsize1;
+  TMenuItem *Window1, *Cascade1, *Tile1, *ArrangeIcons1, *Next1, *Previous1;
+  TMenuItem *Help1, *Help2, *Homepage1, *About1;
+
+  TControlBar* ControlBar1;
+  TToolBar* ToolBar1;
+  TToolButton *CreateButton, *OpenButton, *SaveButton, *WizardButton, *ImportButton, *UndoButton,
+      *RedoButton, *CutButton, *CopyButton, *PasteButton, *DeleteButton, *ToolButton2, *CloseButton;
+  TToolBar* ToolBar4;
+  TToolButton *CursorlButton, *SelectButton, *GetColorButton, *PenButton, *LongPenButton, *LineButton,
+      *QuadButton, *EllipseButton, *FillButton, *TextButton;
+  TToolBar* ToolBar3;
+  TToolButton *GlobalOption, *ExtensButton, *OptimizeButton, *ImportFrameButton, *ExportFrameButton,
+      *ScanButton;
+
+  TPanel* Panel1;
+  TLabel *Label1, *Label3;  // "Progress:", white under black
+  TProgressBar* ProgressBar;
+  TLabel *Label5, *Label6;  // the contact address, white under blue
+  TLabel *Label2, *HomePage;
+  TStatusBar* StatusBar;
+
+  std::unique_ptr<TOpenDialog> OpenGifDialog;
+  std::unique_ptr<TSaveDialog> SaveGif;
+  std::unique_ptr<TSaveDialog> ExportDialog1;
+  std::unique_ptr<TOpenPictureDialog> ImportDialog1;
+
+  // Project state
+  std::unique_ptr<TGIFImage> ProjectImage;
+  Byte ProjectOpen = 0;
+  std::string ProjectFileName;
+  std::string StartDir;
+
+  // Handlers and operations
+  void FormShow(TPersistent* Sender);
+  void FormClose(TPersistent* Sender, TCloseAction& Action);
+  void FormResize(TPersistent* Sender);
+  void EnableProjectCommands(bool on);
+  void EnableDrawingTools(bool on);
+  void ReleaseToolButtons();
+  void ShowHintInStatus(TPersistent* Sender);
+  void ImageWarning(TPersistent* Sender, Byte Severity, const std::string& Message);
+  // Progress of an image: stage 0 starting, 1 running, 2 ending.
+  void ImageProgress(TPersistent* Sender, Integer Stage, Byte PercentDone, bool RedrawNow,
+                     const std::string& Msg);
+  void ToolButtonClick(TToolButton* button);
+  void CloseButtonClick(TPersistent* Sender);
+
+  // Project lifecycle
+  void CloseProject();
+  void OpenProjectFile(const std::string& name);
+  void OpenButtonClick(TPersistent* Sender);
+  void CreateButtonClick(TPersistent* Sender);
+  void SaveButtonClick(TPersistent* Sender);
+  void Saveas1Click(TPersistent* Sender);
+
+  // Settings, recent projects, clipboard and links
+  void LoadWindowSettings();
+  void SaveWindowSettings();
+  void AddRecentProject(const std::string& name);
+  void RecentProjectClick(TPersistent* Sender);
+  void LoadRecentProjects();
+  void SaveRecentProjects();
+  void UpdatePasteCommand();
+  void HomePageClick(TPersistent* Sender);
+  void Help2Click(TPersistent* Sender);
+  void Label6Click(TPersistent* Sender);
+  void ShellOpen(const std::string& address);
+
+  // The file of the recent-project list and the addresses behind the links.
+  std::string RecentFileName() const;
+  std::string HomePageAddress() const;
+  std::string HelpPageAddress() const;
+  std::string ContactAddress() const;
+
+private:
+  void BuildMenus();
+  void BuildToolBars();
+  void BuildBottomPanel();
+  TMenuItem* Item(TMenuItem* menu, const std::string& caption, const std::string& shortCut,
+                  const std::string& hint);
+  TToolButton* Button(TToolBar* bar, const std::string& glyph, const std::string& hint,
+                      TToolButtonStyle style = tbsButton, TStandardGlyph picture = TStandardGlyph::None);
+  void Separator(TToolBar* bar);
+  std::string Address(const char* name, const char* fallback) const;
+
+  TClipboardViewer clipboardViewer_;
+};
+
+extern TRozora* Rozora;
+
+// The section of the settings that holds the editor's options.
+inline constexpr const char* kSettingsKey = "Software\\Tavrel\\Pelisko";
+inline constexpr const char* kOptionSection = "Option";

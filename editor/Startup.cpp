@@ -1,0 +1,31 @@
+#include "editor/Startup.h"
+
+#include <memory>
+
+#include "editor/LoadingDlg.h"
+#include "editor/Main.h"
+#include "editor/NewGIF.h"
+#include "editor/OpenWizDlg.h"
+#include "editor/OptionDlg.h"
+#include "editor/Preview.h"
+#include "editor/SaveJPEGDlg.h"
+
+void CreateEditorWindows(TApplication& application) {
+  auto splash = std::make_unique<TLoadForm>();
+  LoadForm = splash.get();
+  splash->Show();
+  splash->Repaint();
+  application.ProcessMessages();
+
+  application.Initialize();
+  application.SetTitle("Pelisko Pro");
+  application.CreateForm(Rozora);
+  application.CreateForm(GifPreview);
+  application.CreateForm(CreateGIFForm);
+  application.CreateForm(OptionForm);
+  application.CreateForm(OpenWizForm);
+  application.CreateForm(SaveJPEGForm);
+
+  splash->Hide();
+  splash.reset();
+}

@@ -1,0 +1,120 @@
+#include "editor_support.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "editor/Startup.h"
+#include "platform/services/Registry.h"
+
+namespace editortest {
+
+namespace {
+
+// One Qt application for the whole test program, on an off-screen display
+// large enough for the editor's default places.
+class QtEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    config_ = (std::filesystem::temp_directory_path() /
+               ("pelisko-editor-screen-" + std::to_string(getpid()) + ".json")).string();
+    const std::string& config = config_;
+    std::ofstream(config) << R"({"windowFrameMargins": false, "screens": [{"name": "screen", "x": 0, "y": 0,)"
+                             R"( "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+    static int argc = 1;
+    static char name[] = "editor_tests";
+    static char* argv[] = {name, nullptr};
+    qt_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override {
+    qt_.reset();
+    std::filesystem::remove(config_);
+  }
+
+private:
+  std::unique_ptr<QApplication> qt_;
+  std::string config_;
+};
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+}  // namespace
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << data;
+  ASSERT_TRUE(out.good()) << path;
+}
+
+void EditorTest::SetUp() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "pelisko-editor-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  root_ = pattern;
+  std::filesystem::create_directories(Home());
+  std::filesystem::create_directories(Work());
+  setenv("HOME", Home().c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (Home() + "/.config").c_str(), 1);
+  previousDir_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(Work());
+  auto dialogs = std::make_unique<TScriptedDialogService>();
+  dialogs->OnFailure = [](const std::string& message) { ADD_FAILURE() << message; };
+  dialogs_ = dialogs.get();
+  SetDialogService(std::move(dialogs));
+}
+
+void EditorTest::TearDown() {
+  Finish();
+  EXPECT_EQ(dialogs_->Pending(), 0u) << "expected dialogs that were not shown";
+  SetDialogService(nullptr);
+  std::filesystem::current_path(previousDir_);
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+void EditorTest::Start(std::vector<std::string> parameters) {
+  application_ = std::make_unique<TApplication>();
+  parameters.insert(parameters.begin(), "Pelisko");
+  application_->SetCommandLine(parameters);
+  CreateEditorWindows(*application_);
+}
+
+void EditorTest::StartAndShow(std::vector<std::string> parameters, bool expectChoice) {
+  Start(std::move(parameters));
+  if (expectChoice)
+    Dialogs().ExpectModal("Tavrel Pelisko", [](TForm&) { OpenWizForm->CloseBtn->Click(); });
+  Rozora->Show();
+}
+
+void EditorTest::Finish() {
+  application_.reset();
+  EXPECT_EQ(Rozora, nullptr);
+  EXPECT_EQ(GifPreview, nullptr);
+  EXPECT_EQ(OpenWizForm, nullptr);
+  EXPECT_EQ(CreateGIFForm, nullptr);
+  EXPECT_EQ(SaveJPEGForm, nullptr);
+}
+
+void EditorTest::Setting(const std::string& name, const std::string& value) {
+  TRegIniFile settings(kSettingsKey);
+  settings.WriteString(kOptionSection, name, value);
+}
+
+std::string EditorTest::StoredSetting(const std::string& name) {
+  TRegIniFile settings(kSettingsKey);
+  return settings.ReadString(kOptionSection, name, "<none>");
+}
+
+}  // namespace editortest

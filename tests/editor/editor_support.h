@@ -1,0 +1,50 @@
+// Shared pieces of the editor's tests: the editor's windows made as the
+// program makes them, in a private home and start folder, with scripted
+// dialogs, on an off-screen display of 1920 by 1080 pixels.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/Main.h"
+#include "editor/NewGIF.h"
+#include "editor/OpenWizDlg.h"
+#include "editor/Preview.h"
+#include "editor/SaveJPEGDlg.h"
+#include "platform/ui/ScriptedDialogs.h"
+
+namespace editortest {
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& data);
+
+class EditorTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Creates the windows as the program block does, with these parameters.
+  void Start(std::vector<std::string> parameters = {});
+  // Start, then the first show; the start-up choice dialog (when the
+  // settings ask for it) is closed with its Close button.
+  void StartAndShow(std::vector<std::string> parameters = {}, bool expectChoice = true);
+  // Ends the application: every window is freed.
+  void Finish();
+  void Setting(const std::string& name, const std::string& value);
+  std::string StoredSetting(const std::string& name);
+
+  std::string Home() const { return root_ + "/home"; }
+  std::string Work() const { return root_ + "/work"; }
+  TScriptedDialogService& Dialogs() { return *dialogs_; }
+
+private:
+  std::string root_;
+  std::string previousDir_;
+  std::unique_ptr<TApplication> application_;
+  TScriptedDialogService* dialogs_ = nullptr;
+};
+
+}  // namespace editortest

@@ -1,0 +1,71 @@
+// The recent-project list and its file.
+#include <filesystem>
+
+#include "editor_support.h"
+
+namespace editortest {
+namespace {
+
+std::vector<std::string> Entries() {
+  std::vector<std::string> entries;
+  for (Integer i = 0; i < Rozora->Lastprojects1->Count(); ++i) entries.push_back(Rozora->Lastprojects1->Items(i)->Data);
+  return entries;
+}
+
+TEST_F(EditorTest, TheListKeepsSevenDistinctPathsOldestFirst) {
+  StartAndShow();
+  for (int i = 1; i <= 8; ++i) Rozora->AddRecentProject("/p/" + std::to_string(i) + ".gif");
+  Rozora->AddRecentProject("/p/5.gif");
+  Rozora->AddRecentProject("/p/5.GIF");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"/p/3.gif", "/p/4.gif", "/p/5.gif", "/p/6.gif", "/p/7.gif",
+                                                 "/p/8.gif", "/p/5.GIF"}));
+  EXPECT_EQ(Rozora->Lastprojects1->Items(0)->Caption(), "/p/3.gif");
+  Rozora->Close();
+  EXPECT_EQ(ReadFile(Work() + "/File.dat"),
+            "/p/3.gif\r\n/p/4.gif\r\n/p/5.gif\r\n/p/6.gif\r\n/p/7.gif\r\n/p/8.gif\r\n/p/5.GIF\r\n");
+}
+
+TEST_F(EditorTest, TheFileIsReadThroughTheSameRules) {
+  std::string lines;
+  for (int i = 1; i <= 10; ++i) lines += "/p/" + std::to_string(i) + ".gif\r\n";
+  lines += "/p/9.gif\n";
+  WriteFile(Work() + "/File.dat", lines);
+  StartAndShow();
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"/p/4.gif", "/p/5.gif", "/p/6.gif", "/p/7.gif", "/p/8.gif",
+                                                 "/p/9.gif", "/p/10.gif"}));
+}
+
+TEST_F(EditorTest, APathWithAnAmpersandStaysIntact) {
+  const std::string path = Work() + "/Tom & Jerry.gif";
+  WriteFile(Work() + "/File.dat", path + "\r\n");
+  StartAndShow();
+  ASSERT_EQ(Rozora->Lastprojects1->Count(), 1);
+  TMenuItem* item = Rozora->Lastprojects1->Items(0);
+  EXPECT_EQ(item->Data, path);
+  EXPECT_EQ(item->Action()->text().toStdString(), Work() + "/Tom && Jerry.gif") << "shown with a literal &";
+  Rozora->Close();
+  EXPECT_EQ(ReadFile(Work() + "/File.dat"), path + "\r\n");
+}
+
+TEST_F(EditorTest, AnEntryWhoseFileIsGoneSaysSoAndStays) {
+  WriteFile(Work() + "/File.dat", Work() + "/gone.gif\r\n");
+  StartAndShow();
+  Dialogs().ExpectMessage("File not found.", IDOK, "Error!", MB_OK | MB_ICONINFORMATION);
+  Rozora->Lastprojects1->Items(0)->Click();
+  EXPECT_TRUE(GifPreview->StopGif->Down());
+  EXPECT_EQ(Rozora->Lastprojects1->Count(), 1);
+}
+
+TEST_F(EditorTest, AnotherStartFolderHasItsOwnList) {
+  WriteFile(Work() + "/File.dat", "/p/a.gif\r\n");
+  const std::string other = Work() + "/other";
+  std::filesystem::create_directories(other);
+  std::filesystem::current_path(other);
+  StartAndShow();
+  EXPECT_EQ(Rozora->StartDir, other);
+  EXPECT_EQ(Rozora->Lastprojects1->Count(), 0);
+  std::filesystem::current_path(Work());
+}
+
+}  // namespace
+}  // namespace editortest
