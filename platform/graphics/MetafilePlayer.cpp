@@ -140,7 +140,7 @@ struct TDcState {
   Integer BkMode = kOpaque, Rop2 = kR2CopyPen, FillMode = kAlternate, TextAlign = 0;
   bool Clockwise = false;
   double CurX = 0, CurY = 0;
-  TMetafileRaster::TClipMask Clip;
+  TMetafileRaster::TClip Clip;
   Integer BrushOrgX = 0, BrushOrgY = 0;
 };
 
@@ -896,12 +896,13 @@ void TPlayer::FrameBoxes(const std::vector<TBox>& boxes, const TRasterBrush& bru
 void TPlayer::CombineClip(const std::vector<Byte>* mask, Integer mode) {
   const size_t n = size_t(raster_.Width()) * size_t(raster_.Height());
   if (mode == kRgnCopy) {
-    dc_.Clip = mask ? std::make_shared<const std::vector<Byte>>(*mask) : nullptr;
+    dc_.Clip = {};
+    if (mask) dc_.Clip.Mask = std::make_shared<const std::vector<Byte>>(*mask);
     ApplyClip();
     return;
   }
   if (!mask) return;
-  std::vector<Byte> out = dc_.Clip ? *dc_.Clip : std::vector<Byte>(n, 1);
+  std::vector<Byte> out = raster_.ClipMask();
   for (size_t i = 0; i < n; ++i) {
     const bool a = out[i] != 0, b = (*mask)[i] != 0;
     switch (mode) {
@@ -912,35 +913,49 @@ void TPlayer::CombineClip(const std::vector<Byte>* mask, Integer mode) {
       default: break;
     }
   }
-  dc_.Clip = std::make_shared<const std::vector<Byte>>(std::move(out));
+  dc_.Clip = {};
+  dc_.Clip.Mask = std::make_shared<const std::vector<Byte>>(std::move(out));
   ApplyClip();
 }
 
 void TPlayer::ClipBox(TBox box, bool exclude) {
-  const Integer w = raster_.Width(), h = raster_.Height();
-  std::vector<Byte> out = dc_.Clip ? *dc_.Clip : std::vector<Byte>(size_t(w) * size_t(h), 1);
-  for (Integer y = 0; y < h; ++y)
-    for (Integer x = 0; x < w; ++x) {
-      const bool inside = x >= box.X0 && x < box.X1 && y >= box.Y0 && y < box.Y1;
-      if (inside == exclude) out[size_t(y) * size_t(w) + size_t(x)] = 0;
-    }
-  dc_.Clip = std::make_shared<const std::vector<Byte>>(std::move(out));
+  TMetafileRaster::TClip& c = dc_.Clip;
+  if (!exclude) {
+    // Intersecting only narrows the box.
+    c.X0 = std::max(c.X0, box.X0), c.Y0 = std::max(c.Y0, box.Y0);
+    c.X1 = std::min(c.X1, box.X1), c.Y1 = std::min(c.Y1, box.Y1);
+    ApplyClip();
+    return;
+  }
+  const Integer w = raster_.Width();
+  std::vector<Byte> out = raster_.ClipMask();
+  for (Integer y = std::max(box.Y0, 0); y < std::min(box.Y1, raster_.Height()); ++y)
+    for (Integer x = std::max(box.X0, 0); x < std::min(box.X1, w); ++x) out[size_t(y) * size_t(w) + size_t(x)] = 0;
+  c = {};
+  c.Mask = std::make_shared<const std::vector<Byte>>(std::move(out));
   ApplyClip();
 }
 
 void TPlayer::OffsetClip(double dx, double dy) {
-  if (!dc_.Clip) return;
+  TMetafileRaster::TClip& c = dc_.Clip;
   const TRasterPoint o = Dev(0, 0), d = Dev(dx, dy);
-  const Int64 ox = RoundCoord(d.X - o.X), oy = RoundCoord(d.Y - o.Y);
-  const Integer w = raster_.Width(), h = raster_.Height();
-  std::vector<Byte> out(size_t(w) * size_t(h), 0);
-  for (Integer y = 0; y < h; ++y)
-    for (Integer x = 0; x < w; ++x) {
-      const Int64 sx = x - ox, sy = y - oy;
-      if (sx >= 0 && sy >= 0 && sx < w && sy < h) out[size_t(y) * size_t(w) + size_t(x)] =
-          (*dc_.Clip)[size_t(sy) * size_t(w) + size_t(sx)];
-    }
-  dc_.Clip = std::make_shared<const std::vector<Byte>>(std::move(out));
+  const Integer ox = std::clamp(RoundCoord(d.X - o.X), -0x3FFFFFFF, 0x3FFFFFFF);
+  const Integer oy = std::clamp(RoundCoord(d.Y - o.Y), -0x3FFFFFFF, 0x3FFFFFFF);
+  auto shift = [](Integer& v, Integer by) {
+    if (v > -0x7FFFFFFF && v < 0x7FFFFFFF) v = Integer(std::clamp<Int64>(Int64(v) + by, -0x7FFFFFFE, 0x7FFFFFFE));
+  };
+  shift(c.X0, ox), shift(c.X1, ox), shift(c.Y0, oy), shift(c.Y1, oy);
+  if (c.Mask) {
+    const Integer w = raster_.Width(), h = raster_.Height();
+    std::vector<Byte> out(size_t(w) * size_t(h), 0);
+    for (Integer y = 0; y < h; ++y)
+      for (Integer x = 0; x < w; ++x) {
+        const Int64 sx = Int64(x) - ox, sy = Int64(y) - oy;
+        if (sx >= 0 && sy >= 0 && sx < w && sy < h)
+          out[size_t(y) * size_t(w) + size_t(x)] = (*c.Mask)[size_t(sy) * size_t(w) + size_t(sx)];
+      }
+    c.Mask = std::make_shared<const std::vector<Byte>>(std::move(out));
+  }
   ApplyClip();
 }
 
@@ -959,7 +974,7 @@ void TPlayer::Text(double x, double y, const std::u32string& text, const std::ve
   if (fo && !fo->DeviceHeight) font.Height = fo->Font.Height * yScale;
   font.Escapement = fo ? fo->Escapement / 10 : 0;
 
-  TMetafileRaster::TClipMask clip = dc_.Clip;
+  const TMetafileRaster::TClip clip = dc_.Clip;
   if (rect && (options & kEtoOpaque)) {
     TRasterBrush bk;
     bk.Color = Color(dc_.BkColor);
@@ -1531,7 +1546,7 @@ void TPlayer::Play() {
     if (m_.Kind == TMetafileKind::Wmf) PlayWmf(p);
     else PlayEmf(p);
   }
-  raster_.SetClip(nullptr);
+  raster_.SetClip({});
 }
 
 }  // namespace

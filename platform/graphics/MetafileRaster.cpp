@@ -26,7 +26,7 @@ Integer ToInt(double v) { return Integer(std::floor(RasterClamp(v))); }
 
 // A disc as a polygon, fine enough for its size.
 TRasterFigure Disc(TRasterPoint c, double r) {
-  const Integer n = std::clamp(Integer(r * 4), 8, 256);
+  const Integer n = std::clamp(Integer(r * 2), 8, 64);
   TRasterFigure f;
   f.reserve(size_t(n));
   for (Integer i = 0; i < n; ++i) {
@@ -162,11 +162,17 @@ void TMetafileRaster::FillInto(TRasterCoverage& c, const std::vector<TRasterFigu
       else edges.push_back({b.X, b.Y, a.X, a.Y, -1});
     }
   }
+  if (edges.empty()) return;
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.Y0 < b.Y0; });
+  double maxY = edges[0].Y1;
+  for (const Edge& e : edges) maxY = std::max(maxY, e.Y1);
+  // Only the rows the figures reach.
+  const Integer yFirst = std::max(c.Y0(), ToInt(edges[0].Y0) - 1);
+  const Integer yEnd = std::min(c.Y0() + c.Height(), ToInt(maxY) + 1);
   std::vector<const Edge*> active;
   std::vector<std::pair<double, Integer>> xs;
   size_t next = 0;
-  for (Integer y = c.Y0(); y < c.Y0() + c.Height(); ++y) {
+  for (Integer y = yFirst; y < yEnd; ++y) {
     const double yc = y + 0.5;
     while (next < edges.size() && edges[next].Y0 <= yc) active.push_back(&edges[next++]);
     std::erase_if(active, [&](const Edge* e) { return e->Y1 <= yc; });
@@ -188,34 +194,53 @@ void TMetafileRaster::FillInto(TRasterCoverage& c, const std::vector<TRasterFigu
 
 void TMetafileRaster::LineInto(TRasterCoverage& c, TRasterPoint a, TRasterPoint b, Integer style,
                                TDashState& dash) {
-  Integer x = ToInt(a.X + 0.5), y = ToInt(a.Y + 0.5);
-  const Integer x1 = ToInt(b.X + 0.5), y1 = ToInt(b.Y + 0.5);
-  const Int64 dx = std::abs(Int64(x1) - x), dy = std::abs(Int64(y1) - y);
-  const Integer sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
-  const TDashPattern* pattern =
-      style >= 1 && style <= 4 ? &kDashPatterns[style - 1] : nullptr;
-  // Only the part of the line inside the coverage box is stepped through.
-  const Int64 steps = std::max(dx, dy);
-  Int64 err = (dx > dy ? dx : -dy) / 2;
-  for (Int64 i = 0; i < steps; ++i) {
-    Byte value = 1;
-    if (pattern) {
-      if (dash.Left <= 0) {
-        if (dash.Left == 0) dash.Index = (dash.Index + 1) % pattern->Count;
-        dash.Left = pattern->Lengths[dash.Index];
-      }
-      value = (dash.Index & 1) ? 2 : 1;
-      --dash.Left;
+  const Int64 x0 = ToInt(a.X + 0.5), y0 = ToInt(a.Y + 0.5);
+  const Int64 x1 = ToInt(b.X + 0.5), y1 = ToInt(b.Y + 0.5);
+  const Int64 dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+  const Int64 sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  const Int64 n = std::max(dx, dy);  // pixels drawn: the end point is left out
+  if (n == 0) return;
+  const bool xMajor = dx >= dy;
+  const Int64 minorDelta = xMajor ? dy : dx;
+  // Pixel i is at major0 + i * step and the minor coordinate rounded from
+  // the ideal line, so any pixel can be found without stepping to it.
+  auto minorAt = [&](Int64 i) { return (2 * i * minorDelta + n) / (2 * n); };
+  // Only pixels along the box's extent on the major axis can be marked.
+  const Int64 major0 = xMajor ? x0 : y0, step = xMajor ? sx : sy;
+  const Int64 lo = xMajor ? c.X0() : c.Y0(), hi = (xMajor ? c.X0() + c.Width() : c.Y0() + c.Height()) - 1;
+  Int64 first = step > 0 ? lo - major0 : major0 - hi;
+  Int64 last = step > 0 ? hi - major0 : major0 - lo;
+  first = std::max<Int64>(first, 0);
+  last = std::min<Int64>(last, n - 1);
+  const TDashPattern* pattern = style >= 1 && style <= 4 ? &kDashPatterns[style - 1] : nullptr;
+  auto advance = [&]() -> Byte {
+    if (!pattern) return 1;
+    if (dash.Left <= 0) {
+      if (dash.Left == 0) dash.Index = (dash.Index + 1) % pattern->Count;
+      dash.Left = pattern->Lengths[dash.Index];
     }
-    c.Mark(x, y, value);
-    const Int64 e = err;
-    if (e > -dx) err -= dy, x += sx;
-    if (e < dy) err += dx, y += sy;
-    // Far outside the box on the side it moves away to: nothing more to mark.
-    if ((sx > 0 && x >= c.X0() + c.Width() && dx >= dy) || (sx < 0 && x < c.X0() && dx >= dy) ||
-        (sy > 0 && y >= c.Y0() + c.Height() && dy > dx) || (sy < 0 && y < c.Y0() && dy > dx))
-      break;
+    --dash.Left;
+    return (dash.Index & 1) ? 2 : 1;
+  };
+  auto skip = [&](Int64 count) {
+    if (!pattern || count <= 0) return;
+    Integer period = 0;
+    for (Integer k = 0; k < pattern->Count; ++k) period += pattern->Lengths[k];
+    for (Int64 k = count % period; k > 0; --k) advance();
+  };
+  if (first > last) {
+    skip(n);
+    return;
   }
+  skip(first);
+  for (Int64 i = first; i <= last; ++i) {
+    const Byte value = advance();
+    const Int64 major = major0 + i * step, minor = (xMajor ? y0 : x0) + minorAt(i) * (xMajor ? sy : sx);
+    const Int64 x = xMajor ? major : minor, y = xMajor ? minor : major;
+    if (y >= c.Y0() && y < c.Y0() + c.Height() && x >= c.X0() && x < c.X0() + c.Width())
+      c.Mark(Integer(x), Integer(y), value);
+  }
+  skip(n - 1 - last);
 }
 
 // ---------------------------------------------------------------------------
@@ -232,6 +257,13 @@ std::vector<Byte> TMetafileRaster::MaskOf(const std::vector<TRasterFigure>& figu
   for (Integer y = c.Y0(); y < c.Y0() + c.Height(); ++y)
     for (Integer x = c.X0(); x < c.X0() + c.Width(); ++x)
       if (c.At(x, y)) mask[size_t(y) * size_t(width_) + size_t(x)] = 1;
+  return mask;
+}
+
+std::vector<Byte> TMetafileRaster::ClipMask() const {
+  std::vector<Byte> mask(size_t(width_) * size_t(height_), 0);
+  for (Integer y = 0; y < height_; ++y)
+    for (Integer x = 0; x < width_; ++x) mask[size_t(y) * size_t(width_) + size_t(x)] = !Clipped(x, y);
   return mask;
 }
 

@@ -91,10 +91,17 @@ public:
   Integer Width() const { return width_; }
   Integer Height() const { return height_; }
 
-  // Clipping: a mask of Width x Height bytes (non-zero paints), or none.
+  // Clipping: a box of pixels (right and bottom excluded) and within it,
+  // when there is one, a mask of Width x Height bytes (non-zero paints).
   using TClipMask = std::shared_ptr<const std::vector<Byte>>;
-  void SetClip(TClipMask mask) { clip_ = std::move(mask); }
-  const TClipMask& Clip() const { return clip_; }
+  struct TClip {
+    Integer X0 = -0x7FFFFFFF, Y0 = -0x7FFFFFFF, X1 = 0x7FFFFFFF, Y1 = 0x7FFFFFFF;
+    TClipMask Mask;
+  };
+  void SetClip(TClip clip) { clip_ = std::move(clip); }
+  const TClip& Clip() const { return clip_; }
+  // The clip as a mask of Width x Height bytes.
+  std::vector<Byte> ClipMask() const;
   // A mask of the pixels inside the figures.
   std::vector<Byte> MaskOf(const std::vector<TRasterFigure>& figures, bool winding) const;
 
@@ -138,7 +145,8 @@ public:
 
 private:
   bool Clipped(Integer x, Integer y) const {
-    return clip_ && !(*clip_)[size_t(y) * size_t(width_) + size_t(x)];
+    return x < clip_.X0 || y < clip_.Y0 || x >= clip_.X1 || y >= clip_.Y1 ||
+           (clip_.Mask && !(*clip_.Mask)[size_t(y) * size_t(width_) + size_t(x)]);
   }
   // The brush's colour at a pixel; false where it paints nothing.
   static bool BrushColor(const TRasterBrush& brush, const TRasterMix& mix, Integer x, Integer y,
@@ -148,7 +156,7 @@ private:
   TRasterColor* pixels_;
   Integer width_, height_;
   Int64 stride_;
-  TClipMask clip_;
+  TClip clip_;
 };
 
 // A binary raster operation (R2_BLACK 1 .. R2_WHITE 16) on colour values.

@@ -19,15 +19,18 @@ public:
   ~TFaceCache() {
     for (auto& [key, face] : faces_) FT_Done_Face(face);
     if (library_) FT_Done_FreeType(library_);
+    if (config_) FcConfigDestroy(config_);
   }
   std::mutex Lock;
 
   // The face closest to the font; nullptr when none can be opened.
   FT_Face Find(const TMetafileFont& font) {
     if (!library_ && FT_Init_FreeType(&library_) != 0) return nullptr;
+    if (!config_ && !(config_ = FcInitLoadConfigAndFonts())) return nullptr;
     const std::string key = font.Face + '\x01' + std::to_string(font.Weight) + (font.Italic ? "i" : "");
     if (auto it = byFont_.find(key); it != byFont_.end()) return it->second;
     FT_Face face = Open(font);
+    if (byFont_.size() >= 1024) byFont_.clear();  // faces stay open in faces_
     byFont_[key] = face;
     return face;
   }
@@ -44,10 +47,10 @@ private:
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(font.Weight, 1, 1000)));
     FcPatternAddInteger(pattern, FC_SLANT, font.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config_, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config_, pattern, &result);
     FcPatternDestroy(pattern);
     if (!match) return nullptr;
     FcChar8* file = nullptr;
@@ -69,6 +72,7 @@ private:
   }
 
   FT_Library library_ = nullptr;
+  FcConfig* config_ = nullptr;
   std::map<std::string, FT_Face> faces_;   // by file and index
   std::map<std::string, FT_Face> byFont_;  // by font description
 };
