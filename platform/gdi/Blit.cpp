@@ -1,0 +1,211 @@
+// Block transfers: ternary raster operations over pattern, source and
+// destination, unstretched, stretched (nearest neighbour) and masked.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi/GdiObjects.h"
+#include "platform/gdi/Raster.h"
+
+namespace {
+constexpr Byte kSourceCopy = 0xCC;
+
+bool UsesSource(Byte code) { return ((code >> 2) & 0x33) != (code & 0x33); }
+bool UsesDest(Byte code) { return ((code >> 1) & 0x55) != (code & 0x55); }
+bool UsesPattern(Byte code) { return ((code >> 4) & 0x0F) != (code & 0x0F); }
+
+// The colour that a source pixel value brings into the operation. A
+// monochrome device bitmap meets colour through the DCs' colours: into
+// colour, bit 0 takes the destination's text colour and bit 1 its
+// background colour; out of colour into one, the source's background
+// colour becomes 1 and everything else 0.
+struct SourceColors {
+  const Surface& src;
+  const Surface& dst;
+  Bgrx text, background;  // of the destination DC, for a monochrome source
+  Bgrx sourceBackground;  // of the source DC, for a monochrome destination
+
+  Bgrx Color(std::uint32_t value) const {
+    if (src.monoDevice && !dst.monoDevice) return value ? background : text;
+    const Bgrx c = ValueColor(src, value);
+    if (dst.monoDevice && !src.monoDevice) return c == sourceBackground ? kWhite : kBlack;
+    return c;
+  }
+};
+
+struct Transfer {
+  const Surface& dst;
+  const Surface* src = nullptr;  // none when neither operation reads it
+  const Surface* mask = nullptr;
+  Integer x = 0, y = 0, width = 0, height = 0;
+  Integer sx = 0, sy = 0, swidth = 0, sheight = 0;
+  Integer mx = 0, my = 0;
+  Byte fore = kSourceCopy;  // where the mask bit is 1, or everywhere without a mask
+  Byte back = kSourceCopy;  // where the mask bit is 0
+  const BrushPattern* pattern = nullptr;
+  bool transparentHatch = false;  // hatch backgrounds leave the destination
+  COLORREF text = 0, background = 0, sourceBackground = 0;
+
+  void Run();
+};
+
+void Transfer::Run() {
+  if (width <= 0 || height <= 0 || (src && (swidth <= 0 || sheight <= 0))) return;
+  const Integer x0 = std::max(x, 0), x1 = std::min<Int64>(Int64(x) + width, dst.width);
+  const Integer y0 = std::max(y, 0), y1 = std::min<Int64>(Int64(y) + height, dst.height);
+  if (x0 >= x1 || y0 >= y1) return;
+  const Integer span = x1 - x0;
+
+  // Source column of every destination column (-1: outside the source).
+  std::vector<Integer> columns(size_t(src ? span : 0));
+  Integer sxMin = 0, sxMax = -1;
+  if (src) {
+    sxMin = src->width;
+    for (Integer i = 0; i < span; ++i) {
+      const Int64 c = sx + (Int64(x0 + i - x) * swidth) / width;
+      columns[i] = c >= 0 && c < src->width ? Integer(c) : -1;
+      if (columns[i] >= 0) sxMin = std::min(sxMin, columns[i]), sxMax = std::max(sxMax, columns[i]);
+    }
+  }
+  const bool copyValues = src && fore == kSourceCopy && back == kSourceCopy &&
+                          ValuesCarryOver(*src, dst);
+  const bool readDest = UsesDest(fore) || (mask && UsesDest(back));
+  const SourceColors sourceColors{src ? *src : dst, dst, ColorRefToBgrx(text),
+                                  ColorRefToBgrx(background), ColorRefToBgrx(sourceBackground)};
+  ColorMatcher matcher(dst.table, dst.tableCount);
+  std::vector<Bgrx> dest(size_t(readDest ? span : 0));
+  std::vector<Bgrx> pat(static_cast<size_t>(span));
+  std::vector<std::uint32_t> sourceRow(size_t(std::max(sxMax - sxMin + 1, 0)));
+  std::vector<std::uint32_t> out(static_cast<size_t>(span));
+  std::vector<Byte> write(static_cast<size_t>(span));
+
+  for (Integer yy = y0; yy < y1; ++yy) {
+    Integer srcY = 0;
+    if (src) {
+      const Int64 r = sy + (Int64(yy - y) * sheight) / height;
+      if (r < 0 || r >= src->height) continue;
+      srcY = Integer(r);
+      const Byte* row = src->Row(srcY);
+      for (Integer c = sxMin; c <= sxMax; ++c) sourceRow[c - sxMin] = PixelValueInRow(*src, row, c);
+    }
+    if (readDest) ReadColors(dst, yy, x0, span, dest.data());
+    if (pattern) pattern->Row(yy, x0, span, pat.data());
+    Byte* dstRow = dst.Row(yy);
+    for (Integer i = 0; i < span; ++i) {
+      write[i] = 1;
+      Byte code = fore;
+      if (mask) {
+        const Integer mxx = mx + (x0 + i - x), myy = my + (yy - y);
+        code = PixelValue(*mask, mxx, myy) ? fore : back;
+      }
+      if (transparentHatch && UsesPattern(code) && !pattern->OnLine(x0 + i, yy)) {
+        write[i] = 0;
+        continue;
+      }
+      std::uint32_t s = 0;
+      if (src && UsesSource(code)) {
+        if (columns[i] < 0) {
+          write[i] = 0;
+          continue;
+        }
+        s = sourceRow[columns[i] - sxMin];
+        if (copyValues && code == kSourceCopy) {
+          out[i] = s;
+          continue;
+        }
+        s = sourceColors.Color(s);
+      }
+      const Bgrx p = pattern ? pat[i] : 0;
+      const Bgrx d = readDest ? dest[i] : 0;
+      const Bgrx result = ApplyRop3(code, p, s, d) & 0xFFFFFF;
+      out[i] = dst.Indexed() ? matcher.Match(result) : ColorValue(dst, result);
+    }
+    for (Integer i = 0; i < span; ++i)
+      if (write[i]) SetPixelValueInRow(dst, dstRow, x0 + i, out[i]);
+  }
+}
+
+// The surfaces of two DCs; false (nothing drawn) for the screen's DC.
+const Surface* SurfaceOf(GdiDC* dc, Surface& storage) {
+  if (!dc || dc->screen || !dc->bitmap) return nullptr;
+  storage = dc->bitmap->View();
+  return &storage;
+}
+
+BOOL Blit(HDC destHandle, Integer x, Integer y, Integer width, Integer height, HDC sourceHandle,
+          Integer sx, Integer sy, Integer swidth, Integer sheight, HBITMAP maskHandle, Integer mx,
+          Integer my, DWORD rop4, const GdiBrush* brush = nullptr) {
+  GdiDC* dest = FindDC(destHandle);
+  if (!dest) return FALSE;
+  const Byte fore = Byte(rop4 >> 16), back = Byte(rop4 >> 24);
+  const bool masked = maskHandle != nullptr;
+  const bool needsSource = UsesSource(fore) || (masked && UsesSource(back));
+  GdiDC* source = nullptr;
+  if (needsSource && !(source = FindDC(sourceHandle))) return FALSE;
+  Surface destStorage, sourceStorage, maskStorage;
+  // The shared stock bitmap of a fresh memory DC is never drawn on.
+  const Surface* dst = dest->bitmap && dest->bitmap->stock ? nullptr : SurfaceOf(dest, destStorage);
+  if (!dst) return TRUE;
+  const Surface* src = needsSource ? SurfaceOf(source, sourceStorage) : nullptr;
+  if (needsSource && !src) return FALSE;
+  const Surface* mask = nullptr;
+  if (masked) {
+    GdiBitmap* m = FindBitmap(maskHandle);
+    if (!m) return FALSE;
+    maskStorage = m->View();
+    mask = &maskStorage;
+    if (m->bpp != 1 || mx < 0 || my < 0 || Int64(mx) + width > m->width ||
+        Int64(my) + height > m->height) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  }
+  const BrushPattern pattern(brush ? brush : dest->brush, dest->bkColor, *dst);
+  Transfer t{*dst};
+  t.src = src;
+  t.mask = mask;
+  t.x = x, t.y = y, t.width = width, t.height = height;
+  t.sx = sx, t.sy = sy, t.swidth = swidth, t.sheight = sheight;
+  t.mx = mx, t.my = my;
+  t.fore = fore;
+  t.back = masked ? back : fore;
+  t.pattern = &pattern;
+  t.transparentHatch = pattern.Hatched() && dest->bkMode == TRANSPARENT;
+  t.text = dest->textColor;
+  t.background = dest->bkColor;
+  t.sourceBackground = source ? source->bkColor : 0;
+  t.Run();
+  return TRUE;
+}
+}  // namespace
+
+Integer PatternFill(const GdiDC& dc, const GdiBrush& brush, Integer x, Integer y, Integer width,
+                    Integer height) {
+  Blit(const_cast<GdiDC*>(&dc), x, y, width, height, nullptr, 0, 0, width, height, nullptr, 0, 0,
+       PATCOPY, &brush);
+  return 1;
+}
+
+BOOL BitBlt(HDC dest, Integer x, Integer y, Integer width, Integer height, HDC source, Integer sx,
+            Integer sy, DWORD rop) {
+  return Blit(dest, x, y, width, height, source, sx, sy, width, height, nullptr, 0, 0, rop);
+}
+
+BOOL StretchBlt(HDC dest, Integer x, Integer y, Integer width, Integer height, HDC source,
+                Integer sx, Integer sy, Integer swidth, Integer sheight, DWORD rop) {
+  return Blit(dest, x, y, width, height, source, sx, sy, swidth, sheight, nullptr, 0, 0, rop);
+}
+
+BOOL MaskBlt(HDC dest, Integer x, Integer y, Integer width, Integer height, HDC source,
+             Integer sx, Integer sy, HBITMAP mask, Integer mx, Integer my, DWORD rop) {
+  if (!mask) rop = (rop & 0x00FFFFFF);
+  return Blit(dest, x, y, width, height, source, sx, sy, width, height, mask, mx, my, rop);
+}
+
+BOOL PatBlt(HDC dc, Integer x, Integer y, Integer width, Integer height, DWORD rop) {
+  if (UsesSource(Byte(rop >> 16))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return Blit(dc, x, y, width, height, nullptr, 0, 0, width, height, nullptr, 0, 0, rop);
+}
