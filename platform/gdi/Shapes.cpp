@@ -219,22 +219,26 @@ public:
   Span Row(Int64 y) const {
     if (box_.Empty() || y < box_.top || y > box_.bottom) return {};
     if (!ellipse_) return {box_.left, box_.right};
-    // Pixel centres inside the ellipse that fills the box:
-    // (2x - (L + R))^2 H^2 + (2y - (T + B))^2 W^2 <= W^2 H^2.
+    // Pixel centres inside the ellipse through the centres of the box's
+    // edge pixels, its radii a quarter pixel longer so that the ends are
+    // not single pixels. In units of a quarter pixel from the centre:
+    // u^2 Q^2 + v^2 P^2 <= P^2 Q^2, with P = 2W - 1 and Q = 2H - 1.
     const Int64 W = box_.right - box_.left + 1, H = box_.bottom - box_.top + 1;
+    const Int64 P = 2 * W - 1, Q = 2 * H - 1;
     const Int64 sumX = box_.left + box_.right, sumY = box_.top + box_.bottom;
-    const long double dy = (long double)(2 * y - sumY) / (long double)H;
+    const Int64 v = 2 * (2 * y - sumY);
+    const long double dy = (long double)v / (long double)Q;
     const long double rest = 1.0L - dy * dy;
     if (rest < 0) return {};
-    const long double half = (long double)W * std::sqrt(rest);  // bound on |2x - sumX|
-    Int64 right = Int64(std::floor(((long double)sumX + half) / 2.0L));
+    const long double half = (long double)P * std::sqrt(rest);  // bound on |u|
+    Int64 right = Int64(std::floor(((long double)2 * sumX + half) / 4.0L));
     auto inside = [&](Int64 x) {
+      const Int64 u = 2 * (2 * x - sumX);
       if (W > (Int64(1) << 24) || H > (Int64(1) << 24)) {
-        const long double u = (long double)(2 * x - sumX) / (long double)W;
-        return u * u + dy * dy <= 1.0L;
+        const long double du = (long double)u / (long double)P;
+        return du * du + dy * dy <= 1.0L;
       }
-      const __int128 u = 2 * x - sumX, v = 2 * y - sumY;
-      return u * u * H * H + v * v * W * W <= __int128(W) * W * H * H;
+      return __int128(u) * u * Q * Q + __int128(v) * v * P * P <= __int128(P) * P * Q * Q;
     };
     while (right + 1 <= box_.right && inside(right + 1)) ++right;
     while (right >= box_.left && !inside(right)) --right;

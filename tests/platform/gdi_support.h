@@ -19,6 +19,23 @@ std::vector<std::uint32_t> Colors(HDC dc, Integer width, Integer height);
 constexpr std::uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 constexpr COLORREF Ref(std::uint32_t rgb) { return RGB(BYTE(rgb >> 16), BYTE(rgb >> 8), BYTE(rgb)); }
 
+// A GDI object freed at the end of a scope (declare it before the DCs that
+// select it).
+template <class H>
+class Owned {
+public:
+  Owned(H handle) : handle_(handle) {}
+  ~Owned() {
+    if (handle_) DeleteObject(handle_);
+  }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  operator H() const { return handle_; }
+
+private:
+  H handle_;
+};
+
 // A memory DC holding a bitmap for a scope.
 class ScopedDC {
 public:
