@@ -246,7 +246,7 @@ void TGIFImage::SetHeight(Integer value) { ResizeScreen(value, false); }
 
 void TGIFImage::ResizeScreen(Integer value, bool width) {
   for (Integer i = 0; i < Images->GetCount(); ++i) {
-    TGIFRect edges = Images->FrameAt(i)->FrameRect();
+    TRect edges = Images->FrameAt(i)->FrameRect();
     if ((width ? edges.Right : edges.Bottom) > value)
       RaiseGIFError(width ? gifmsg::WidthTooSmall : gifmsg::HeightTooSmall);
   }
