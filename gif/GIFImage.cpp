@@ -209,8 +209,6 @@ void TGIFImage::CopyFrom(TGIFImage& source) {
   });
 }
 
-void TGIFImage::AssignTo(TPersistent* dest) { TGraphic::AssignTo(dest); }
-
 Integer TGIFImage::AppendFrame(TPersistent* source) {
   TGIFSubImage* frame = dynamic_cast<TGIFSubImage*>(source);
   std::unique_ptr<TGIFSubImage> owned;
