@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "gif/GIFItems.h"
+#include "platform/graphics/Graphics.h"
 
 class TGIFImage;
 class TGIFColorMap;
 class TGIFLocalColorMap;
 class TGIFExtensionList;
 class TGIFGraphicControlExtension;
-class TBitmap;
 
 // The 10-byte image descriptor, byte for byte as in the file
 // (little-endian fields).
@@ -100,8 +100,17 @@ public:
 
   // Caches of the rendering.
   void DropBitmap();
+  // Deletes the mask; the next rendering builds it again.
   void DropMask();
   bool BitmapCached() const { return CachedBitmap != nullptr; }
+  // The palette in which the frame is shown: the cached bitmap's, the
+  // frame's own, a new web-safe one when the image dithers, a new one of the
+  // local colours, else the image's (not kept). The frame keeps what it
+  // answers.
+  HPALETTE CurrentPalette();
+  // The frame takes ownership of the palette (none is allowed); a cached
+  // bitmap in another palette is dropped and the image told of the change.
+  void ReplacePalette(HPALETTE palette);
 
   // The frame's data, named as in the file format.
   TGIFImageDescriptor Descriptor;
@@ -117,7 +126,9 @@ public:
 
   // Caches (filled by the rendering).
   std::unique_ptr<TBitmap> CachedBitmap;
+  HBITMAP MaskBitmap = nullptr;
   bool MaskStale = true;
+  HPALETTE OwnPalette = nullptr;
 
 private:
   // Fresh pixels of undefined value.
