@@ -98,6 +98,9 @@ public:
 protected:
   // The sorting shared by both tables.
   bool DoSortByUse();
+  // How many leading colours a sort must keep although no pixel uses them,
+  // because the owner refers to them otherwise.
+  virtual Integer KeptEntries();
 
 private:
   std::unique_ptr<Byte[]> entries_;
@@ -121,6 +124,10 @@ public:
   bool SortByUse() override;
   // The image builds its palette again.
   void NotifyChange() override;
+
+protected:
+  // The background colour and the plain text colours.
+  Integer KeptEntries() override;
 
 private:
   TGIFHeader* header_;

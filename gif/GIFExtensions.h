@@ -37,7 +37,6 @@ struct TGIFExtensionClass {
   using Factory = std::unique_ptr<TGIFExtension> (*)(TGIFSubImage* frame);
   using Resolver = const TGIFExtensionClass* (*)(const TGIFExtensionClass& self, TStream& stream);
 
-  const char* Name;
   // None for a class that cannot read a block itself.
   Factory Create;
   Resolver Resolve;
@@ -65,8 +64,6 @@ public:
   void SaveToStream(TStream& stream) override;
   // Reads and checks "!" and the label; subclasses read the body after it.
   void LoadFromStream(TStream& stream) override;
-
-  static const TGIFExtensionClass& StaticClass();
 
 protected:
   // "Premature end of data", "Invalid extension introducer" or "Internal

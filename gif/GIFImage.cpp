@@ -1,7 +1,360 @@
 #include "gif/GIFImage.h"
 
-TGIFImage::TGIFImage() = default;
-TGIFImage::~TGIFImage() = default;
+#include <algorithm>
+
+#include "gif/GIFColorMap.h"
+#include "gif/GIFExtensions.h"
+#include "gif/GIFStreams.h"
+#include "gif/Octree.h"
+
+namespace {
+
+// part x 100 / whole, rounded to nearest with halves away from zero (as
+// the system's multiply-divide rounds), in 64 bits and within 0..100.
+Byte PercentOf(Int64 part, Int64 whole) {
+  if (whole <= 0) return 0;
+  return static_cast<Byte>(std::clamp<Int64>((part * 200 + whole) / (2 * whole), 0, 100));
+}
+
+// Reads bytes until one is not 0; false at the end of the stream.
+bool NextBlockByte(TStream& stream, Byte& byte) {
+  do {
+    if (stream.Read(&byte, 1) != 1) return false;
+  } while (byte == 0);
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TGIFImageList
+// ---------------------------------------------------------------------------
+
+TGIFSubImage* TGIFImageList::FrameAt(Integer index) const {
+  return static_cast<TGIFSubImage*>(GetItem(index));
+}
+
+void TGIFImageList::SaveToStream(TStream& stream) {
+  TGIFImage* image = Image();
+  Integer count = GetCount();
+  for (Integer i = 0; i < count; ++i) {
+    FrameAt(i)->SaveToStream(stream);
+    image->NotifyProgress(this, psRunning, PercentOf(i + 1, count), false, gifmsg::Saving);
+  }
+}
+
+void TGIFImageList::LoadFromStream(TStream& stream, TPersistent* owner) {
+  TGIFImage* image = Image();
+  Byte byte = 0;
+  if (!NextBlockByte(stream, byte)) return;
+  while (byte != bsTrailer) {
+    stream.Seek(-1, soCurrent);
+    if (byte != bsExtensionIntroducer && byte != bsImageSeparator) {
+      ReportWarning(gsWarning, gifmsg::UnknownBlock);
+      return;
+    }
+    auto frame = std::make_unique<TGIFSubImage>(image);
+    TGIFSubImage* raw = frame.get();
+    frame->LoadFromStream(stream);
+    Add(std::move(frame));
+    try {
+      image->NotifyProgress(this, psRunning, PercentOf(stream.Position(), stream.Size()),
+                            RenderWhileLoading, gifmsg::Loading);
+    } catch (...) {
+      // The frame leaves the list again and is freed.
+      std::unique_ptr<TGIFSubImage> failed(raw);
+      Remove(raw);
+      throw;
+    }
+    if (!NextBlockByte(stream, byte)) return;
+  }
+  stream.Seek(-1, soCurrent);
+}
+
+// ---------------------------------------------------------------------------
+// TGIFImage
+// ---------------------------------------------------------------------------
+
+TGIFImage::TGIFImage()
+    : Images(std::make_unique<TGIFImageList>(this)),
+      Header(std::make_unique<TGIFHeader>(this)),
+      DrawFlags(DefaultDrawFlags),
+      ReductionMethod(DefaultReductionMethod),
+      ReductionBits(DefaultReductionBits),
+      DitherKind(DefaultDitherKind),
+      CodeKind(DefaultCodeKind),
+      PainterPriority(DefaultPainterPriority),
+      SpeedPercent(DefaultSpeedPercent),
+      BackdropColor(clNone) {
+  Reset();
+}
+
+TGIFImage::~TGIFImage() {
+  // Freeing frames can grow the screen, which reports warnings and changes;
+  // their receivers may be going away with the image, so they hear nothing
+  // more. Nothing may raise out of a destructor either.
+  OnWarningMessage = nullptr;
+  OnProgress = nullptr;
+  OnChange = nullptr;
+  try {
+    Reset();
+  } catch (...) {
+  }
+  Images.reset();
+  Header.reset();
+  if (PaletteCache != nullptr) DeleteObject(PaletteCache);
+}
+
+void TGIFImage::Reset() {
+  ReleaseComposite();
+  Images->Clear();
+  // The background index and the aspect byte stay.
+  Header->GlobalTable->Reset();
+  Header->SetScreenWidth(0);
+  Header->SetScreenHeight(0);
+  Header->PackFlags();
+  SetPalette(nullptr);
+}
+
+void TGIFImage::NotifyProgress(TPersistent* sender, TProgressStage stage, Byte percent,
+                               bool redrawNow, const std::string& message) {
+  Progress(sender, stage, percent, redrawNow, TRect{0, 0, 0, 0}, message);
+}
+
+void TGIFImage::WithProgress(const std::string& text, bool redrawAtEnd,
+                             const std::function<void()>& operation) {
+  NotifyProgress(this, psStarting, 0, false, text);
+  try {
+    operation();
+  } catch (...) {
+    NotifyProgress(this, psEnding, 0, redrawAtEnd, text);
+    throw;
+  }
+  NotifyProgress(this, psEnding, 100, redrawAtEnd, text);
+}
+
+void TGIFImage::SaveToStream(TStream& stream) {
+  WithProgress(gifmsg::Saving, true, [&] {
+    Header->SaveToStream(stream);
+    Images->SaveToStream(stream);
+    TGIFTrailer(this).SaveToStream(stream);
+  });
+}
+
+void TGIFImage::LoadFromStream(TStream& stream) {
+  WithProgress(gifmsg::Loading, true, [&] {
+    Reset();
+    Int64 start = stream.Position();
+    try {
+      Header->LoadFromStream(stream);
+      Images->LoadFromStream(stream, this);
+      TGIFTrailer(this).LoadFromStream(stream);
+    } catch (...) {
+      // What was read completely stays.
+      stream.SetPosition(start);
+      throw;
+    }
+  });
+}
+
+void TGIFImage::Assign(TPersistent* source) {
+  if (source == this) return;
+  if (source == nullptr) {
+    Reset();
+    return;
+  }
+  if (auto* image = dynamic_cast<TGIFImage*>(source)) {
+    CopyFrom(*image);
+    return;
+  }
+  Reset();
+  auto frame = std::make_unique<TGIFSubImage>(this);
+  try {
+    frame->Assign(source);
+  } catch (const EConvertError&) {
+    frame.reset();
+    TGraphic::Assign(source);
+    return;
+  }
+  AppendFrame(frame.release());
+}
+
+void TGIFImage::CopyFrom(TGIFImage& source) {
+  Reset();
+  // The copy reports through the source's handlers and keeps none of them,
+  // however it ends.
+  OnProgress = source.OnProgress;
+  OnWarningMessage = source.OnWarningMessage;
+  struct DropHandlers {
+    TGIFImage& image;
+    ~DropHandlers() {
+      image.OnWarningMessage = nullptr;
+      image.OnProgress = nullptr;
+    }
+  } drop{*this};
+  WithProgress(gifmsg::Copying, false, [&] {
+    Header->Assign(source.Header.get());
+    PainterPriority = source.PainterPriority;
+    BackdropColor = source.BackdropColor;
+    DrawFlags = source.DrawFlags;
+    ReductionMethod = source.ReductionMethod;
+    DitherKind = source.DitherKind;
+    Integer count = source.Images->GetCount();
+    for (Integer i = 0; i < count; ++i) {
+      auto frame = std::make_unique<TGIFSubImage>(this);
+      frame->Assign(source.Images->FrameAt(i));
+      AppendFrame(frame.release());
+      NotifyProgress(this, psRunning, PercentOf(i + 1, count), false, gifmsg::Copying);
+    }
+  });
+}
+
+Integer TGIFImage::AppendFrame(TPersistent* source) {
+  TGIFSubImage* frame = dynamic_cast<TGIFSubImage*>(source);
+  std::unique_ptr<TGIFSubImage> owned;
+  if (frame != nullptr) {
+    owned.reset(frame);
+  } else if (dynamic_cast<TGraphic*>(source) != nullptr) {
+    owned = std::make_unique<TGIFSubImage>(this);
+    owned->Assign(source);
+  } else {
+    RaiseGIFError(gifmsg::UnsupportedObject);
+  }
+  Integer index = Images->Add(std::move(owned));
+  ReleaseComposite();
+  Changed(this);
+  return index;
+}
+
+void TGIFImage::Draw(TCanvas&, const TRect&) {
+  throw EInvalidGraphicOperation("Drawing of GIF images is not available yet");
+}
+
+bool TGIFImage::Equals(TGraphic* graphic) { return graphic == this; }
+
+bool TGIFImage::GetEmpty() { return Images->GetCount() == 0; }
+
+Integer TGIFImage::GetWidth() { return Header->ScreenWidth(); }
+
+Integer TGIFImage::GetHeight() { return Header->ScreenHeight(); }
+
+void TGIFImage::SetWidth(Integer value) { ResizeScreen(value, true); }
+
+void TGIFImage::SetHeight(Integer value) { ResizeScreen(value, false); }
+
+void TGIFImage::ResizeScreen(Integer value, bool width) {
+  for (Integer i = 0; i < Images->GetCount(); ++i) {
+    TRect edges = Images->FrameAt(i)->FrameRect();
+    if ((width ? edges.Right : edges.Bottom) > value)
+      RaiseGIFError(width ? gifmsg::WidthTooSmall : gifmsg::HeightTooSmall);
+  }
+  if (value == (width ? GetWidth() : GetHeight())) return;
+  if (width)
+    Header->SetScreenWidth(static_cast<Word>(value));
+  else
+    Header->SetScreenHeight(static_cast<Word>(value));
+  ReleaseComposite();
+  Changed(this);
+}
+
+TGIFColorMap& TGIFImage::GlobalColorTable() { return *Header->GlobalTable; }
+
+TGIFFormatVersion TGIFImage::RequiredVersion() {
+  TGIFFormatVersion version = fvUnknown;
+  for (Integer i = 0; i < Images->GetCount(); ++i) {
+    version = std::max(version, Images->FrameAt(i)->RequiredVersion());
+    if (version >= fv89a) break;
+  }
+  return version;
+}
+
+Integer TGIFImage::ColorResolution() {
+  Integer result = GlobalColorTable().GetBitDepth() - 1;
+  for (Integer i = 0; i < Images->GetCount(); ++i)
+    result = std::max(result, Images->FrameAt(i)->TableBitDepth() - 1);
+  return result;
+}
+
+Integer TGIFImage::BitsPerPixel() {
+  Integer result = GlobalColorTable().GetBitDepth();
+  for (Integer i = 0; i < Images->GetCount(); ++i)
+    result = std::max(result, Images->FrameAt(i)->TableBitDepth());
+  return result;
+}
+
+TColor TGIFImage::BackgroundColor() { return Header->GetBackgroundColor(); }
+
+void TGIFImage::ChangeDrawFlags(TAnimationFlags flags) {
+  if (flags == DrawFlags) return;
+  DrawFlags = flags;
+  DropCachedRendering();
+  Changed(this);
+}
+
+void TGIFImage::ChangeAnimationSpeed(Integer percent) {
+  percent = std::clamp(percent, 0, 1000);
+  if (percent == SpeedPercent) return;
+  SpeedPercent = percent;
+}
+
+void TGIFImage::ChangeReductionBits(Integer bits) {
+  if (bits < 3 || bits > 8) RaiseGIFError(gifmsg::BadBitsPerPixel);
+  ReductionBits = bits;
+}
+
+void TGIFImage::DropCachedRendering() {
+  ReleaseComposite();
+  SetPalette(nullptr);
+  for (Integer i = 0; i < Images->GetCount(); ++i) {
+    TGIFSubImage* frame = Images->FrameAt(i);
+    frame->DropBitmap();
+    frame->ReplacePalette(nullptr);
+  }
+  if (GlobalColorTable().UsedEntries() == 0 && Images->GetCount() == 1) {
+    TGIFSubImage* frame = Images->FrameAt(0);
+    GlobalColorTable().Assign(frame->LocalTable.get());
+    frame->LocalTable->Reset();
+  }
+}
+
+void TGIFImage::ReleaseComposite() { Composite.reset(); }
+
+bool TGIFImage::WantsDither() const {
+  return (DrawFlags & afDither) != 0 &&
+         ((DrawFlags & afDitherOnPaletteDisplay) == 0 || DitherOnPaletteDisplay);
+}
+
+HPALETTE TGIFImage::GetPalette() {
+  if (InGetPalette) RaiseGIFError(gifmsg::NoColorTable);
+  InGetPalette = true;
+  struct Guard {
+    bool& flag;
+    ~Guard() { flag = false; }
+  } guard{InGetPalette};
+  if (Composite != nullptr && Composite->Palette() != nullptr) return Composite->Palette();
+  if (PaletteCache != nullptr) return PaletteCache;
+  if (WantsDither()) {
+    PaletteCache = MakeWebSafePalette();
+    return PaletteCache;
+  }
+  if (GlobalColorTable().UsedEntries() > 0) {
+    PaletteCache = GlobalColorTable().BuildPalette();
+    return PaletteCache;
+  }
+  if (Images->GetCount() > 0) return Images->FrameAt(0)->CurrentPalette();
+  return nullptr;
+}
+
+void TGIFImage::SetPalette(HPALETTE value) {
+  if (value == PaletteCache) return;
+  if (PaletteCache != nullptr) DeleteObject(PaletteCache);
+  PaletteCache = value;
+  if (Composite != nullptr && Composite->Palette() != value) {
+    ReleaseComposite();
+    PaletteModified = true;
+    Changed(this);
+  }
+}
 
 void TGIFImage::ReportWarning(TPersistent* sender, Byte severity, const std::string& message) {
   if (OnWarningMessage) OnWarningMessage(sender, severity, message);

@@ -2,25 +2,152 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "gif/ColorReduction.h"
 #include "gif/GIFErrors.h"
+#include "gif/GIFHeader.h"
+#include "gif/GIFItems.h"
+#include "gif/GIFSubImage.h"
+#include "gif/GIFWriter.h"
 #include "platform/classes/Classes.h"
+#include "platform/graphics/Graphics.h"
+
+class TGIFColorMap;
+
+// Drawing and animation options of an image.
+using TAnimationFlags = Word;
+enum : TAnimationFlags {
+  afThreaded = 0x0001,
+  afTransparent = 0x0002,
+  afAnimate = 0x0004,
+  afLoop = 0x0008,
+  afLoopEndless = 0x0010,
+  afCheckTarget = 0x0020,
+  afUnbuffered = 0x0040,
+  afClearFirst = 0x0080,
+  afTile = 0x0100,
+  afDither = 0x0200,
+  afDitherOnPaletteDisplay = 0x0400,
+};
+
+// Library-wide settings; a new image copies the defaults.
+inline Integer DelayUnitMs = 12;
+inline Integer DefaultFrameDelay = 10;
+inline Integer MinimumFrameDelay = 3;
+inline Integer MaximumFrameDelay = 1000;
+inline TAnimationFlags DefaultDrawFlags = afThreaded | afTransparent | afAnimate | afLoop | afDither |
+                                          afDitherOnPaletteDisplay;
+inline TReductionMethod DefaultReductionMethod = rdWebSafe216;
+inline Integer DefaultReductionBits = 8;
+inline TDitherKind DefaultDitherKind = dtNearest;
+inline TCodeKind DefaultCodeKind = ckLZW;
+inline Byte DefaultPainterPriority = 3;
+inline Integer DefaultSpeedPercent = 100;
+inline bool PaletteDisplay = false;
+inline bool DitherOnPaletteDisplay = false;
+inline bool RenderWhileLoading = false;
+inline bool StreamlineOnFormWrite = false;
 
 // Receiver of the library's recoverable problems (sender, severity, text).
 using TGIFWarning =
     std::function<void(TPersistent* sender, Byte severity, const std::string& message)>;
 
-class TGIFImage : public TPersistent {
+class TGIFImage;
+
+// The frames of an image, in display order.
+class TGIFImageList : public TGIFList {
+public:
+  explicit TGIFImageList(TGIFImage* image) : TGIFList(image) {}
+  TGIFSubImage* FrameAt(Integer index) const;
+  // Every frame in order, with a progress notification after each.
+  void SaveToStream(TStream& stream) override;
+  // Frames until the trailer; the trailer byte stays in the stream.
+  void LoadFromStream(TStream& stream, TPersistent* owner) override;
+};
+
+class TGIFImage : public TGraphic {
 public:
   TGIFImage();
   ~TGIFImage() override;
   TGIFImage(const TGIFImage&) = delete;
   TGIFImage& operator=(const TGIFImage&) = delete;
 
+  // Empties the image: no frames, no global colours, size 0 by 0.
+  void Reset();
+
+  // The whole GIF stream.
+  void LoadFromStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) override;
+
+  void Assign(TPersistent* source) override;
+  // Drawing and animating come with the image's painters; until then a
+  // request to draw raises EInvalidGraphicOperation.
+  void Draw(TCanvas& canvas, const TRect& rect) override;
+  // True only for this very image.
+  bool Equals(TGraphic* graphic) override;
+  bool GetEmpty() override;
+  Integer GetWidth() override;
+  Integer GetHeight() override;
+  // Refuse a size below a frame's right or bottom edge.
+  void SetWidth(Integer value) override;
+  void SetHeight(Integer value) override;
+  // The composed bitmap's palette, the cached one, the web-safe palette
+  // when dithering, one of the global colours, else the first frame's.
+  HPALETTE GetPalette() override;
+  // The image owns the palette it is given.
+  void SetPalette(HPALETTE value) override;
+
+  // Takes a picture as a new frame, or a frame made for this image;
+  // answers the frame's index.
+  Integer AppendFrame(TPersistent* source);
+  TGIFColorMap& GlobalColorTable();
+  TGIFFormatVersion RequiredVersion();
+  Integer ColorResolution();
+  Integer BitsPerPixel();
+  TColor BackgroundColor();
+
+  void ChangeDrawFlags(TAnimationFlags flags);
+  void ChangeAnimationSpeed(Integer percent);
+  void ChangeReductionBits(Integer bits);
+  // Drops the composed bitmap, the palette and every frame's bitmap and
+  // palette; a single frame's local table becomes the global one when the
+  // image has none.
+  void DropCachedRendering();
+  void ReleaseComposite();
+  bool WantsDither() const;
+
   // Passes a warning to OnWarningMessage when it is set; a handler that
   // raises ends the running operation with its exception.
   virtual void ReportWarning(TPersistent* sender, Byte severity, const std::string& message);
 
+  // Progress of a long operation to OnProgress (empty rectangle).
+  void NotifyProgress(TPersistent* sender, TProgressStage stage, Byte percent, bool redrawNow,
+                      const std::string& message);
+
+  std::unique_ptr<TGIFImageList> Images;
+  std::unique_ptr<TGIFHeader> Header;
+  TAnimationFlags DrawFlags = 0;
+  TReductionMethod ReductionMethod = rdWebSafe216;
+  Integer ReductionBits = 8;
+  TDitherKind DitherKind = dtNearest;
+  TCodeKind CodeKind = ckLZW;
+  Byte PainterPriority = 3;
+  Integer SpeedPercent = 100;
+  TColor BackdropColor = clNone;
   TGIFWarning OnWarningMessage;
+  TNotifyEvent OnAnimationStart, OnBeforeFrame, OnAfterFrame, OnLoopRestart, OnAnimationEnd;
+
+private:
+  void CopyFrom(TGIFImage& source);
+  // SetWidth (width true) and SetHeight.
+  void ResizeScreen(Integer value, bool width);
+  // Runs an operation between its starting and ending progress
+  // notifications; the end reports 0 % when an exception passes.
+  void WithProgress(const std::string& text, bool redrawAtEnd, const std::function<void()>& operation);
+
+  HPALETTE PaletteCache = nullptr;
+  std::unique_ptr<TBitmap> Composite;
+  bool InGetPalette = false;
 };

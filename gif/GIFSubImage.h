@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "gif/GIFItems.h"
+#include "platform/graphics/Graphics.h"
 
 class TGIFImage;
 class TGIFColorMap;
 class TGIFLocalColorMap;
 class TGIFExtensionList;
 class TGIFGraphicControlExtension;
-class TBitmap;
 
 // The 10-byte image descriptor, byte for byte as in the file
 // (little-endian fields).
@@ -36,12 +36,6 @@ enum : Byte {
 // Placement parts of GetPlacement and SetPlacementPart.
 enum : Integer { ppLeft = 1, ppTop = 2, ppWidth = 3, ppHeight = 4 };
 
-// A rectangle on the logical screen, right and bottom exclusive.
-struct TGIFRect {
-  Integer Left = 0, Top = 0, Right = 0, Bottom = 0;
-  bool operator==(const TGIFRect&) const = default;
-};
-
 class TGIFSubImage : public TGIFItem {
 public:
   // The frame is made for the image but not added to its frame list; its
@@ -63,7 +57,8 @@ public:
   // Stores the four values; a new size drops the caches and gives fresh
   // pixels of 0; a frame beyond the logical screen grows the screen.
   void SetPlacement(Word left, Word top, Word width, Word height);
-  TGIFRect FrameRect() const;
+  // The frame on the logical screen (right and bottom exclusive).
+  TRect FrameRect() const;
   Integer Left() const { return Descriptor.Left; }
   Integer Top() const { return Descriptor.Top; }
   Integer Width() const { return Descriptor.Width; }
@@ -100,8 +95,17 @@ public:
 
   // Caches of the rendering.
   void DropBitmap();
+  // Deletes the mask; the next rendering builds it again.
   void DropMask();
   bool BitmapCached() const { return CachedBitmap != nullptr; }
+  // The palette in which the frame is shown: the cached bitmap's, the
+  // frame's own, a new web-safe one when the image dithers, a new one of the
+  // local colours, else the image's (not kept). The frame keeps what it
+  // answers.
+  HPALETTE CurrentPalette();
+  // The frame takes ownership of the palette (none is allowed); a cached
+  // bitmap in another palette is dropped and the image told of the change.
+  void ReplacePalette(HPALETTE palette);
 
   // The frame's data, named as in the file format.
   TGIFImageDescriptor Descriptor;
@@ -117,7 +121,9 @@ public:
 
   // Caches (filled by the rendering).
   std::unique_ptr<TBitmap> CachedBitmap;
+  HBITMAP MaskBitmap = nullptr;
   bool MaskStale = true;
+  HPALETTE OwnPalette = nullptr;
 
 private:
   // Fresh pixels of undefined value.

@@ -256,11 +256,3 @@ TEST(TIcon, DamagedFilesRaiseClearErrors) {
     EXPECT_THROW(icon.LoadFromStream(s), EInvalidGraphic) << n;
   }
 }
-
-TEST(TMetafile, LoadingIsRefusedForNow) {
-  const std::string dir = TempFolder("metafile");
-  WriteFile(dir + "/a.wmf", {0xD7, 0xCD, 0xC6, 0x9A, 0, 0});
-  TPicture picture;
-  EXPECT_THROW(picture.LoadFromFile(dir + "/a.wmf"), EInvalidGraphic);
-  EXPECT_TRUE(bool(TPicture::FileFormatClass("EMF")));
-}

@@ -1,0 +1,319 @@
+#include "gif/GIFSubImage.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gif/GIFColorMap.h"
+#include "gif/GIFDecoder.h"
+#include "gif/GIFEncoder.h"
+#include "gif/GIFExtensions.h"
+#include "gif/GIFImage.h"
+#include "gif/GIFRLEEncoder.h"
+#include "gif/GIFStreams.h"
+#include "gif/Octree.h"
+
+namespace {
+
+void PutWord(Byte* p, Word value) {
+  p[0] = static_cast<Byte>(value & 0xFF);
+  p[1] = static_cast<Byte>(value >> 8);
+}
+
+Word GetWord(const Byte* p) { return static_cast<Word>(p[0] | (p[1] << 8)); }
+
+}  // namespace
+
+TGIFSubImage::TGIFSubImage(TGIFImage* image)
+    : TGIFItem(image),
+      LocalTable(std::make_unique<TGIFLocalColorMap>(this)),
+      ExtensionList(std::make_unique<TGIFExtensionList>(image)) {}
+
+TGIFSubImage::~TGIFSubImage() {
+  if (OwnerList() != nullptr) OwnerList()->Remove(this);
+  // Reset can grow the logical screen and report warnings; a handler that
+  // raises must not end the program from a destructor.
+  try {
+    Reset();
+  } catch (...) {
+  }
+  ExtensionList.reset();
+  LocalTable.reset();
+  DropBitmap();
+  DropMask();
+  if (OwnPalette != nullptr) DeleteObject(OwnPalette);
+}
+
+void TGIFSubImage::Reset() {
+  ExtensionList->Clear();
+  LocalTable->Reset();
+  ReleasePixels();
+  TransparencyOn = false;
+  ControlExtension = nullptr;
+  DropBitmap();
+  DropMask();
+  SetPlacementPart(ppHeight, 0);
+  SetPlacementPart(ppWidth, 0);
+}
+
+bool TGIFSubImage::IsEmptyFrame() const {
+  return PixelBuffer == nullptr || PixelBufferSize == 0 || Descriptor.Height == 0 ||
+         Descriptor.Width == 0;
+}
+
+Word TGIFSubImage::GetPlacement(Integer part) const {
+  switch (part) {
+    case ppLeft: return Descriptor.Left;
+    case ppTop: return Descriptor.Top;
+    case ppWidth: return Descriptor.Width;
+    case ppHeight: return Descriptor.Height;
+    default: return 0;
+  }
+}
+
+void TGIFSubImage::SetPlacementPart(Integer part, Word value) {
+  Word left = Descriptor.Left, top = Descriptor.Top;
+  Word width = Descriptor.Width, height = Descriptor.Height;
+  switch (part) {
+    case ppLeft: left = value; break;
+    case ppTop: top = value; break;
+    case ppWidth: width = value; break;
+    case ppHeight: height = value; break;
+    default: return;
+  }
+  SetPlacement(left, top, width, height);
+}
+
+void TGIFSubImage::SetPlacement(Word left, Word top, Word width, Word height) {
+  bool sizeChanged = width != Descriptor.Width || height != Descriptor.Height;
+  Descriptor.Left = left;
+  Descriptor.Top = top;
+  Descriptor.Width = width;
+  Descriptor.Height = height;
+  if (sizeChanged) {
+    DropBitmap();
+    DropMask();
+    AllocatePixels();
+  }
+  TGIFImage* image = Image();
+  bool warned = false;
+  Integer right = Integer(left) + width;
+  Integer bottom = Integer(top) + height;
+  if (image->GetWidth() < right) {
+    if (image->GetWidth() >= 1) {
+      ReportWarning(gsWarning, gifmsg::WidthTooSmall);
+      warned = true;
+    }
+    image->SetWidth(right);
+  }
+  if (image->GetHeight() < bottom) {
+    if (image->GetHeight() >= 1) {
+      ReportWarning(gsWarning, gifmsg::HeightTooSmall);
+      warned = true;
+    }
+    image->SetHeight(bottom);
+  }
+  if (warned) ReportWarning(gsWarning, gifmsg::ExceedsScreen);
+}
+
+TRect TGIFSubImage::FrameRect() const {
+  return TRect{Left(), Top(), Left() + Width(), Top() + Height()};
+}
+
+Byte TGIFSubImage::PixelAt(Integer x, Integer y) {
+  if (x < 0 || x >= Width()) RaiseGIFError(gifmsg::BadPixelCoordinates);
+  return RowAt(y)[x];
+}
+
+Byte* TGIFSubImage::RowAt(Integer y) {
+  if (y < 0 || y >= Height()) RaiseGIFError(gifmsg::BadPixelCoordinates);
+  RequirePixels();
+  return PixelBuffer.get() + static_cast<size_t>(y) * static_cast<size_t>(Width());
+}
+
+void TGIFSubImage::RequirePixels() {
+  if (PixelBuffer == nullptr) AllocatePixels();
+  if (PixelBufferSize == 0) RaiseGIFError(gifmsg::EmptyImage);
+}
+
+void TGIFSubImage::AllocatePixels() {
+  AllocateUnset();
+  if (PixelBuffer) std::memset(PixelBuffer.get(), 0, static_cast<size_t>(PixelBufferSize));
+}
+
+void TGIFSubImage::AllocateUnset() {
+  ReleasePixels();
+  Int64 size = Int64(Width()) * Height();
+  if (size == 0) return;
+  PixelBuffer = std::make_unique_for_overwrite<Byte[]>(static_cast<size_t>(size));
+  PixelBufferSize = static_cast<Integer>(size);
+}
+
+void TGIFSubImage::ReleasePixels() {
+  PixelBuffer.reset();
+  PixelBufferSize = 0;
+}
+
+TGIFColorMap& TGIFSubImage::ActiveColorTable() {
+  if (LocalTable->UsedEntries() > 0) return *LocalTable;
+  TGIFColorMap& global = Image()->GlobalColorTable();
+  if (global.UsedEntries() > 0) return global;
+  return *LocalTable;
+}
+
+Integer TGIFSubImage::TableBitDepth() const { return LocalTable->GetBitDepth(); }
+
+TGIFFormatVersion TGIFSubImage::RequiredVersion() {
+  if (LocalTable->SortedByUse() || ExtensionList->GetCount() > 0) return fv89a;
+  return fv87a;
+}
+
+void TGIFSubImage::RepackDescriptor() {
+  if (LocalTable->UsedEntries() > 0) {
+    Byte packed = idLocalColorTable;
+    if (LocalTable->SortedByUse()) packed |= idSorted;
+    packed |= static_cast<Byte>(TableSizeCode() & idColorTableSize);
+    Descriptor.Packed = packed;
+  } else {
+    Descriptor.Packed &= idInterlaced | idReserved;
+  }
+}
+
+void TGIFSubImage::SaveToStream(TStream& stream) {
+  ExtensionList->SaveToStream(stream);
+  if (IsEmptyFrame()) return;
+  RepackDescriptor();
+  Byte bytes[10];
+  bytes[0] = Descriptor.Separator;
+  PutWord(bytes + 1, Descriptor.Left);
+  PutWord(bytes + 3, Descriptor.Top);
+  PutWord(bytes + 5, Descriptor.Width);
+  PutWord(bytes + 7, Descriptor.Height);
+  bytes[9] = Descriptor.Packed;
+  stream.WriteBuffer(bytes, sizeof bytes);
+  LocalTable->WriteTable(stream);
+  EncodeData(stream);
+}
+
+void TGIFSubImage::LoadFromStream(TStream& stream) {
+  Reset();
+  ExtensionList->LoadFromStream(stream, this);
+  Byte next = 0;
+  if (stream.Read(&next, 1) != 1) return;
+  stream.Seek(-1, soCurrent);
+  if (next == bsTrailer || next == 0x00) return;
+  Byte bytes[10];
+  ReadExact(stream, bytes, sizeof bytes);
+  Descriptor.Separator = bytes[0];
+  Descriptor.Left = GetWord(bytes + 1);
+  Descriptor.Top = GetWord(bytes + 3);
+  Descriptor.Width = GetWord(bytes + 5);
+  Descriptor.Height = GetWord(bytes + 7);
+  Descriptor.Packed = bytes[9];
+  if (Descriptor.Width == 0 || Descriptor.Height == 0) {
+    Descriptor.Height = static_cast<Word>(Image()->GetHeight());
+    Descriptor.Width = static_cast<Word>(Image()->GetWidth());
+    ReportWarning(gsWarning, gifmsg::ExceedsScreen);
+  }
+  if (Descriptor.Packed & idLocalColorTable)
+    LocalTable->ReadTable(stream, 1 << ((Descriptor.Packed & idColorTableSize) + 1));
+  DecodeData(stream);
+}
+
+void TGIFSubImage::DecodeData(TStream& stream) {
+  Byte fill = 0;
+  if (TransparencyOn && ControlExtension != nullptr) fill = ControlExtension->QueryTransparentIndex();
+  // Sizes from the file are checked before anything is allocated; the
+  // decoder sets every pixel to the fill value first.
+  CheckImageSize(Width(), Height());
+  AllocateUnset();
+  // A file that ends where the image data should begin is cut short: the
+  // frame keeps the fill value, and the reader hears of it.
+  Byte codeSize = 0;
+  if (stream.Read(&codeSize, 1) != 1) {
+    if (PixelBuffer) std::memset(PixelBuffer.get(), fill, static_cast<size_t>(PixelBufferSize));
+    ReportWarning(gsWarning, gifmsg::PrematureEOF);
+    return;
+  }
+  stream.Seek(-1, soCurrent);
+  ::DecodeData(stream, PixelBuffer.get(), Width(), Height(), IsInterlaced(), fill,
+               [this](Byte severity, const std::string& message) { ReportWarning(severity, message); });
+}
+
+void TGIFSubImage::EncodeData(TStream& stream) {
+  Integer codeSize, colorCount;
+  if (LocalTable->UsedEntries() > 0) {
+    codeSize = LocalTable->GetBitDepth();
+    colorCount = LocalTable->UsedEntries();
+  } else {
+    codeSize = Image()->BitsPerPixel();
+    colorCount = 1 << codeSize;
+  }
+  std::unique_ptr<TGIFEncoder> encoder;
+  if (Image()->CodeKind == ckRunLength)
+    encoder = std::make_unique<TRLEEncoder>();
+  else
+    encoder = std::make_unique<TLZWEncoder>();
+  encoder->EncodeImage(stream, static_cast<Byte>(codeSize), Width(), Height(), IsInterlaced(),
+                       PixelBuffer.get(), colorCount);
+}
+
+void TGIFSubImage::Assign(TPersistent* source) {
+  if (source == this) return;
+  if (source == nullptr) {
+    Reset();
+    return;
+  }
+  auto* frame = dynamic_cast<TGIFSubImage*>(source);
+  if (frame == nullptr) {
+    TGIFItem::Assign(source);
+    return;
+  }
+  Reset();
+  if (frame->IsEmptyFrame()) return;
+  Descriptor = frame->Descriptor;
+  TransparencyOn = frame->TransparencyOn;
+  AllocatePixels();
+  if (PixelBuffer && frame->PixelBuffer)
+    std::memcpy(PixelBuffer.get(), frame->PixelBuffer.get(), static_cast<size_t>(PixelBufferSize));
+  LocalTable->Assign(frame->LocalTable.get());
+  if (frame->ExtensionList->GetCount() > 0) {
+    TMemoryStream copy;
+    frame->ExtensionList->SaveToStream(copy);
+    copy.SetPosition(0);
+    ExtensionList->LoadFromStream(copy, this);
+  }
+}
+
+void TGIFSubImage::DropBitmap() { CachedBitmap.reset(); }
+
+void TGIFSubImage::DropMask() {
+  if (MaskBitmap != nullptr) DeleteObject(MaskBitmap);
+  MaskBitmap = nullptr;
+  MaskStale = true;
+}
+
+HPALETTE TGIFSubImage::CurrentPalette() {
+  if (CachedBitmap != nullptr && CachedBitmap->Palette() != nullptr) return CachedBitmap->Palette();
+  if (OwnPalette != nullptr) return OwnPalette;
+  if (Image()->WantsDither()) {
+    OwnPalette = MakeWebSafePalette();
+    return OwnPalette;
+  }
+  if (LocalTable->UsedEntries() > 0) {
+    OwnPalette = LocalTable->BuildPalette();
+    return OwnPalette;
+  }
+  return Image()->GetPalette();
+}
+
+void TGIFSubImage::ReplacePalette(HPALETTE palette) {
+  if (palette == OwnPalette) return;
+  if (OwnPalette != nullptr) DeleteObject(OwnPalette);
+  bool stale = CachedBitmap != nullptr && CachedBitmap->Palette() != palette;
+  OwnPalette = palette;
+  if (stale) {
+    DropBitmap();
+    Image()->PaletteModified = true;
+    Image()->Changed(this);
+  }
+}

@@ -1,0 +1,90 @@
+// gifdump FILE [--save OUT]: loads a GIF file and prints its logical
+// screen and one line per frame; with --save it writes the image to OUT.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "gif/GIFExtensions.h"
+#include "gif/GIFImage.h"
+
+namespace {
+
+std::uint64_t PixelHash(const TGIFSubImage& frame) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  const Byte* p = frame.Pixels();
+  if (p == nullptr) return hash;
+  for (Integer i = 0; i < frame.PixelBufferSize; ++i) {
+    hash ^= p[i];
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+// The loop count of the first looping extension, -1 when there is none.
+long LoopCount(TGIFImage& image) {
+  for (Integer i = 0; i < image.Images->GetCount(); ++i) {
+    TGIFExtensionList& list = *image.Images->FrameAt(i)->ExtensionList;
+    for (Integer k = 0; k < list.GetCount(); ++k)
+      if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(list.GetExtension(k))) return loop->LoopCount;
+  }
+  return -1;
+}
+
+void Dump(TGIFImage& image) {
+  std::printf("screen %d %d background %d global %d loop %ld frames %d\n", image.GetWidth(),
+              image.GetHeight(), image.Header->BackgroundIndex(), image.GlobalColorTable().UsedEntries(),
+              LoopCount(image), image.Images->GetCount());
+  for (Integer i = 0; i < image.Images->GetCount(); ++i) {
+    TGIFSubImage& frame = *image.Images->FrameAt(i);
+    TGIFGraphicControlExtension* control = frame.ControlExtension;
+    int delay = control ? control->QueryDelay() : 0;
+    int disposal = control ? control->QueryDisposal() : 0;
+    int transparent = frame.TransparencyOn && control ? control->QueryTransparentIndex() : -1;
+    std::printf(
+        "frame %d left %d top %d width %d height %d interlaced %d delay %d disposal %d "
+        "transparent %d local %d pixels %016" PRIx64 "\n",
+        i, frame.Left(), frame.Top(), frame.Width(), frame.Height(), frame.IsInterlaced() ? 1 : 0,
+        delay, disposal, transparent, frame.LocalTable->UsedEntries(), PixelHash(frame));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* input = nullptr;
+  const char* output = nullptr;
+  bool usage = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc)
+      output = argv[++i];
+    else if (input == nullptr)
+      input = argv[i];
+    else
+      usage = true;
+  }
+  if (input == nullptr || usage) {
+    std::fprintf(stderr, "usage: gifdump FILE [--save OUT]\n");
+    return 2;
+  }
+  TGIFImage image;
+  image.OnWarningMessage = [](TPersistent*, Byte, const std::string& message) {
+    std::fprintf(stderr, "warning: %s\n", message.c_str());
+  };
+  try {
+    image.LoadFromFile(input);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  Dump(image);
+  if (output != nullptr) {
+    try {
+      image.SaveToFile(output);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+  }
+  return 0;
+}
