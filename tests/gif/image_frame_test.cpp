@@ -108,9 +108,9 @@ TEST(ImageFrame, PlacementPartsAndReallocation) {
   EXPECT_EQ(frame->GetPlacement(ppHeight), 4);
   EXPECT_EQ(frame->GetPlacement(0), 0);
   EXPECT_EQ(frame->GetPlacement(5), 0);
-  EXPECT_EQ(frame->FrameRect(), (TGIFRect{1, 2, 4, 6}));
+  EXPECT_EQ(frame->FrameRect(), (TRect{1, 2, 4, 6}));
   frame->SetPlacementPart(5, 99);
-  EXPECT_EQ(frame->FrameRect(), (TGIFRect{1, 2, 4, 6}));
+  EXPECT_EQ(frame->FrameRect(), (TRect{1, 2, 4, 6}));
 
   // Moving keeps the pixels; a new width (old height) gives fresh zeros, as
   // a new height does.
