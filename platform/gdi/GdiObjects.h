@@ -141,6 +141,8 @@ GdiPalette* StockDefaultPalette();
 // set) when a size is not positive or above the pixel limit, or memory fails.
 std::unique_ptr<GdiBitmap> NewBitmap(bool dib, Integer width, Integer height, Integer bpp,
                                      bool topDown);
+// A copy of a bitmap: the same kind, layout, table and pixels.
+std::unique_ptr<GdiBitmap> CopyBitmap(const GdiBitmap& source);
 // The masks of the plain 16- and 32-bit layouts.
 void DefaultMasks(Integer bpp, DWORD masks[3]);
 
