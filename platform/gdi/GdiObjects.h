@@ -194,6 +194,22 @@ Bgrx ValueColor(const Surface& s, std::uint32_t v);
 // The pixel value that shows colour c best (nearest table entry for indexed).
 std::uint32_t ColorValue(const Surface& s, Bgrx c);
 
+// ValueColor and ColorValue for many pixels of one layout, set up once.
+class PixelCodec {
+public:
+  explicit PixelCodec(const Surface& s);
+  Bgrx Color(std::uint32_t v) const;
+  std::uint32_t Value(Bgrx c);
+
+private:
+  enum class Kind { Indexed, Bgr24, Bgrx32, Masked };
+  Kind kind_;
+  const Bgrx* table_;
+  ColorMatcher matcher_;
+  int shift_[3] = {0, 0, 0};
+  int bits_[3] = {0, 0, 0};
+};
+
 // Whether src's pixel values show the same colours in dst's layout: both
 // indexed with dst at least as deep and its table starting with src's, or
 // the same direct layout.
