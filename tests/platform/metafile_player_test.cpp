@@ -305,6 +305,18 @@ TEST(MetafilePlayer, MaskAndImageBitmapsLeaveTheBackgroundAroundThePicture) {
   EXPECT_EQ(Extent(p, kGreen), (TFound{10, 0, 20, 10}));
 }
 
+TEST(MetafilePlayer, RunLengthBitmapsAreDecoded) {
+  // 4 x 2, 8-bit runs, rows bottom-up: four blue; then red, red, blue, blue.
+  const std::vector<Byte> runs = {4, 1, 0, 0, 2, 0, 2, 1, 0, 0, 0, 1};
+  TBytes p;
+  p.U32(0x00CC0020).U16(0).I16(2).I16(4).I16(0).I16(0).I16(20).I16(40).I16(0).I16(0);
+  p.U32(40).I32(4).I32(2).U16(1).U16(8).U32(1).U32(Cardinal(runs.size())).I32(0).I32(0).U32(2).U32(0);
+  p.U8(0).U8(0).U8(255).U8(0).U8(255).U8(0).U8(0).U8(0).Add(runs);
+  const TPlayed played = Play(TWmfBuilder().Placeable(0, 0, 40, 20, 96).Window(0, 0, 40, 20).Record(kStretchDIB, p).Bytes(), 40, 20);
+  EXPECT_EQ(Extent(played, kRed), (TFound{0, 0, 20, 10}));
+  EXPECT_EQ(played.Count(kBlue), 600);
+}
+
 TEST(MetafilePlayer, ClippingToARegionOfSeveralRectangles) {
   TBytes region;
   region.U32(2 * 16 + 32).U32(5);  // size of the region data, RGN_COPY
