@@ -25,8 +25,9 @@ public:
 // second on copying alone.
 inline constexpr Int64 kWorkPixels = Int64(1) << 22;
 
+inline bool WorthWorkingOn(Int64 pixels) { return pixels <= kWorkPixels; }
 inline bool WorthWorkingOn(TGraphic& picture) {
-  return Int64(picture.GetWidth()) * picture.GetHeight() <= kWorkPixels;
+  return WorthWorkingOn(Int64(picture.GetWidth()) * picture.GetHeight());
 }
 
 }  // namespace fuzzing

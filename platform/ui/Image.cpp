@@ -20,6 +20,10 @@ protected:
     QPainter painter(this);
     owner_.Paint(painter);
   }
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    owner_.Invalidate();
+  }
 
 private:
   TImage& owner_;
@@ -75,6 +79,11 @@ void TImage::PictureChanged() {
   Schedule();
 }
 
+void TImage::Invalidate() {
+  TControl::Invalidate();
+  Schedule();
+}
+
 void TImage::Schedule() {
   if (scheduled_) return;
   scheduled_ = true;
@@ -101,12 +110,16 @@ void TImage::Update() {
     TCanvas* canvas = surface->Canvas();
     canvas->Brush()->SetColor(static_cast<TColor>(FromQColor(Widget()->palette().color(QPalette::Window))));
     canvas->FillRect(Rect(0, 0, width, height));
-    if (TGraphic* graphic = picture->Graphic(); graphic && !graphic->Empty()) {
-      // May run long (an animation); the window may go meanwhile.
-      if (stretch_)
-        canvas->StretchDraw(Rect(0, 0, width, height), graphic);
-      else
-        canvas->Draw(0, 0, graphic);
+    if (TGraphic* graphic = picture->Graphic(); graphic && !graphic->Empty() && Widget()->isVisible()) {
+      // May run long (an animation); the window may go meanwhile. A picture
+      // that cannot draw is reported by the application's handler.
+      const bool stretch = stretch_;
+      Application->Dispatch([&] {
+        if (stretch)
+          canvas->StretchDraw(Rect(0, 0, width, height), graphic);
+        else
+          canvas->Draw(0, 0, graphic);
+      });
     }
     if (!*alive) return;
     drawing_ = false;

@@ -35,8 +35,10 @@ public:
   void SetTransparent(bool value);
   void SetBounds(Integer left, Integer top, Integer width, Integer height) override;
 
-  // Draws the picture on the surface now.
+  // Draws the picture on the surface now (a hidden control draws when it
+  // is shown); Invalidate draws it once the running handler has returned.
   void Update();
+  void Invalidate();
   // Whether a drawing call is running (an animation inside it, say).
   bool Drawing() const { return drawing_; }
   // The retained surface (what the control shows).

@@ -24,6 +24,7 @@ struct Target {
 
 const Target kTargets[] = {
     {"gif_decoder", fuzzing::DecodeFrameData},
+    {"gif_image", fuzzing::ReadGIFImage},
     {"bmp", fuzzing::ReadBitmap},
 };
 
@@ -60,6 +61,15 @@ TEST(FuzzRegression, EveryKeptInputReplaysThroughItsTarget) {
     EXPECT_FALSE(files.empty()) << folder.path();
     for (const fs::path& file : files) Replay(target->entry, file);
   }
+}
+
+TEST(FuzzRegression, SharedGIFFilesReplayThroughTheReader) {
+  const fs::path shared = fs::path(PELISKO_SHARED) / "testdata";
+  if (!fs::is_directory(shared / "conformance") || !fs::is_directory(shared / "malformed"))
+    GTEST_SKIP() << "shared GIF samples not found under " << shared;
+  for (const char* folder : {"conformance", "malformed"})
+    for (const fs::path& file : FilesIn(shared / folder))
+      if (file.extension() == ".gif") Replay(fuzzing::ReadGIFImage, file);
 }
 
 }  // namespace
