@@ -26,6 +26,9 @@ const Target kTargets[] = {
     {"gif_decoder", fuzzing::DecodeFrameData},
     {"gif_image", fuzzing::ReadGIFImage},
     {"bmp", fuzzing::ReadBitmap},
+    {"ico", fuzzing::ReadIcon},
+    {"jpeg", fuzzing::ReadJPEG},
+    {"metafile", fuzzing::ReadMetafile},
 };
 
 const fs::path kKept = fs::path(__FILE__).parent_path().parent_path() / "data" / "fuzz";
