@@ -11,7 +11,6 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/Jpeg.h"
-#include "platform/graphics/Metafile.h"
 
 namespace fuzzing {
 
@@ -96,15 +95,6 @@ inline void ReadJPEG(const std::uint8_t* data, std::size_t size) {
     jpeg.DIBNeeded();
   } catch (const Exception&) {
   }
-}
-
-// A WMF or EMF file from outside into a TMetafile: written as it was read,
-// then played onto a small bitmap.
-inline void ReadMetafile(const std::uint8_t* data, std::size_t size) {
-  TMetafile metafile;
-  if (!ReadWhole(metafile, data, size)) return;
-  ExpectWrittenAsRead(metafile, data, size);
-  DrawSmall(metafile);
 }
 
 }  // namespace fuzzing

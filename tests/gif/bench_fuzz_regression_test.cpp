@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "fuzz/GIFEntries.h"
+#include "fuzz/MetafileEntries.h"
 #include "fuzz/PictureEntries.h"
 
 namespace {
@@ -28,7 +29,7 @@ const Target kTargets[] = {
     {"bmp", fuzzing::ReadBitmap},
     {"ico", fuzzing::ReadIcon},
     {"jpeg", fuzzing::ReadJPEG},
-    {"metafile", fuzzing::ReadMetafile},
+    {"metafile", fuzzing::ReadMetafilePicture},
 };
 
 const fs::path kKept = fs::path(__FILE__).parent_path().parent_path() / "data" / "fuzz";
