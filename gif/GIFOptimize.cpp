@@ -181,13 +181,16 @@ private:
       }
     }
     // Restoring an area that the next frame paints over entirely shows
-    // nothing; the next frame must cover the whole frame, not lie inside it.
+    // nothing; the next frame must cover the whole frame, not lie inside it,
+    // and must not bring back afterwards what was there before it.
     for (Integer i = 0; i + 1 < Count(); ++i) {
       Step();
       TGIFSubImage& frame = Frame(i);
       TGIFSubImage& next = Frame(i + 1);
       const Byte disposal = DisposalOf(frame);
-      if ((disposal != dmBackground && disposal != dmPrevious) || next.TransparencyOn) continue;
+      if ((disposal != dmBackground && disposal != dmPrevious) || next.TransparencyOn ||
+          DisposalOf(next) > dmBackground)
+        continue;
       const TGIFRect overlap = Intersection(frame.FrameRect(), next.FrameRect());
       if (IsEmptyRect(overlap)) continue;
       if (overlap == frame.FrameRect()) frame.ControlExtension->StoreDisposal(dmNone);
@@ -197,21 +200,32 @@ private:
   }
 
   void BlankFrames() {
-    // The frame where later passes begin follows the last frame there, not
-    // the frame before it.
+    // Later passes begin at the frame of the looping extension, after the
+    // last frame: from there on, a frame before it is no longer underneath.
     Integer restart = -1;
     FirstLoopExtension(image_, restart);
     // From the last frame backwards, so that every frame is compared with
     // frames that are not blanked yet.
     for (Integer i = Count() - 1; i >= 1; --i) {
       Step();
-      if (i == restart) continue;
       Integer j = i - 1;
       while (j > 0 && DisposalOf(Frame(j)) == dmPrevious) --j;
+      if (restart >= 0 && i >= restart && j < restart) continue;
       Frame(i).BlankUnchanged(&Frame(j));
       Report();
     }
     Step();
+  }
+
+  // Takes a frame out of the image and frees it. Its place goes first, so
+  // that a frame beyond the logical screen does not grow the screen as it
+  // leaves.
+  void RemoveFrame(Integer i) {
+    TGIFSubImage& frame = Frame(i);
+    frame.ReleasePixels();
+    frame.Descriptor.Left = frame.Descriptor.Top = 0;
+    frame.Descriptor.Width = frame.Descriptor.Height = 0;
+    image_.Images->Delete(i);
   }
 
   // A transparent frame that shows nothing may go when the frame before it
@@ -241,7 +255,7 @@ private:
       } else if (CanRemove(i)) {
         TGIFSubImage& before = Frame(i - 1);
         EnsureControlExtension(before).StoreDelay(Word(DelayOf(before) + DelayOf(frame)));
-        image_.Images->Delete(i);
+        RemoveFrame(i);
       }
       Report();
     }
@@ -278,7 +292,7 @@ private:
             }
         }
       }
-      if (frame.IsEmptyFrame() && list.GetCount() == 0) image_.Images->Delete(i);
+      if (frame.IsEmptyFrame() && list.GetCount() == 0) RemoveFrame(i);
     }
   }
 
