@@ -1,6 +1,8 @@
 #include "editor/Main.h"
 
 #include <algorithm>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 
 #include "editor/NewGIF.h"
@@ -21,6 +23,12 @@ constexpr Integer kMaxRecentProjects = 7;
 const char* const kHomePage = "https://tavrel.example/pelisko/";
 const char* const kHelpPage = "https://tavrel.example/pelisko/help.html";
 const char* const kContact = "mailto:pelisko@tavrel.example";
+
+// A file's full path (the current folder before a relative one).
+std::string FullPath(const std::string& name) {
+  if (name.empty()) return name;
+  return std::filesystem::absolute(name).lexically_normal().string();
+}
 
 // The links' labels: 13-pixel bold italic Times New Roman.
 TControlFont LabelFont(TColorValue color) { return {"Times New Roman", 13, 0, true, true, color}; }
@@ -165,6 +173,7 @@ void TRozora::BuildMenus() {
   Save1->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
   Saveas1->OnClick = [this](TPersistent* s) { Saveas1Click(s); };
   Close1->OnClick = [this](TPersistent* s) { CloseButtonClick(s); };
+  Delete1->OnClick = [](TPersistent* s) { GifPreview->DelButtonClick(s); };
   Cascade1->OnClick = [this](TPersistent*) { Cascade(); };
   Tile1->OnClick = [this](TPersistent*) { Tile(); };
   ArrangeIcons1->OnClick = [this](TPersistent*) { ArrangeIcons(); };
@@ -382,8 +391,13 @@ void TRozora::ImageWarning(TPersistent*, Byte Severity, const std::string& Messa
     throw GIFException("GIF file aborted");
 }
 
-void TRozora::ImageProgress(TPersistent*, Integer Stage, Byte PercentDone, bool, const std::string& Msg) {
-  if (Stage == 2) {
+std::string FrameCounterText(Integer index, Integer count) {
+  return " Frame " + IntToStr(index + 1) + " of " + IntToStr(count);
+}
+
+void TRozora::ImageProgress(TPersistent*, TProgressStage Stage, Byte PercentDone, bool, const TRect&,
+                            const std::string& Msg) {
+  if (Stage == psEnding) {
     ProgressBar->SetPosition(0);
     StatusBar->Panels(0)->SetText("");
     return;
@@ -416,12 +430,39 @@ void TRozora::CreateButtonClick(TPersistent*) {
   const Integer count = StrToIntDef(CreateGIFForm->FrameCountEdit->Text(), 0);
   const Integer width = StrToIntDef(CreateGIFForm->FrameWidthEdit->Text(), 0);
   const Integer height = StrToIntDef(CreateGIFForm->FrameHeightEdit->Text(), 0);
-  if (count == 0 || width == 0 || height == 0) {
+  // A negative size is refused as a zero one: nothing changes.
+  if (count <= 0 || width <= 0 || height <= 0) {
     Application->MessageBox("One of parameter = 0.", "Error!", MB_OK | MB_ICONINFORMATION);
     return;
   }
   TCursorOverride wait(crHourGlass);
-  throw EInvalidGraphic("Cannot create a project: this build has no GIF frames");
+  CloseProject();
+  ProjectFileName.clear();
+  EnableProjectCommands(true);
+  ProjectImage = std::make_unique<TGIFImage>();
+  SetUpProjectImage(*ProjectImage);
+  ProjectImage->ReductionMethod = rdOctreeSystem;
+  SetCaption(std::string(kBaseCaption) + ": New Gif");
+  StatusBar->Panels(1)->SetText("");
+  try {
+    TBitmap frame;  // a new bitmap is white
+    frame.SetSize(width, height);
+    for (Integer i = 0; i < count; ++i) ProjectImage->AppendFrame(&frame);
+  } catch (...) {
+    // A project whose frames could not all be made is not opened.
+    CloseProject();
+    throw;
+  }
+  GifPreview->SetCopy(ProjectImage.get());
+  GifPreview->ApplyPlayOptions();
+  GifPreview->CurrentFrame = 0;
+  GifPreview->PreviewImage->Hide();
+  GifPreview->FillFrameList(true);
+  ProjectOpen = 1;
+  GifPreview->PreviewImage->Repaint();
+  GifPreview->ShowCurrentFrame();
+  SetUpPreviewCopy();
+  EnableProjectCommands(true);
 }
 
 void TRozora::Saveas1Click(TPersistent* Sender) {
@@ -439,7 +480,18 @@ void TRozora::SaveButtonClick(TPersistent*) {
     ProjectFileName = SaveGif->FileName;
   }
   TCursorOverride wait(crHourGlass);
-  throw EInvalidGraphicOperation("Cannot save \"" + ProjectFileName + "\": this build has no GIF writer");
+  TGIFImage* copy = GifPreview->PreviewCopy();
+  if (!copy) throw EInvalidGraphicOperation("There is no image to save");
+  const std::string ext = UpperCase(ExtractFileExt(ProjectFileName));
+  if (ext == ".BMP") {
+    TBitmap bitmap;
+    bitmap.Assign(copy);
+    bitmap.SaveToFile(ProjectFileName);
+  } else if (ext == ".AVI") {
+    throw EInvalidGraphicOperation("Video files cannot be written: \"" + ProjectFileName + "\"");
+  } else {
+    copy->SaveToFile(ProjectFileName);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -524,11 +576,57 @@ void TRozora::RecentProjectClick(TPersistent* Sender) {
   OpenProjectFile(name);
 }
 
+void TRozora::SetUpProjectImage(TGIFImage& image) {
+  image.OnWarningMessage = [this](TPersistent* s, Byte severity, const std::string& message) {
+    ImageWarning(s, severity, message);
+  };
+  image.OnProgress = [this](TPersistent* s, TProgressStage stage, Byte percent, bool redraw, const TRect& r,
+                            const std::string& message) { ImageProgress(s, stage, percent, redraw, r, message); };
+  image.BackdropColor = clWindow;
+}
+
+void TRozora::SetUpPreviewCopy() {
+  if (TGIFImage* copy = GifPreview->PreviewCopy())
+    copy->OnProgress = [this](TPersistent* s, TProgressStage stage, Byte percent, bool redraw, const TRect& r,
+                              const std::string& message) { ImageProgress(s, stage, percent, redraw, r, message); };
+}
+
 void TRozora::OpenProjectFile(const std::string& name) {
-  ProjectFileName = name;
+  ProjectFileName = FullPath(name);
   TCursorOverride wait(crHourGlass);
-  CloseProject();
-  throw EInvalidGraphic("Cannot open \"" + ExtractFileName(name) + "\": this build has no picture loader");
+  std::exception_ptr failure;
+  try {
+    CloseProject();
+    EnableProjectCommands(true);
+    ProjectImage = std::make_unique<TGIFImage>();
+    SetUpProjectImage(*ProjectImage);
+    {
+      TPicture picture;
+      picture.LoadFromFile(ProjectFileName);
+      ProjectImage->Assign(picture.Graphic());
+    }
+    GifPreview->SetCopy(ProjectImage.get());
+    SetUpPreviewCopy();
+    SetCaption(std::string(kBaseCaption) + ": " + ExtractFileName(ProjectFileName));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  StatusBar->Panels(1)->SetText("");
+  if (failure) {
+    // Nothing of the previous project stays where Save could write it over
+    // the file that failed to open: no project is open.
+    GifPreview->SetCopy(nullptr);
+    GifPreview->FrameImage->Picture()->Assign(nullptr);
+    CloseProject();
+  }
+  GifPreview->ApplyPlayOptions();
+  GifPreview->CurrentFrame = 0;
+  GifPreview->PreviewImage->Hide();
+  GifPreview->ShowCurrentFrame();
+  GifPreview->FillFrameList(true);
+  if (!failure) ProjectOpen = 1;
+  GifPreview->PreviewImage->Repaint();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TRozora::LoadRecentProjects() {

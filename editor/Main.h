@@ -72,14 +72,18 @@ public:
   void ReleaseToolButtons();
   void ShowHintInStatus(TPersistent* Sender);
   void ImageWarning(TPersistent* Sender, Byte Severity, const std::string& Message);
-  // Progress of an image: stage 0 starting, 1 running, 2 ending.
-  void ImageProgress(TPersistent* Sender, Integer Stage, Byte PercentDone, bool RedrawNow,
-                     const std::string& Msg);
+  void ImageProgress(TPersistent* Sender, TProgressStage Stage, Byte PercentDone, bool RedrawNow,
+                     const TRect& R, const std::string& Msg);
   void ToolButtonClick(TToolButton* button);
   void CloseButtonClick(TPersistent* Sender);
 
   // Project lifecycle
   void CloseProject();
+  // Every project image starts with the window's warning and progress
+  // handlers and the window colour behind it.
+  void SetUpProjectImage(TGIFImage& image);
+  // The preview's copy reports progress through the window.
+  void SetUpPreviewCopy();
   void OpenProjectFile(const std::string& name);
   void OpenButtonClick(TPersistent* Sender);
   void CreateButtonClick(TPersistent* Sender);
@@ -120,6 +124,9 @@ private:
 };
 
 extern TRozora* Rozora;
+
+// The frame counter of the status bar: " Frame 3 of 12" for index 2 of 12.
+std::string FrameCounterText(Integer index, Integer count);
 
 // The section of the settings that holds the editor's options.
 inline constexpr const char* kSettingsKey = "Software\\Tavrel\\Pelisko";

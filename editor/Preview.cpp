@@ -1,23 +1,9 @@
 #include "editor/Preview.h"
 
+#include "editor/Main.h"
+#include "platform/ui/Dialogs.h"
+
 TGifPreview* GifPreview = nullptr;
-
-namespace {
-
-// The GIF library's drawing options that the play options switch.
-enum : Word {
-  kThreaded = 0x0001,
-  kTransparent = 0x0002,
-  kAnimate = 0x0004,
-  kLoop = 0x0008,
-  kLoopEndless = 0x0010,
-  kUnbuffered = 0x0040,
-  kTile = 0x0100,
-  kDither = 0x0200,
-  kDitherOnPaletteDisplay = 0x0400,
-};
-
-}  // namespace
 
 TGifPreview::TGifPreview() {
   SetFormStyle(fsMDIChild);
@@ -51,6 +37,11 @@ TGifPreview::TGifPreview() {
   EnableCommands(false);
   ScrollBox1 = Add<TScrollBox>(TabSheet1);
   ScrollBox1->SetAlign(alClient);
+  FrameImage = Add<TImage>(ScrollBox1);
+  FrameImage->SetAutoSize(true);
+  PreviewImage = Add<TImage>(ScrollBox1);
+  PreviewImage->SetAutoSize(true);
+  PreviewImage->SetVisible(false);
 
   TabSheet2 = Add<TTabSheet>(PageControl1);
   TabSheet2->SetCaption("Play Option");
@@ -71,6 +62,15 @@ TGifPreview::TGifPreview() {
   SpeedEdit->SetMaxValue(0);
   SpeedEdit->SetIncrement(1);
   SpeedEdit->SetValue(100);
+
+  RunGif->OnClick = [this](TPersistent* s) { RunGifClick(s); };
+  StopGif->OnClick = [this](TPersistent* s) { StopGifClick(s); };
+  NextFrameButton->OnClick = [this](TPersistent* s) { NextFrameButtonClick(s); };
+  PrevFrameButton->OnClick = [this](TPersistent* s) { PrevFrameButtonClick(s); };
+  FrameList->OnChange = [this](TPersistent* s) { FrameListChange(s); };
+  SpeedEdit->OnChange = [this](TPersistent* s) { SpeedChange(s); };
+  DelButton->OnClick = [this](TPersistent* s) { DelButtonClick(s); };
+  OnActivate = [this](TPersistent* s) { FormActivate(s); };
 }
 
 TGifPreview::~TGifPreview() {
@@ -102,15 +102,109 @@ void TGifPreview::EnableCommands(bool on) {
     button->SetEnabled(on);
 }
 
-Word TGifPreview::PlayOptionFlags() const {
-  Word flags = kLoop;
-  if (RunGif->Down()) flags |= kAnimate;
-  if (CBTransparent->Checked()) flags |= kTransparent;
-  if (CBDither->Checked()) flags |= kDither;
-  if (CBAutoDither->Checked()) flags |= kDitherOnPaletteDisplay;
-  if (CBLoop->Checked()) flags |= kLoopEndless;
-  if (CBThreaded->Checked()) flags |= kThreaded;
-  if (!CBThreaded->Checked() || !CBBuffered->Checked()) flags |= kUnbuffered;
-  if (CBTile->Checked()) flags |= kTile;
+TAnimationFlags TGifPreview::PlayOptionFlags() const {
+  TAnimationFlags flags = afLoop;
+  if (RunGif->Down()) flags |= afAnimate;
+  if (CBTransparent->Checked()) flags |= afTransparent;
+  if (CBDither->Checked()) flags |= afDither;
+  if (CBAutoDither->Checked()) flags |= afDitherOnPaletteDisplay;
+  if (CBLoop->Checked()) flags |= afLoopEndless;
+  if (CBThreaded->Checked()) flags |= afThreaded;
+  if (!CBThreaded->Checked() || !CBBuffered->Checked()) flags |= afUnbuffered;
+  if (CBTile->Checked()) flags |= afTile;
   return flags;
+}
+
+TGIFImage* TGifPreview::PreviewCopy() const {
+  return dynamic_cast<TGIFImage*>(PreviewImage->Picture()->Graphic());
+}
+
+void TGifPreview::SetCopy(TGIFImage* image) { PreviewImage->Picture()->Assign(image); }
+
+Integer TGifPreview::FrameCount() const {
+  return Rozora && Rozora->ProjectImage ? Rozora->ProjectImage->Images->Count() : 0;
+}
+
+void TGifPreview::FillFrameList(bool selectFirst) {
+  FrameList->Items().Clear();
+  const Integer count = FrameCount();
+  for (Integer i = 1; i <= count; ++i) FrameList->Items().Add(IntToStr(i));
+  FrameList->SetItemIndex(selectFirst && count > 0 ? 0 : -1);
+}
+
+void TGifPreview::ApplyPlayOptions() {
+  TGIFImage* copy = PreviewCopy();
+  if (!copy) return;
+  PreviewImage->SetStretch(CBStretch->Checked() || CBTile->Checked());
+  PreviewImage->SetTransparent(CBTransparent->Checked());
+  if (CBStretch->Checked()) PreviewImage->SetAlign(alClient);
+  copy->ChangeDrawFlags(PlayOptionFlags());
+  PreviewImage->Invalidate();
+}
+
+void TGifPreview::RunGifClick(TPersistent*) {
+  PreviewImage->Show();
+  FrameImage->Hide();
+  ApplyPlayOptions();
+}
+
+void TGifPreview::StopGifClick(TPersistent*) {
+  PreviewImage->Hide();
+  FrameImage->Show();
+  ApplyPlayOptions();
+  ShowCurrentFrame();
+}
+
+void TGifPreview::Step(bool forward) {
+  PreviewImage->Hide();
+  const Integer count = FrameCount();
+  if (forward)
+    CurrentFrame = CurrentFrame < count - 1 ? CurrentFrame + 1 : 0;
+  else
+    CurrentFrame = CurrentFrame > 0 ? CurrentFrame - 1 : count - 1;
+  FrameList->SetItemIndex(CurrentFrame);
+  ShowCurrentFrame();
+}
+
+void TGifPreview::NextFrameButtonClick(TPersistent*) { Step(true); }
+void TGifPreview::PrevFrameButtonClick(TPersistent*) { Step(false); }
+
+void TGifPreview::FrameListChange(TPersistent*) {
+  CurrentFrame = StrToInt(FrameList->Text()) - 1;
+  ShowCurrentFrame();
+}
+
+void TGifPreview::FormActivate(TPersistent*) { ShowCurrentFrame(); }
+
+void TGifPreview::SpeedChange(TPersistent*) {
+  const Integer speed = StrToIntDef(SpeedEdit->Text(), 0);
+  DefaultSpeedPercent = speed;
+  if (TGIFImage* copy = PreviewCopy()) copy->ChangeAnimationSpeed(speed);
+}
+
+void TGifPreview::DelButtonClick(TPersistent*) {
+  // The only frame stays: a GIF image without frames cannot be saved.
+  if (FrameCount() <= 1) return;
+  if (Application->MessageBox("Are you sure that you want delete this frame?", "Warning",
+                              MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
+    return;
+  Rozora->ProjectImage->Images->Delete(CurrentFrame);
+  SetCopy(Rozora->ProjectImage.get());
+  Step(true);
+  FillFrameList(false);
+}
+
+void TGifPreview::ShowCurrentFrame() {
+  if (!Rozora || !Rozora->ProjectImage) return;
+  const Integer count = FrameCount();
+  if (CurrentFrame > count - 1) CurrentFrame = count - 1;
+  if (CurrentFrame < 0) CurrentFrame = 0;
+  if (!StopGif->Enabled()) return;
+  TStatusBar* status = Rozora->StatusBar;
+  status->Panels(0)->SetText("Redering");
+  status->Repaint();
+  status->Panels(0)->SetText("Ready");
+  Rozora->ProgressBar->SetPosition(0);
+  status->Panels(1)->SetText(FrameCounterText(CurrentFrame, count));
+  status->Repaint();
 }

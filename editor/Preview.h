@@ -2,9 +2,11 @@
 // browsed and played, with the play options and the speed.
 #pragma once
 
+#include "gif/GIFImage.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/StdCtrls.h"
 
 class TGifPreview : public TForm {
@@ -19,6 +21,8 @@ public:
   TToolButton *PrevFrameButton, *NextFrameButton, *RunGif, *StopGif, *AddButton, *EditButton, *DelButton,
       *OptionButton;
   TScrollBox* ScrollBox1;
+  TImage* FrameImage;    // the still picture of the current frame
+  TImage* PreviewImage;  // holds the preview's copy of the project and plays it
   TTabSheet* TabSheet2;
   TCheckBox *CBLoop, *CBTransparent, *CBDither, *CBAutoDither;
   TCheckBox *CBThreaded, *CBBuffered, *CBStretch, *CBTile;
@@ -29,11 +33,31 @@ public:
   Integer CurrentFrame = 0;
 
   // The drawing and animation options that the play options give.
-  Word PlayOptionFlags() const;
+  TAnimationFlags PlayOptionFlags() const;
   // Switches the eight buttons with the project group of commands.
   void EnableCommands(bool on);
 
+  // The preview's copy of the project image (none while it holds none).
+  TGIFImage* PreviewCopy() const;
+  // Gives the preview a fresh copy of image (none: no copy).
+  void SetCopy(TGIFImage* image);
+  // Empties the frame list and fills it with "1" to the project's frame count.
+  void FillFrameList(bool selectFirst);
+  void ApplyPlayOptions();
+  void ShowCurrentFrame();
+
+  void RunGifClick(TPersistent* Sender);
+  void StopGifClick(TPersistent* Sender);
+  void NextFrameButtonClick(TPersistent* Sender);
+  void PrevFrameButtonClick(TPersistent* Sender);
+  void FrameListChange(TPersistent* Sender);
+  void FormActivate(TPersistent* Sender);
+  void SpeedChange(TPersistent* Sender);
+  void DelButtonClick(TPersistent* Sender);
+
 private:
+  Integer FrameCount() const;
+  void Step(bool forward);
   TToolButton* Button(const std::string& glyph, const std::string& hint, TToolButtonStyle style = tbsButton,
                       TStandardGlyph picture = TStandardGlyph::None);
   TCheckBox* Box(TWinControl* page, const std::string& caption, Integer left, Integer top, bool checked);

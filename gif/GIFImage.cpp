@@ -9,6 +9,13 @@
 
 namespace {
 
+// part x 100 / whole, rounded to nearest with halves away from zero (as
+// the system's multiply-divide rounds), in 64 bits and within 0..100.
+Byte PercentOf(Int64 part, Int64 whole) {
+  if (whole <= 0) return 0;
+  return static_cast<Byte>(std::clamp<Int64>((part * 200 + whole) / (2 * whole), 0, 100));
+}
+
 // Reads bytes until one is not 0; false at the end of the stream.
 bool NextBlockByte(TStream& stream, Byte& byte) {
   do {
@@ -32,8 +39,7 @@ void TGIFImageList::SaveToStream(TStream& stream) {
   Integer count = GetCount();
   for (Integer i = 0; i < count; ++i) {
     FrameAt(i)->SaveToStream(stream);
-    image->NotifyProgress(this, psRunning, static_cast<Byte>(MulDiv(i + 1, 100, count)), false,
-                          gifmsg::Saving);
+    image->NotifyProgress(this, psRunning, PercentOf(i + 1, count), false, gifmsg::Saving);
   }
 }
 
@@ -52,9 +58,7 @@ void TGIFImageList::LoadFromStream(TStream& stream, TPersistent* owner) {
     frame->LoadFromStream(stream);
     Add(std::move(frame));
     try {
-      Int64 size = stream.Size();
-      Int64 percent = size > 0 ? stream.Position() * 100 / size : 100;
-      image->NotifyProgress(this, psRunning, static_cast<Byte>(std::clamp<Int64>(percent, 0, 100)),
+      image->NotifyProgress(this, psRunning, PercentOf(stream.Position(), stream.Size()),
                             RenderWhileLoading, gifmsg::Loading);
     } catch (...) {
       // The frame leaves the list again and is freed.
@@ -200,13 +204,10 @@ void TGIFImage::CopyFrom(TGIFImage& source) {
       auto frame = std::make_unique<TGIFSubImage>(this);
       frame->Assign(source.Images->FrameAt(i));
       AppendFrame(frame.release());
-      NotifyProgress(this, psRunning, static_cast<Byte>(MulDiv(i + 1, 100, count)), false,
-                     gifmsg::Copying);
+      NotifyProgress(this, psRunning, PercentOf(i + 1, count), false, gifmsg::Copying);
     }
   });
 }
-
-void TGIFImage::AssignTo(TPersistent* dest) { TGraphic::AssignTo(dest); }
 
 Integer TGIFImage::AppendFrame(TPersistent* source) {
   TGIFSubImage* frame = dynamic_cast<TGIFSubImage*>(source);
@@ -243,7 +244,7 @@ void TGIFImage::SetHeight(Integer value) { ResizeScreen(value, false); }
 
 void TGIFImage::ResizeScreen(Integer value, bool width) {
   for (Integer i = 0; i < Images->GetCount(); ++i) {
-    TGIFRect edges = Images->FrameAt(i)->FrameRect();
+    TRect edges = Images->FrameAt(i)->FrameRect();
     if ((width ? edges.Right : edges.Bottom) > value)
       RaiseGIFError(width ? gifmsg::WidthTooSmall : gifmsg::HeightTooSmall);
   }

@@ -148,9 +148,6 @@ public:
   TGIFWarning OnWarningMessage;
   TNotifyEvent OnAnimationStart, OnBeforeFrame, OnAfterFrame, OnLoopRestart, OnAnimationEnd;
 
-protected:
-  void AssignTo(TPersistent* dest) override;
-
 private:
   void CopyFrom(TGIFImage& source);
   // SetWidth (width true) and SetHeight.

@@ -115,8 +115,8 @@ void TGIFSubImage::SetPlacement(Word left, Word top, Word width, Word height) {
   if (warned) ReportWarning(gsWarning, gifmsg::ExceedsScreen);
 }
 
-TGIFRect TGIFSubImage::FrameRect() const {
-  return TGIFRect{Left(), Top(), Left() + Width(), Top() + Height()};
+TRect TGIFSubImage::FrameRect() const {
+  return TRect{Left(), Top(), Left() + Width(), Top() + Height()};
 }
 
 Byte TGIFSubImage::PixelAt(Integer x, Integer y) {

@@ -36,12 +36,6 @@ enum : Byte {
 // Placement parts of GetPlacement and SetPlacementPart.
 enum : Integer { ppLeft = 1, ppTop = 2, ppWidth = 3, ppHeight = 4 };
 
-// A rectangle on the logical screen, right and bottom exclusive.
-struct TGIFRect {
-  Integer Left = 0, Top = 0, Right = 0, Bottom = 0;
-  bool operator==(const TGIFRect&) const = default;
-};
-
 class TGIFSubImage : public TGIFItem {
 public:
   // The frame is made for the image but not added to its frame list; its
@@ -63,7 +57,8 @@ public:
   // Stores the four values; a new size drops the caches and gives fresh
   // pixels of 0; a frame beyond the logical screen grows the screen.
   void SetPlacement(Word left, Word top, Word width, Word height);
-  TGIFRect FrameRect() const;
+  // The frame on the logical screen (right and bottom exclusive).
+  TRect FrameRect() const;
   Integer Left() const { return Descriptor.Left; }
   Integer Top() const { return Descriptor.Top; }
   Integer Width() const { return Descriptor.Width; }

@@ -118,6 +118,19 @@ std::unique_ptr<GdiBitmap> NewBitmap(bool dib, Integer width, Integer height, In
   return b;
 }
 
+std::unique_ptr<GdiBitmap> CopyBitmap(const GdiBitmap& source) {
+  auto b = NewBitmap(source.dib, source.width, source.height, source.bpp, source.topDown);
+  if (!b) return nullptr;
+  b->compression = source.compression;
+  std::memcpy(b->masks, source.masks, sizeof(b->masks));
+  b->table = source.table;
+  b->tableCount = source.tableCount;
+  b->xPelsPerMeter = source.xPelsPerMeter;
+  b->yPelsPerMeter = source.yPelsPerMeter;
+  std::memcpy(b->bits.get(), source.bits.get(), size_t(source.stride * source.height));
+  return b;
+}
+
 // ---------------------------------------------------------------------------
 // Creation
 // ---------------------------------------------------------------------------

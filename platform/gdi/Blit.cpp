@@ -24,10 +24,11 @@ struct SourceColors {
   const Surface& dst;
   Bgrx text, background;  // of the destination DC, for a monochrome source
   Bgrx sourceBackground;  // of the source DC, for a monochrome destination
+  PixelCodec codec{src};
 
   Bgrx Color(std::uint32_t value) const {
     if (src.monoDevice && !dst.monoDevice) return value ? background : text;
-    const Bgrx c = ValueColor(src, value);
+    const Bgrx c = codec.Color(value);
     if (dst.monoDevice && !src.monoDevice) return c == sourceBackground ? kWhite : kBlack;
     return c;
   }
@@ -69,24 +70,65 @@ void Transfer::Run() {
   }
   const bool copyValues = src && fore == kSourceCopy && back == kSourceCopy &&
                           ValuesCarryOver(*src, dst);
+  // An unstretched copy of whole bytes: rows are copied as they are.
+  const bool straight = copyValues && !mask && swidth == width && src->bpp >= 8 && columns[0] >= 0 &&
+                        columns[span - 1] == columns[0] + span - 1;
+  const bool unstretched = src && !mask && swidth == width && columns[0] >= 0 &&
+                           columns[span - 1] == columns[0] + span - 1;
+  // An unstretched copy into another layout: whole rows of colours.
+  const bool converting = unstretched && !straight && fore == kSourceCopy && src->monoDevice == dst.monoDevice;
   const bool readDest = UsesDest(fore) || (mask && UsesDest(back));
   const SourceColors sourceColors{src ? *src : dst, dst, ColorRefToBgrx(text),
                                   ColorRefToBgrx(background), ColorRefToBgrx(sourceBackground)};
-  ColorMatcher matcher(dst.table, dst.tableCount);
+  PixelCodec codec(dst);
+  // Neither source, destination nor a hatch: one value for every pixel.
+  if (!src && !mask && !UsesDest(fore) && !(transparentHatch && UsesPattern(fore)) &&
+      !(pattern && pattern->Hatched() && UsesPattern(fore))) {
+    const std::uint32_t value = codec.Value(ApplyRop3(fore, pattern ? pattern->Color(0, 0) : 0, 0, 0) & 0xFFFFFF);
+    for (Integer i = 0; i < span; ++i) SetPixelValueInRow(dst, dst.Row(y0), x0 + i, value);
+    const Int64 first = Int64(x0) * dst.bpp, last = Int64(x1) * dst.bpp;  // bits
+    for (Integer yy = y0 + 1; yy < y1; ++yy) {
+      if (first % 8 == 0 && last % 8 == 0) {
+        std::memcpy(dst.Row(yy) + first / 8, dst.Row(y0) + first / 8, size_t((last - first) / 8));
+      } else {
+        for (Integer i = 0; i < span; ++i) SetPixelValueInRow(dst, dst.Row(yy), x0 + i, value);
+      }
+    }
+    return;
+  }
+  ColorMatcher rowMatcher(dst.table, dst.tableCount);
+  std::vector<Bgrx> converted(size_t(converting ? span : 0));
   std::vector<Bgrx> dest(size_t(readDest ? span : 0));
   std::vector<Bgrx> pat(static_cast<size_t>(span));
   std::vector<std::uint32_t> sourceRow(size_t(std::max(sxMax - sxMin + 1, 0)));
+  std::vector<Bgrx> sourceColor(sourceRow.size());
   std::vector<std::uint32_t> out(static_cast<size_t>(span));
   std::vector<Byte> write(static_cast<size_t>(span));
+  Integer lastSourceRow = -1;
 
   for (Integer yy = y0; yy < y1; ++yy) {
-    Integer srcY = 0;
     if (src) {
       const Int64 r = sy + (Int64(yy - y) * sheight) / height;
       if (r < 0 || r >= src->height) continue;
-      srcY = Integer(r);
+      const Integer srcY = Integer(r);
       const Byte* row = src->Row(srcY);
-      for (Integer c = sxMin; c <= sxMax; ++c) sourceRow[c - sxMin] = PixelValueInRow(*src, row, c);
+      if (straight) {
+        const size_t bytes = size_t(src->bpp / 8);
+        std::memcpy(dst.Row(yy) + size_t(x0) * bytes, row + size_t(columns[0]) * bytes, size_t(span) * bytes);
+        continue;
+      }
+      if (converting) {
+        ReadColors(*src, srcY, columns[0], span, converted.data());
+        WriteColors(dst, yy, x0, span, converted.data(), &rowMatcher);
+        continue;
+      }
+      if (srcY != lastSourceRow) {  // stretched rows repeat
+        for (Integer c = sxMin; c <= sxMax; ++c) {
+          sourceRow[c - sxMin] = PixelValueInRow(*src, row, c);
+          sourceColor[c - sxMin] = sourceColors.Color(sourceRow[c - sxMin]);
+        }
+        lastSourceRow = srcY;
+      }
     }
     if (readDest) ReadColors(dst, yy, x0, span, dest.data());
     if (pattern) pattern->Row(yy, x0, span, pat.data());
@@ -108,17 +150,15 @@ void Transfer::Run() {
           write[i] = 0;
           continue;
         }
-        s = sourceRow[columns[i] - sxMin];
         if (copyValues && code == kSourceCopy) {
-          out[i] = s;
+          out[i] = sourceRow[columns[i] - sxMin];
           continue;
         }
-        s = sourceColors.Color(s);
+        s = sourceColor[columns[i] - sxMin];
       }
       const Bgrx p = pattern ? pat[i] : 0;
       const Bgrx d = readDest ? dest[i] : 0;
-      const Bgrx result = ApplyRop3(code, p, s, d) & 0xFFFFFF;
-      out[i] = dst.Indexed() ? matcher.Match(result) : ColorValue(dst, result);
+      out[i] = codec.Value(ApplyRop3(code, p, s, d) & 0xFFFFFF);
     }
     for (Integer i = 0; i < span; ++i)
       if (write[i]) SetPixelValueInRow(dst, dstRow, x0 + i, out[i]);

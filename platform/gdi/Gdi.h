@@ -343,3 +343,14 @@ inline constexpr Integer COLOR_INFOBK = 24;
 
 // The colour of a system colour index; 0 (black) for an unknown index.
 COLORREF GetSysColor(Integer index);
+
+// ---------------------------------------------------------------------------
+// Icons: a colour bitmap and a monochrome mask (1 where the icon is
+// transparent). A monochrome icon has no colour bitmap and a mask of twice
+// its height (AND part above the XOR part).
+// ---------------------------------------------------------------------------
+// Makes an icon from copies of the two bitmaps.
+HICON CreateIconIndirect(const ICONINFO* info);
+// Hands out copies of the icon's bitmaps, which the caller deletes.
+BOOL GetIconInfo(HICON icon, ICONINFO* info);
+BOOL DestroyIcon(HICON icon);

@@ -141,6 +141,8 @@ GdiPalette* StockDefaultPalette();
 // set) when a size is not positive or above the pixel limit, or memory fails.
 std::unique_ptr<GdiBitmap> NewBitmap(bool dib, Integer width, Integer height, Integer bpp,
                                      bool topDown);
+// A copy of a bitmap: the same kind, layout, table and pixels.
+std::unique_ptr<GdiBitmap> CopyBitmap(const GdiBitmap& source);
 // The masks of the plain 16- and 32-bit layouts.
 void DefaultMasks(Integer bpp, DWORD masks[3]);
 
@@ -191,6 +193,22 @@ void SetPixelValueInRow(const Surface& s, Byte* row, Integer x, std::uint32_t va
 Bgrx ValueColor(const Surface& s, std::uint32_t v);
 // The pixel value that shows colour c best (nearest table entry for indexed).
 std::uint32_t ColorValue(const Surface& s, Bgrx c);
+
+// ValueColor and ColorValue for many pixels of one layout, set up once.
+class PixelCodec {
+public:
+  explicit PixelCodec(const Surface& s);
+  Bgrx Color(std::uint32_t v) const;
+  std::uint32_t Value(Bgrx c);
+
+private:
+  enum class Kind { Indexed, Bgr24, Bgrx32, Masked };
+  Kind kind_;
+  const Bgrx* table_;
+  ColorMatcher matcher_;
+  int shift_[3] = {0, 0, 0};
+  int bits_[3] = {0, 0, 0};
+};
 
 // Whether src's pixel values show the same colours in dst's layout: both
 // indexed with dst at least as deep and its table starting with src's, or

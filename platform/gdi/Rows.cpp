@@ -129,6 +129,51 @@ std::uint32_t ColorValue(const Surface& s, Bgrx c) {
   return Channels(s).Write(c);
 }
 
+PixelCodec::PixelCodec(const Surface& s)
+    : kind_(s.Indexed() ? Kind::Indexed
+            : s.bpp == 24 ? Kind::Bgr24
+            : s.bpp == 32 && StandardBgrx(s) ? Kind::Bgrx32
+                                             : Kind::Masked),
+      table_(s.table),
+      matcher_(s.table, s.tableCount) {
+  for (int i = 0; i < 3; ++i) {
+    const Channel c(s.masks[i]);
+    shift_[i] = c.shift, bits_[i] = c.bits;
+  }
+}
+
+Bgrx PixelCodec::Color(std::uint32_t v) const {
+  switch (kind_) {
+    case Kind::Indexed: return v < 256 ? table_[v] : kBlack;
+    case Kind::Bgr24:
+    case Kind::Bgrx32: return v & 0xFFFFFF;
+    default: break;
+  }
+  Bgrx c = 0;
+  for (int i = 0; i < 3; ++i) {
+    Channel ch(0);
+    ch.shift = shift_[i], ch.bits = bits_[i];
+    c = (c << 8) | ch.Read(v);
+  }
+  return c;
+}
+
+std::uint32_t PixelCodec::Value(Bgrx c) {
+  switch (kind_) {
+    case Kind::Indexed: return matcher_.Match(c);
+    case Kind::Bgr24:
+    case Kind::Bgrx32: return c & 0xFFFFFF;
+    default: break;
+  }
+  std::uint32_t v = 0;
+  for (int i = 0; i < 3; ++i) {
+    Channel ch(0);
+    ch.shift = shift_[i], ch.bits = bits_[i];
+    v |= ch.Write(Byte(c >> (16 - 8 * i)));
+  }
+  return v;
+}
+
 void ReadColors(const Surface& s, Integer y, Integer x0, Integer count, Bgrx* out) {
   const Byte* row = s.Row(y);
   switch (s.bpp) {

@@ -45,14 +45,13 @@ struct Painter {
   Surface s;
   Integer rop2 = R2_COPYPEN;
   std::uint32_t valueMask = 0;
-  ColorMatcher matcher;
+  PixelCodec codec;
 
-  Painter(const GdiBitmap& bitmap, Integer mode)
-      : s(bitmap.View()), rop2(mode), matcher(s.table, s.tableCount) {
+  Painter(const GdiBitmap& bitmap, Integer mode) : s(bitmap.View()), rop2(mode), codec(s) {
     valueMask = s.bpp >= 24 ? 0xFFFFFF : ((1u << s.bpp) - 1);
   }
   bool Inside(Integer x, Integer y) const { return x >= 0 && y >= 0 && x < s.width && y < s.height; }
-  std::uint32_t Value(Bgrx c) { return s.Indexed() ? matcher.Match(c) : ColorValue(s, c); }
+  std::uint32_t Value(Bgrx c) { return codec.Value(c); }
   void Mix(Integer x, Integer y, std::uint32_t value) {
     if (!Inside(x, y)) return;
     const std::uint32_t d = PixelValue(s, x, y);
@@ -429,9 +428,10 @@ BOOL ExtFloodFill(HDC handle, Integer x, Integer y, COLORREF color, UINT type) {
   // Surface: the region of the start pixel's value, when it shows the
   // colour. Border: everything up to pixels of the border colour.
   if ((ValueColor(s, startValue) == target) != surface) return FALSE;
+  PixelCodec codec(s);
   auto member = [&](Integer px, Integer py) {
     const std::uint32_t v = PixelValue(s, px, py);
-    return surface ? v == startValue : ValueColor(s, v) != target;
+    return surface ? v == startValue : codec.Color(v) != target;
   };
   const size_t width = size_t(s.width);
   std::vector<bool> region(width * size_t(s.height));
@@ -460,12 +460,8 @@ BOOL ExtFloodFill(HDC handle, Integer x, Integer y, COLORREF color, UINT type) {
   }
   const BrushPattern brush(dc->brush, dc->bkColor, s);
   if (brush.Null()) return TRUE;
-  ColorMatcher matcher(s.table, s.tableCount);
   for (Integer py = 0; py < s.height; ++py)
-    for (Integer px = 0; px < s.width; ++px) {
-      if (!region[size_t(py) * width + size_t(px)]) continue;
-      const Bgrx c = brush.Color(px, py);
-      SetPixelValue(s, px, py, s.Indexed() ? matcher.Match(c) : ColorValue(s, c));
-    }
+    for (Integer px = 0; px < s.width; ++px)
+      if (region[size_t(py) * width + size_t(px)]) SetPixelValue(s, px, py, codec.Value(brush.Color(px, py)));
   return TRUE;
 }

@@ -7,31 +7,9 @@
 
 #include "platform/gdi/Clipboard.h"
 #include "platform/graphics/BmpFormat.h"
+#include "platform/graphics/MemoryDC.h"
 
 namespace {
-// A memory DC holding a bitmap for the length of a scope.
-class MemoryDC {
-public:
-  explicit MemoryDC(HBITMAP bitmap) : dc_(GDICheck(CreateCompatibleDC(nullptr))) {
-    old_ = SelectObject(dc_, bitmap);
-    if (!old_) {
-      DeleteDC(dc_);
-      GDIError();
-    }
-  }
-  ~MemoryDC() {
-    SelectObject(dc_, old_);
-    DeleteDC(dc_);
-  }
-  MemoryDC(const MemoryDC&) = delete;
-  MemoryDC& operator=(const MemoryDC&) = delete;
-  operator HDC() const { return dc_; }
-
-private:
-  HDC dc_;
-  HGDIOBJ old_ = nullptr;
-};
-
 Integer DepthOf(TPixelFormat format) {
   static constexpr Integer kDepths[] = {32, 1, 4, 8, 16, 16, 24, 32, 0};
   return kDepths[format];

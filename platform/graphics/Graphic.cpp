@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/graphics/Bitmap.h"
 #include "platform/gdi/Clipboard.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Icon.h"
+#include "platform/graphics/Jpeg.h"
+#include "platform/graphics/Metafile.h"
 
 // ---------------------------------------------------------------------------
 // TGraphic
@@ -82,11 +85,18 @@ struct Registry {
   // Every class ever registered, so that a copy of any picture can be made.
   std::vector<TGraphicClass> known;
 
+  // The class library's own formats.
   Registry() {
-    const TGraphicClass bitmap = GraphicClassOf<TBitmap>();
-    files.push_back({"bmp", "Bitmaps", bitmap});
-    clipboard.push_back({CF_BITMAP, bitmap});
-    known.push_back(bitmap);
+    const TGraphicClass bitmap = GraphicClassOf<TBitmap>(), icon = GraphicClassOf<TIcon>(),
+                        jpeg = GraphicClassOf<TJPEGImage>(), metafile = GraphicClassOf<TMetafile>();
+    files = {{"bmp", "Bitmaps", bitmap},
+             {"ico", "Icons", icon},
+             {"jpg", "JPEG Image File", jpeg},
+             {"jpeg", "JPEG Image File", jpeg},
+             {"wmf", "Metafiles", metafile},
+             {"emf", "Enhanced Metafiles", metafile}};
+    clipboard = {{CF_BITMAP, bitmap}};
+    known = {bitmap, icon, jpeg, metafile};
   }
   void Know(const TGraphicClass& c) {
     if (std::find(known.begin(), known.end(), c) == known.end()) known.push_back(c);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <numbers>
 
+#include "platform/graphics/BmpFormat.h"
 #include "platform/graphics/MetafileText.h"
 
 namespace {
@@ -20,7 +21,7 @@ constexpr Integer kTransparent = 1, kOpaque = 2;
 constexpr Integer kAlternate = 1, kWinding = 2;
 constexpr Integer kR2Not = 6, kR2CopyPen = 13;
 constexpr Integer kTextUpdateCP = 1;
-constexpr Cardinal kEtoOpaque = 2, kEtoClipped = 4, kEtoPdy = 0x2000;
+constexpr Cardinal kEtoOpaque = 2, kEtoClipped = 4, kEtoGlyphIndex = 0x10, kEtoPdy = 0x2000;
 constexpr Cardinal kDibPalColors = 1;
 constexpr size_t kMaxSavedStates = 65536;
 constexpr size_t kMaxPaletteEntries = 1024;
@@ -101,6 +102,12 @@ struct TBox {
 };
 
 Integer RoundCoord(double v) { return Integer(std::lround(RasterClamp(v))); }
+
+// A count of steps from a size that may be huge, infinite or not a number.
+Integer Steps(double v, Integer lo, Integer hi) {
+  if (std::isnan(v)) return lo;
+  return Integer(std::clamp(v, double(lo), double(hi)));
+}
 
 TRasterColor RgbToRaster(Cardinal c) {
   return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
@@ -201,6 +208,8 @@ private:
   TRasterPen PenOf() const;
   std::shared_ptr<TRasterImage> ReadDib(const TMetafileParams& bmi, const TMetafileParams* bits,
                                         Cardinal usage, Integer rows = -1) const;
+  static std::shared_ptr<TRasterImage> ReadRunLengthDib(const TMetafileParams& bmi,
+                                                        const TMetafileParams* bits, Integer rows);
   std::shared_ptr<TRasterImage> ReadPackedDib(const TMetafileParams& p, size_t offset,
                                               Cardinal usage) const;
 
@@ -238,8 +247,10 @@ private:
   // Bitmaps
   void Blit(double x, double y, double w, double h, const TRasterImage* image, Integer sx,
             Integer sy, Integer sw, Integer sh, Cardinal rop);
-  static Integer DibTop(const TRasterImage& image, Integer sy, Integer sh) {
-    return image.BottomUp ? image.Height - sy - sh : sy;
+  // The top row of a source box given in DIB coordinates (counted from the
+  // bottom row of a bottom-up bitmap).
+  static Integer DibTop(const TRasterImage& image, Int64 sy, Int64 sh) {
+    return Integer(std::clamp<Int64>(image.BottomUp ? image.Height - sy - sh : sy, -0x7FFFFFFF, 0x7FFFFFFF));
   }
 
   void SaveDC();
@@ -586,6 +597,8 @@ std::shared_ptr<TRasterImage> TPlayer::ReadDib(const TMetafileParams& bmi, const
   } else {
     bmi.Fail(Format("holds a bitmap header of %d bytes", headerSize));
   }
+  if ((compression == BI_RLE8 && im->Bpp == 8) || (compression == BI_RLE4 && im->Bpp == 4))
+    return ReadRunLengthDib(bmi, bits, rows);
   const bool knownDepth = im->Bpp == 1 || im->Bpp == 4 || im->Bpp == 8 || im->Bpp == 16 ||
                           im->Bpp == 24 || im->Bpp == 32;
   // Compressed and embedded-image bitmaps are not drawn.
@@ -623,6 +636,34 @@ std::shared_ptr<TRasterImage> TPlayer::ReadDib(const TMetafileParams& bmi, const
     bmi.Fail(Format("holds %d bytes of bitmap rows, less than %d rows of %d bytes", packed.Size(),
                     im->Height, im->Stride));
   im->Bits = packed.Data();
+  return im;
+}
+
+std::shared_ptr<TRasterImage> TPlayer::ReadRunLengthDib(const TMetafileParams& bmi,
+                                                        const TMetafileParams* bits, Integer rows) {
+  // The bitmap reader of BMP files decodes the runs into a DIB section,
+  // whose pixels the image then reads.
+  std::vector<Byte> bytes(bmi.Data(), bmi.Data() + bmi.Size());
+  if (bits) bytes.insert(bytes.end(), bits->Data(), bits->Data() + bits->Size());
+  TMemoryStream stream(std::move(bytes));
+  DibInfo dib;
+  ReadDibInfo(stream, stream.Size(), 1, dib);
+  const Int64 at = bits ? Int64(bmi.Size()) : dib.headerBytes;
+  stream.SetPosition(at);
+  HBITMAP section = ReadDibPixels(stream, dib, stream.Size() - at);
+  auto im = std::make_shared<TRasterImage>();
+  im->Owner = std::shared_ptr<void>(section, [](void* h) { ::DeleteObject(static_cast<HBITMAP>(h)); });
+  im->Width = dib.width;
+  im->Height = rows >= 0 ? std::min(dib.height, rows) : dib.height;
+  im->Bpp = dib.bpp;
+  im->BottomUp = !dib.topDown;
+  im->Stride = dib.stride;
+  im->Bits = static_cast<const Byte*>(DIBSectionBits(section));
+  const Integer entries = Integer(std::min<Int64>(dib.info.bmiHeader.biClrUsed ? dib.info.bmiHeader.biClrUsed : 256, 256));
+  for (Integer i = 0; i < entries; ++i) {
+    const RGBQUAD& q = dib.info.bmiColors[i];
+    im->Table.push_back(TRasterColor(q.rgbBlue | q.rgbGreen << 8 | q.rgbRed << 16));
+  }
   return im;
 }
 
@@ -711,7 +752,7 @@ TRasterFigure TPlayer::Bezier(const TRasterFigure& pts, bool fromFirst) {
     const TRasterPoint a = pts[i - 1], b = pts[i], c = pts[i + 1], d = pts[i + 2];
     const double len = std::hypot(b.X - a.X, b.Y - a.Y) + std::hypot(c.X - b.X, c.Y - b.Y) +
                        std::hypot(d.X - c.X, d.Y - c.Y);
-    const Integer n = std::clamp(Integer(std::min(len, 1e6) / 4), 4, 256);
+    const Integer n = Steps(len / 4, 4, 256);
     for (Integer k = 1; k <= n; ++k) {
       const double t = double(k) / n, u = 1 - t;
       out.push_back({u * u * u * a.X + 3 * u * u * t * b.X + 3 * u * t * t * c.X + t * t * t * d.X,
@@ -759,7 +800,7 @@ void TPlayer::RoundRect(double l, double t, double r, double b, double w, double
     s = {false, (l + r) / 2, (t + b) / 2, std::abs(r - l) / 2, std::abs(b - t) / 2};
   }
   const double rx = std::min(cw / 2, s.RX), ry = std::min(ch / 2, s.RY);
-  const Integer n = std::clamp(Integer((rx + ry) * (s.Device ? 1 : m.Scale())), 2, 256);
+  const Integer n = Steps((rx + ry) * (s.Device ? 1 : m.Scale()), 2, 256);
   TRasterFigure fig;
   const double cx[4] = {s.CX + s.RX - rx, s.CX - s.RX + rx, s.CX - s.RX + rx, s.CX + s.RX - rx};
   const double cy[4] = {s.CY - s.RY + ry, s.CY - s.RY + ry, s.CY + s.RY - ry, s.CY + s.RY - ry};
@@ -802,7 +843,7 @@ void TPlayer::ArcShape(TArcKind kind, double l, double t, double r, double b, do
   if (!ccw && sweep >= 0) sweep -= 2 * kPi;
   if (full) a0 = 0, sweep = 2 * kPi;
   const double size = (s.RX + s.RY) * (s.Device ? 1 : m.Scale());
-  const Integer n = std::clamp(Integer(std::abs(sweep) / (2 * kPi) * std::max(16.0, std::min(size * 2, 4096.0))), 2, 4096);
+  const Integer n = Steps(std::abs(sweep) / (2 * kPi) * Steps(size * 2, 16, 4096), 2, 4096);
   TRasterFigure fig;
   if (kind == kPie) fig.push_back(s.Device ? TRasterPoint{s.CX, s.CY} : m.Apply(s.CX, s.CY));
   for (Integer k = 0; k <= n; ++k) {
@@ -825,7 +866,7 @@ void TPlayer::ArcShape(TArcKind kind, double l, double t, double r, double b, do
 void TPlayer::AngleArc(double cx, double cy, double radius, double start, double sweep) {
   if (!std::isfinite(start) || !std::isfinite(sweep) || !std::isfinite(radius)) return;
   const double a0 = start * kPi / 180, sw = std::clamp(sweep, -3600.0, 3600.0) * kPi / 180;
-  const Integer n = std::clamp(Integer(std::abs(sw) / (2 * kPi) * std::clamp(radius * Map().Scale() * 4, 16.0, 4096.0)), 2, 4096);
+  const Integer n = Steps(std::abs(sw) / (2 * kPi) * Steps(radius * Map().Scale() * 4, 16, 4096), 2, 4096);
   TRasterFigure fig;
   double x = cx, y = cy;
   for (Integer k = 0; k <= n; ++k) {
@@ -983,7 +1024,9 @@ void TPlayer::Text(double x, double y, const std::u32string& text, const std::ve
   if (rect && (options & kEtoClipped)) ClipBox(*rect, false);
 
   TMetafileTextRun run;
-  run.Text = text;
+  // Glyph numbers belong to the font the picture was made with, which is not
+  // the face drawn here: such text is left out.
+  if (!(options & kEtoGlyphIndex)) run.Text = text;
   for (double d : dx) run.Advances.push_back(d * xScale);
   run.Origin = Dev(x, y);
   run.Align = dc_.TextAlign & ~kTextUpdateCP;
@@ -1231,8 +1274,7 @@ void TPlayer::PlayWmf(const TMetafileParams& p) {
       const Integer ys = p.I16(6), xs = p.I16(8), h = p.I16(10), w = p.I16(12);
       const auto im = ReadDib(p.Slice(18, p.Size() - std::min<size_t>(18, p.Size())), nullptr, p.U16(0), scans);
       if (!im) break;
-      const Integer top = im->BottomUp ? im->Height - (ys - start) - h : ys - start;
-      Blit(i16(8), i16(7), w, h, im.get(), xs, top, w, h, kSrcCopy);
+      Blit(i16(8), i16(7), w, h, im.get(), xs, DibTop(*im, Int64(ys) - start, h), w, h, kSrcCopy);
       break;
     }
     default: break;  // not drawn
@@ -1514,9 +1556,8 @@ void TPlayer::PlayEmf(const TMetafileParams& p) {
       const Cardinal start = u32(15), scans = u32(16);
       const auto im = dib(10, 11, 12, 13, u32(14), Integer(std::min<Cardinal>(scans, 0x7FFFFFFF)));
       if (!im) break;
-      const Integer w = p.I32(32), h = p.I32(36), ys = p.I32(28) - Integer(start);
-      const Integer top = im->BottomUp ? im->Height - ys - h : ys;
-      Blit(i32(4), i32(5), w, h, im.get(), p.I32(24), top, w, h, kSrcCopy);
+      const Integer w = p.I32(32), h = p.I32(36);
+      Blit(i32(4), i32(5), w, h, im.get(), p.I32(24), DibTop(*im, Int64(p.I32(28)) - start, h), w, h, kSrcCopy);
       break;
     }
     case emr::ExtTextOutA:

@@ -24,14 +24,14 @@ constexpr TDashPattern kDashPatterns[] = {
 
 Integer ToInt(double v) { return Integer(std::floor(RasterClamp(v))); }
 
-// A disc as a polygon, fine enough for its size.
-TRasterFigure Disc(TRasterPoint c, double r) {
+// The corners of a disc's polygon around (0, 0), fine enough for its size.
+TRasterFigure UnitDisc(double r) {
   const Integer n = std::clamp(Integer(r * 2), 8, 64);
   TRasterFigure f;
   f.reserve(size_t(n));
   for (Integer i = 0; i < n; ++i) {
     const double a = 2 * std::numbers::pi * i / n;
-    f.push_back({c.X + r * std::cos(a), c.Y + r * std::sin(a)});
+    f.push_back({r * std::cos(a), r * std::sin(a)});
   }
   return f;
 }
@@ -345,16 +345,31 @@ void TMetafileRaster::StrokeFigures(const std::vector<TRasterFigure>& figures,
         LineInto(c, f[s], f[(s + 1) % f.size()], pen.Style, dash);
       continue;
     }
-    // A wide pen: each segment as a band, with round joins and ends.
+    // A wide pen: each segment as a band, with round joins and ends. Pieces
+    // that miss the box are left out.
+    const double bx0 = c.X0() - half - 1, by0 = c.Y0() - half - 1;
+    const double bx1 = c.X0() + c.Width() + half + 1, by1 = c.Y0() + c.Height() + half + 1;
+    auto misses = [&](TRasterPoint a, TRasterPoint b) {
+      return std::max(a.X, b.X) < bx0 || std::min(a.X, b.X) > bx1 || std::max(a.Y, b.Y) < by0 ||
+             std::min(a.Y, b.Y) > by1;
+    };
     for (size_t s = 0; s < segments; ++s) {
       const TRasterPoint a = Centre(f[s]), b = Centre(f[(s + 1) % f.size()]);
       const double len = std::hypot(b.X - a.X, b.Y - a.Y);
-      if (len == 0) continue;
+      if (len == 0 || misses(a, b)) continue;
       const double nx = -(b.Y - a.Y) / len * half, ny = (b.X - a.X) / len * half;
       FillInto(c, {{{a.X + nx, a.Y + ny}, {b.X + nx, b.Y + ny}, {b.X - nx, b.Y - ny}, {a.X - nx, a.Y - ny}}},
                false);
     }
-    for (const TRasterPoint& p : f) FillInto(c, {Disc(Centre(p), half)}, false);
+    const TRasterFigure disc = UnitDisc(half);
+    std::vector<TRasterFigure> joint(1);
+    for (const TRasterPoint& p : f) {
+      const TRasterPoint o = Centre(p);
+      if (misses(o, o)) continue;
+      joint[0] = disc;
+      for (TRasterPoint& q : joint[0]) q.X += o.X, q.Y += o.Y;
+      FillInto(c, joint, false);
+    }
   }
   TRasterBrush brush;
   brush.Color = pen.Color;

@@ -1,6 +1,7 @@
 #include "platform/graphics/MetafileReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -119,10 +120,15 @@ void ReadEmf(TMetafileContent& m) {
   if (m.Frame.Width() <= 0 || m.Frame.Height() <= 0) {
     // No frame: the bounds in reference pixels give it.
     if (bounds.Width() < 0 || bounds.Height() < 0) Invalid("the picture's frame is empty");
-    m.Frame = {Integer(Int64(bounds.Left) * m.DeviceMillimetersX * 100 / m.DevicePixelsX),
-               Integer(Int64(bounds.Top) * m.DeviceMillimetersY * 100 / m.DevicePixelsY),
-               Integer((Int64(bounds.Right) + 1) * m.DeviceMillimetersX * 100 / m.DevicePixelsX),
-               Integer((Int64(bounds.Bottom) + 1) * m.DeviceMillimetersY * 100 / m.DevicePixelsY)};
+    auto mm = [&](Int64 pixels, Integer millimeters, Integer devicePixels) {
+      const double v = double(pixels) * millimeters * 100 / devicePixels;
+      if (std::abs(v) > 2e9) Invalid("the picture's size is too large");
+      return Integer(v);
+    };
+    m.Frame = {mm(bounds.Left, m.DeviceMillimetersX, m.DevicePixelsX),
+               mm(bounds.Top, m.DeviceMillimetersY, m.DevicePixelsY),
+               mm(Int64(bounds.Right) + 1, m.DeviceMillimetersX, m.DevicePixelsX),
+               mm(Int64(bounds.Bottom) + 1, m.DeviceMillimetersY, m.DevicePixelsY)};
     if (m.Frame.Width() <= 0 || m.Frame.Height() <= 0) Invalid("the picture's frame is empty");
   }
   SetSizes(m, m.Frame.Width(), m.Frame.Height(), 2540);

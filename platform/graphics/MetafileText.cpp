@@ -146,7 +146,7 @@ double DrawMetafileText(TMetafileRaster& raster, const TMetafileFont& font,
   double em = std::abs(font.Height);
   if (font.Height > 0 && face->units_per_EM > 0 && face->ascender - face->descender > 0)
     em = font.Height * face->units_per_EM / double(face->ascender - face->descender);
-  if (em == 0) em = 16;
+  if (std::isnan(em) || em == 0) em = 16;
   em = std::clamp(em, 1.0, 4096.0);
   if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::lround(em))) != 0) return 0;
   const double ascent = face->size->metrics.ascender / 64.0;

@@ -65,11 +65,11 @@ TEST_F(EditorTest, StatusPanelZeroFollowsTheWindowWidthAndTheHints) {
 
 TEST_F(EditorTest, ProgressGoesToTheBarAndPanelZeroAndTheEndClearsThem) {
   StartAndShow();
-  Rozora->ImageProgress(nullptr, 0, 0, false, "Loading...");
+  Rozora->ImageProgress(nullptr, psStarting, 0, false, {}, "Loading...");
   EXPECT_EQ(Rozora->StatusBar->Panels(0)->Text(), "Loading...");
-  Rozora->ImageProgress(nullptr, 1, 40, false, "Loading...");
+  Rozora->ImageProgress(nullptr, psRunning, 40, false, {}, "Loading...");
   EXPECT_EQ(Rozora->ProgressBar->Position(), 40);
-  Rozora->ImageProgress(nullptr, 2, 100, false, "Loading...");
+  Rozora->ImageProgress(nullptr, psEnding, 100, false, {}, "Loading...");
   EXPECT_EQ(Rozora->ProgressBar->Position(), 0);
   EXPECT_EQ(Rozora->StatusBar->Panels(0)->Text(), "");
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,16 +123,18 @@ TEST(ImageInterop, GeneratedFilesMatchGiflib) {
   {
     std::string out = file("comment.gif");
     std::vector<std::string> argv = plasma("20x10", 4);
-    argv.insert(argv.end(), {"-colors", "7", "-comment", std::string(300, 'c') + " and more", out});
+    argv.insert(argv.end(), {"-colors", "7", "-set", "comment", std::string(300, 'c') + " and more", out});
     make(argv, out);
   }
-  // Three different pictures for the animations.
+  // Different pictures for the animations, of 8, 32, 128, 256 and 256
+  // colours (the last two cannot share one table, so gifsicle gives them
+  // local ones).
   std::vector<std::string> parts;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 5; ++i) {
     std::string out = file("part" + std::to_string(i) + ".gif");
     std::string size = std::to_string(20 + 7 * i) + "x" + std::to_string(15 + 3 * i);
     std::vector<std::string> argv = plasma(size, 10 + i);
-    argv.insert(argv.end(), {"-colors", std::to_string(8 << (2 * i)), out});
+    argv.insert(argv.end(), {"-colors", std::to_string(std::min(256, 8 << (2 * i))), out});
     make(argv, out);
     parts.push_back(out);
   }
@@ -145,8 +148,8 @@ TEST(ImageInterop, GeneratedFilesMatchGiflib) {
   }
   {
     std::string out = file("local_tables.gif");
-    make({kGifsicle, "--no-warnings", "--loopcount=0", "--delay", "5", parts[0], parts[1],
-          "--position", "4,6", parts[2], "-o", out},
+    make({kGifsicle, "--no-warnings", "--loopcount=0", "--delay", "5", parts[0], parts[3],
+          "--position", "4,6", parts[4], parts[1], "-o", out},
          out);
     std::string interlaced = file("local_interlaced.gif");
     make({kGifsicle, "--no-warnings", "--interlace", "--comment", "made by gifsicle", out, "-o",
@@ -166,6 +169,25 @@ TEST(ImageInterop, GeneratedFilesMatchGiflib) {
          out);
   }
   for (const std::string& path : made) CheckValidFile(path);
+
+  // The set holds every kind it is made for.
+  bool local = false, interlaced = false, comment = false, offset = false, several = false;
+  std::set<int> colors;
+  for (const std::string& path : made) {
+    gifcheck::Image image;
+    std::string error;
+    ASSERT_TRUE(gifcheck::DecodeWithGiflib(gifcheck::ReadFile(path), image, error));
+    colors.insert(image.globalCount);
+    several |= image.frames.size() > 1;
+    for (const gifcheck::Frame& frame : image.frames) {
+      local |= frame.localCount > 0;
+      interlaced |= frame.interlaced;
+      offset |= frame.left > 0 || frame.top > 0;
+      for (const gifcheck::Extension& extension : frame.extensions) comment |= extension.label == 0xFE;
+    }
+  }
+  EXPECT_TRUE(local && interlaced && comment && offset && several);
+  EXPECT_TRUE(colors.count(2) && colors.count(4) && colors.count(256));
 }
 
 // Every damaged file ends in an exception or in warnings; none crashes,

@@ -2,6 +2,7 @@
 // reading with its warnings and failures, the progress protocol, copying.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -219,7 +220,13 @@ TEST(ImageStream, ProgressOfLoadingAndSaving) {
   EXPECT_EQ(recorder.steps[1].sender, image.Images.get());
   EXPECT_FALSE(recorder.steps[0].redraw);
   EXPECT_TRUE(recorder.steps[4].redraw);
-  EXPECT_EQ(recorder.steps[3].percent, MulDiv(Integer(file.size()) - 1, 100, Integer(file.size())));
+  // After each frame: the stream position in percent of its size, rounded
+  // to nearest.
+  std::vector<size_t> ends = DescriptorOffsets(file);
+  ends.erase(ends.begin());
+  ends.push_back(file.size() - 1);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(recorder.steps[i + 1].percent, int(std::floor(ends[i] * 100.0 / file.size() + 0.5)));
 
   recorder.steps.clear();
   Save(image);

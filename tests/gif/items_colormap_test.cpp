@@ -322,6 +322,15 @@ TEST_F(TableFixture, GlobalSortKeepsTheBackgroundColour) {
   EXPECT_TRUE(log.messages.empty());
 }
 
+TEST_F(TableFixture, BackgroundBeyondTheTableDoesNotStopTheCut) {
+  Fill(4);
+  AddFrame(image, 3, 1, Hex("00 00 01"));
+  image.Header->SetBackgroundIndex(200);
+  EXPECT_TRUE(table.SortByUse());
+  EXPECT_EQ(table.UsedEntries(), 2);
+  EXPECT_EQ(image.Header->BackgroundIndex(), 200);
+}
+
 TEST_F(TableFixture, TableThatNoFrameUsesIsNotCut) {
   Fill(5);
   AddFrame(image, 2, 1, Hex("01 01"), 2);  // uses its own table
@@ -372,4 +381,40 @@ TEST(ColorTableNotifications, ChangesOfColoursTellTheOwner) {
     c.op(map);
     EXPECT_EQ(map.notifications, c.notifications) << c.what;
   }
+}
+
+TEST(ColorTableNotifications, ColoursOfTheDIBInADeviceContext) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  CountingMap map;
+  map.AppendColor(Red);
+  map.notifications = 0;
+  map.LoadDCColors(dc);  // a context without a DIB: no colours, one notification
+  EXPECT_EQ(map.UsedEntries(), 0);
+  EXPECT_EQ(map.notifications, 1);
+
+  MAXBITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 2;
+  info.bmiHeader.biHeight = 2;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 4;
+  info.bmiHeader.biClrUsed = 3;
+  info.bmiColors[0] = {30, 20, 10, 0};  // blue, green, red
+  info.bmiColors[1] = {0, 0, 255, 0};
+  info.bmiColors[2] = {255, 255, 255, 0};
+  HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                 nullptr, nullptr, 0);
+  ASSERT_NE(dib, nullptr);
+  HGDIOBJ old = SelectObject(dc, dib);
+  map.notifications = 0;
+  map.LoadDCColors(dc);
+  ASSERT_EQ(map.UsedEntries(), 3);
+  EXPECT_EQ(map.GetEntry(0), Color(10, 20, 30));
+  EXPECT_EQ(map.GetEntry(1), Red);
+  EXPECT_EQ(map.GetEntry(2), White);
+  EXPECT_EQ(map.notifications, 2);  // by the loader, then once more
+  SelectObject(dc, old);
+  DeleteObject(dib);
+  DeleteDC(dc);
 }

@@ -1,0 +1,40 @@
+// encode: both animations written to memory, our TGIFImage (the frames read
+// once beforehand) against giflib's EGifPutLine, and the two file sizes.
+#include "bench/Comparisons.h"
+#include "bench/Fixtures.h"
+#include "bench/Giflib.h"
+#include "bench/Ours.h"
+#include "bench/Summary.h"
+
+#include <stdexcept>
+
+namespace bench {
+
+void RegisterEncode() {
+  for (int which : {0, 1}) {
+    const std::string name = std::string("encode_") + AnimationName(which);
+    AddTimedPair(
+        name,
+        [which](benchmark::State& state) {
+          const auto image = ReadImage(AnimationInput(which).file);
+          for (auto _ : state) {
+            TMemoryStream stream;
+            image->SaveToStream(stream);
+            benchmark::DoNotOptimize(stream.Memory());
+          }
+        },
+        [which](benchmark::State& state) {
+          const Animation& animation = AnimationInput(which).animation;
+          for (auto _ : state) benchmark::DoNotOptimize(GiflibWrite(animation).data());
+        });
+    AddMeasurement(name + "_size", [which, name] {
+      const Input& input = AnimationInput(which);
+      const Bytes ours = WriteImage(*ReadImage(input.file));
+      const std::string differs = FramesDiffer(GiflibFile(ours).Gif(), input.animation);
+      if (!differs.empty()) throw std::runtime_error("giflib reads our file with " + differs);
+      ReportSize(name + "_size", static_cast<double>(ours.size()), static_cast<double>(input.file.size()));
+    });
+  }
+}
+
+}  // namespace bench

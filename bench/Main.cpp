@@ -1,0 +1,10 @@
+// Benchmarks of the GIF library against its peers (scripts/bench).
+#include "bench/Comparisons.h"
+#include "bench/Summary.h"
+
+int main(int argc, char** argv) {
+  bench::RegisterDecode();
+  bench::RegisterEncode();
+  bench::RegisterLoadMemory();
+  return bench::RunAll(argc, argv);
+}

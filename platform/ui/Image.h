@@ -1,0 +1,63 @@
+// TImage: the picture control, on a retained surface.
+#pragma once
+
+#include <memory>
+
+#include "platform/graphics/Graphics.h"
+#include "platform/ui/Controls.h"
+
+class QPainter;
+
+// A picture control. All drawing goes to its retained surface, a layer
+// bitmap of the control's size, outside Qt's paint event; the paint event
+// only shows the surface. A change of the picture redraws the surface once
+// the running handler has returned (Update redraws at once). Drawing a
+// graphic may take long: an animation without a thread of its own plays
+// inside the drawing call while the application's events run, and every
+// change of the surface shows at the next paint.
+class TImage : public TControl {
+public:
+  explicit TImage(TWinControl* parent);
+  ~TImage() override;
+
+  TPicture* Picture() { return picture_.get(); }
+  // The canvas of the picture's bitmap (a picture of another kind becomes
+  // an empty bitmap first), as the class library's TImage gives it.
+  TCanvas* Canvas();
+  // The control takes the picture's size.
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool value);
+  // The picture fills the control.
+  bool Stretch() const { return stretch_; }
+  void SetStretch(bool value);
+  // The picture's transparent parts show the control's background.
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool value);
+  void SetBounds(Integer left, Integer top, Integer width, Integer height) override;
+
+  // Draws the picture on the surface now (a hidden control draws when it
+  // is shown); Invalidate draws it once the running handler has returned.
+  void Update();
+  void Invalidate();
+  // Whether a drawing call is running (an animation inside it, say).
+  bool Drawing() const { return drawing_; }
+  // The retained surface (what the control shows).
+  TBitmap& Surface() { return *surface_; }
+  void Paint(QPainter& painter);
+
+private:
+  void PictureChanged();
+  void Schedule();
+
+  // Shared with a running drawing call, which keeps them while it runs,
+  // even when the control goes meanwhile.
+  std::shared_ptr<TPicture> picture_;
+  std::shared_ptr<TBitmap> surface_;
+  std::shared_ptr<bool> alive_;
+  bool autoSize_ = false;
+  bool stretch_ = false;
+  bool transparent_ = false;
+  bool drawing_ = false;
+  bool pending_ = false;
+  bool scheduled_ = false;
+};

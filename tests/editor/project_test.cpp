@@ -1,0 +1,223 @@
+// Opening, browsing, deleting and saving a project made of real GIF files.
+#include <cstdio>
+#include <filesystem>
+
+#include "editor_support.h"
+#include "gif/GIFSubImage.h"
+
+namespace editortest {
+namespace {
+
+const std::string kLoop = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
+
+class ProjectTest : public EditorTest {
+protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    if (!std::filesystem::exists(kLoop)) GTEST_SKIP() << "the shared test data is missing: " << kLoop;
+    // The picture loader opens GIF files once the GIF class is registered.
+    if (!TPicture::FileFormatClass("gif")) TPicture::RegisterFileFormat("gif", "GIF Image", GraphicClassOf<TGIFImage>());
+    Five = Work() + "/five.gif";
+    MakeFiveFrames(Five);
+  }
+  void TearDown() override {
+    DefaultSpeedPercent = 100;
+    EditorTest::TearDown();
+  }
+  // The conformance animation (frames at (0,0), (10,10), (30,30), (60,60))
+  // with a copy of its last frame at (0,60) appended.
+  static void MakeFiveFrames(const std::string& path) {
+    TGIFImage image;
+    image.LoadFromFile(kLoop);
+    auto frame = std::make_unique<TGIFSubImage>(&image);
+    frame->Assign(image.Images->FrameAt(3));
+    frame->SetPlacement(0, 60, frame->Width(), frame->Height());
+    image.AppendFrame(frame.release());
+    image.SaveToFile(path);
+  }
+  // The place of the current frame in the project, which tells the frames apart.
+  static std::pair<Integer, Integer> CurrentPlace() {
+    TGIFSubImage* frame = Rozora->ProjectImage->Images->FrameAt(GifPreview->CurrentFrame);
+    return {frame->Left(), frame->Top()};
+  }
+  static std::string Counter() { return Rozora->StatusBar->Panels(1)->Text(); }
+  // Frame count of a GIF file as ImageMagick reads it.
+  static int PeerFrameCount(const std::string& path) {
+    FILE* pipe = popen(("identify '" + path + "' 2>/dev/null").c_str(), "r");
+    if (!pipe) return -1;
+    int lines = 0;
+    for (int c; (c = fgetc(pipe)) != EOF;) lines += c == '\n';
+    pclose(pipe);
+    return lines;
+  }
+  std::string Five;
+};
+
+TEST_F(ProjectTest, OpeningAGifFileMakesTheProject) {
+  StartAndShow({Five});
+  EXPECT_EQ(Rozora->ProjectOpen, 1);
+  EXPECT_EQ(Rozora->ProjectFileName, Five);
+  EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro: five.gif");
+  ASSERT_NE(Rozora->ProjectImage, nullptr);
+  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 5);
+  // The copy rule: a project read from a GIF file keeps no handlers of its own.
+  EXPECT_FALSE(Rozora->ProjectImage->OnWarningMessage);
+  EXPECT_FALSE(Rozora->ProjectImage->OnProgress);
+  EXPECT_EQ(Rozora->ProjectImage->BackdropColor, clNone);
+  TGIFImage* copy = GifPreview->PreviewCopy();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, Rozora->ProjectImage.get());
+  EXPECT_EQ(copy->Images->Count(), 5);
+  EXPECT_EQ(copy->DrawFlags, 0x065A) << "the play options with neither Run nor Stop down";
+  EXPECT_TRUE(copy->OnProgress);
+  EXPECT_EQ(GifPreview->FrameList->Items().Count(), 5);
+  EXPECT_EQ(GifPreview->FrameList->Items()[4], "5");
+  EXPECT_EQ(GifPreview->FrameList->ItemIndex(), 0);
+  EXPECT_EQ(Counter(), " Frame 1 of 5");
+  EXPECT_EQ(Rozora->StatusBar->Panels(0)->Text(), "Ready");
+  EXPECT_FALSE(GifPreview->PreviewImage->Visible());
+  EXPECT_TRUE(Rozora->SaveButton->Enabled());
+  EXPECT_TRUE(GifPreview->NextFrameButton->Enabled());
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  ASSERT_EQ(Rozora->Lastprojects1->Count(), 1);
+  EXPECT_EQ(Rozora->Lastprojects1->Items(0)->Data, Five);
+}
+
+TEST_F(ProjectTest, NextAndPreviousWrapAtTheEnds) {
+  StartAndShow({Five});
+  GifPreview->PrevFrameButton->Click();
+  EXPECT_EQ(GifPreview->CurrentFrame, 4);
+  EXPECT_EQ(Counter(), " Frame 5 of 5");
+  EXPECT_EQ(GifPreview->FrameList->ItemIndex(), 4);
+  GifPreview->NextFrameButton->Click();
+  EXPECT_EQ(GifPreview->CurrentFrame, 0);
+  EXPECT_EQ(Counter(), " Frame 1 of 5");
+  for (int i = 0; i < 3; ++i) Rozora->Next1->Click();  // the window commands do not step frames
+  EXPECT_EQ(GifPreview->CurrentFrame, 0);
+  GifPreview->NextFrameButton->Click();
+  GifPreview->NextFrameButton->Click();
+  EXPECT_EQ(Counter(), " Frame 3 of 5");
+  GifPreview->FrameList->Choose(3);
+  EXPECT_EQ(GifPreview->CurrentFrame, 3);
+  EXPECT_EQ(Counter(), " Frame 4 of 5");
+}
+
+TEST_F(ProjectTest, DeletingAFrameShowsTheOneAfterItsSuccessor) {
+  struct Case {
+    Integer deleted;  // counted from 0
+    std::pair<Integer, Integer> shown;
+  };
+  // Frames at (0,0), (10,10), (30,30), (60,60) and (0,60).
+  for (const Case& c : {Case{1, {60, 60}}, Case{3, {0, 0}}, Case{4, {0, 0}}}) {
+    SCOPED_TRACE(c.deleted);
+    StartAndShow({Five});
+    GifPreview->FrameList->Choose(c.deleted);
+    Dialogs().ExpectMessage("Are you sure that you want delete this frame?", IDOK, "Warning",
+                            MB_OKCANCEL | MB_ICONINFORMATION);
+    GifPreview->DelButton->Click();
+    EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 4);
+    EXPECT_EQ(GifPreview->PreviewCopy()->Images->Count(), 4) << "the preview has a fresh copy";
+    EXPECT_EQ(CurrentPlace(), c.shown);
+    EXPECT_EQ(GifPreview->FrameList->Items().Count(), 4);
+    EXPECT_EQ(GifPreview->FrameList->ItemIndex(), -1);
+    Dialogs().ExpectMessageDlg("Save changes?", mrNo);
+    Rozora->Close();
+    Finish();
+  }
+}
+
+TEST_F(ProjectTest, DeleteAsksFirstAndKeepsTheOnlyFrame) {
+  StartAndShow({Five});
+  Dialogs().ExpectMessage("Are you sure that you want delete this frame?", IDCANCEL);
+  Rozora->Delete1->Click();
+  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 5);
+  for (int i = 0; i < 4; ++i) {
+    Dialogs().ExpectMessage("Are you sure that you want delete this frame?", IDOK);
+    GifPreview->DelButton->Click();
+  }
+  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 1);
+  GifPreview->DelButton->Click();  // no question: the last frame stays
+  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 1);
+  EXPECT_EQ(Counter(), " Frame 1 of 1");
+}
+
+TEST_F(ProjectTest, TheSpeedIsStoredAsItIsAndTheCopysIsClamped) {
+  StartAndShow({Five});
+  struct Case {
+    Integer value, copy;
+  };
+  for (const Case& c : {Case{2000, 1000}, Case{-5, 0}, Case{150, 150}}) {
+    GifPreview->SpeedEdit->SetValue(c.value);
+    EXPECT_EQ(DefaultSpeedPercent, c.value);
+    EXPECT_EQ(GifPreview->PreviewCopy()->SpeedPercent, c.copy);
+  }
+}
+
+TEST_F(ProjectTest, StopShowsTheStillPictureWithTheStoppedOptions) {
+  StartAndShow({Five});
+  GifPreview->CBThreaded->SetChecked(true);
+  GifPreview->StopGif->Click();
+  EXPECT_TRUE(GifPreview->StopGif->Down());
+  EXPECT_FALSE(GifPreview->PreviewImage->Visible());
+  EXPECT_TRUE(GifPreview->FrameImage->Visible());
+  EXPECT_EQ(GifPreview->PreviewCopy()->DrawFlags, 0x065B);
+}
+
+TEST_F(ProjectTest, SaveAsWritesTheCopyAsAGifFile) {
+  StartAndShow({Five});
+  const std::string target = Work() + "/copy.gif";
+  Dialogs().ExpectFileDialog(Work() + "/copy", TFileDialogKind::Save);  // the dialog adds ".gif"
+  Rozora->Saveas1->Click();
+  EXPECT_EQ(Rozora->ProjectFileName, target);
+  EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro: copy.gif");
+  ASSERT_TRUE(std::filesystem::exists(target));
+  TGIFImage back;
+  back.LoadFromFile(target);
+  EXPECT_EQ(back.Images->Count(), 5);
+  EXPECT_EQ(PeerFrameCount(target), 5) << "ImageMagick reads the written file";
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+TEST_F(ProjectTest, YesToSaveChangesWritesTheProjectAndCloses) {
+  StartAndShow({Five});
+  Dialogs().ExpectMessage("Are you sure that you want delete this frame?", IDOK);
+  GifPreview->DelButton->Click();
+  Dialogs().ExpectMessageDlg("Save changes?", mrYes);
+  Rozora->Close();
+  EXPECT_TRUE(Application->Terminated());
+  TGIFImage back;
+  back.LoadFromFile(Five);
+  EXPECT_EQ(back.Images->Count(), 4);
+  EXPECT_EQ(ReadFile(Work() + "/File.dat"), Five + "\r\n");
+}
+
+TEST_F(ProjectTest, AFailedOpenLeavesNothingThatSaveCouldWrite) {
+  StartAndShow({Five});
+  const std::string broken = Work() + "/broken.gif";
+  WriteFile(broken, "this is no picture");
+  Dialogs().ExpectFileDialog(broken, TFileDialogKind::Open);
+  Dialogs().ExpectMessage("", IDOK);  // the reader's error
+  Rozora->OpenButton->Click();
+  EXPECT_EQ(Rozora->ProjectOpen, 0);
+  EXPECT_EQ(Rozora->ProjectImage, nullptr);
+  EXPECT_EQ(GifPreview->PreviewCopy(), nullptr) << "the previous project's copy is gone";
+  EXPECT_EQ(GifPreview->FrameList->Items().Count(), 0);
+  EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro");
+  EXPECT_FALSE(Rozora->SaveButton->Enabled());
+  EXPECT_EQ(ReadFile(broken), "this is no picture");
+  Rozora->Close();  // no question: nothing is open
+  EXPECT_EQ(ReadFile(Work() + "/File.dat"), Five + "\r\n" + broken + "\r\n");
+}
+
+TEST_F(ProjectTest, ARecentEntryOpensItsFile) {
+  WriteFile(Work() + "/File.dat", Five + "\r\n");
+  StartAndShow();
+  Rozora->Lastprojects1->Items(0)->Click();
+  EXPECT_EQ(Rozora->ProjectOpen, 1);
+  EXPECT_EQ(Rozora->ProjectFileName, Five);
+  EXPECT_TRUE(GifPreview->StopGif->Down());
+  EXPECT_EQ(Rozora->Lastprojects1->Count(), 1);
+}
+
+}  // namespace
+}  // namespace editortest

@@ -1,0 +1,298 @@
+// TJPEGImage against ImageMagick and djpeg: reading, writing, quality,
+// grey scale, 8-bit pictures and damaged data.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "gdi_support.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Jpeg.h"
+
+namespace {
+const char* kConvert = "/usr/bin/convert";
+const char* kDjpeg = "/usr/bin/djpeg";
+
+struct Picture {
+  Integer width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;  // 0xRRGGBB, top row first
+};
+
+Picture Of(TBitmap& b) { return {b.Width(), b.Height(), Colors(b.Canvas()->Handle(), b.Width(), b.Height())}; }
+
+Picture ReadPpm(const std::string& path) {
+  const std::vector<Byte> d = ReadFile(path);
+  Picture p;
+  std::vector<Int64> fields;
+  size_t at = 0;
+  while (fields.size() < 4 && at < d.size()) {
+    if (d[at] == '#') {
+      while (at < d.size() && d[at] != '\n') ++at;
+    } else if (std::isspace(d[at])) {
+      ++at;
+    } else if (d[at] == 'P') {
+      at += 2;
+      fields.push_back(d[at - 1] - '0');
+    } else {
+      Int64 v = 0;
+      while (at < d.size() && std::isdigit(d[at])) v = v * 10 + (d[at++] - '0');
+      fields.push_back(v);
+    }
+  }
+  ++at;
+  p.width = Integer(fields[1]), p.height = Integer(fields[2]);
+  const bool grey = fields[0] == 5;
+  for (; at + (grey ? 0 : 2) < d.size(); at += grey ? 1 : 3)
+    p.pixels.push_back(grey ? d[at] * 0x010101u : std::uint32_t(d[at] << 16 | d[at + 1] << 8 | d[at + 2]));
+  return p;
+}
+
+void WritePpm(const std::string& path, const Picture& p) {
+  std::string head = "P6\n" + std::to_string(p.width) + " " + std::to_string(p.height) + "\n255\n";
+  std::vector<Byte> d(head.begin(), head.end());
+  for (std::uint32_t c : p.pixels) d.push_back(Byte(c >> 16)), d.push_back(Byte(c >> 8)), d.push_back(Byte(c));
+  WriteFile(path, d);
+}
+
+// The largest difference of one channel, and the mean absolute one.
+struct Difference {
+  int largest = 0;
+  double mean = 0;
+};
+Difference Compare(const Picture& a, const Picture& b) {
+  EXPECT_EQ(a.width, b.width);
+  EXPECT_EQ(a.height, b.height);
+  Difference d;
+  if (a.pixels.size() != b.pixels.size()) return {255, 255};
+  Int64 sum = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i)
+    for (int shift : {0, 8, 16}) {
+      const int e = std::abs(int((a.pixels[i] >> shift) & 0xFF) - int((b.pixels[i] >> shift) & 0xFF));
+      d.largest = std::max(d.largest, e);
+      sum += e;
+    }
+  d.mean = double(sum) / (3.0 * double(a.pixels.size()));
+  return d;
+}
+
+// A smooth photo-like picture with a few edges.
+Picture Photo(Integer w, Integer h) {
+  Picture p{w, h, {}};
+  for (Integer y = 0; y < h; ++y)
+    for (Integer x = 0; x < w; ++x) {
+      const int r = int(128 + 100 * std::sin(x / 9.0)), g = int(128 + 100 * std::cos(y / 7.0));
+      const int b = (x / 16 + y / 16) % 2 ? 200 : 40;
+      p.pixels.push_back(std::uint32_t(r << 16 | g << 8 | b));
+    }
+  return p;
+}
+
+std::unique_ptr<TBitmap> BitmapOf(const Picture& p) {
+  auto b = std::make_unique<TBitmap>();
+  b->SetPixelFormat(pf24bit);
+  b->SetSize(p.width, p.height);
+  for (Integer y = 0; y < p.height; ++y) {
+    auto* row = static_cast<Byte*>(b->ScanLine(y));
+    for (Integer x = 0; x < p.width; ++x) {
+      const std::uint32_t c = p.pixels[size_t(y * p.width + x)];
+      row[3 * x] = Byte(c), row[3 * x + 1] = Byte(c >> 8), row[3 * x + 2] = Byte(c >> 16);
+    }
+  }
+  return b;
+}
+
+std::vector<Byte> Encoded(const Picture& p, Integer quality, bool grey = false) {
+  auto b = BitmapOf(p);
+  TJPEGImage jpeg;
+  jpeg.SetCompressionQuality(quality);
+  jpeg.SetGrayscale(grey);
+  jpeg.Assign(b.get());
+  TMemoryStream s;
+  jpeg.SaveToStream(s);
+  return s.Bytes();
+}
+
+Picture Decoded(const std::vector<Byte>& bytes, TJPEGPixelFormat format = jf24Bit) {
+  TJPEGImage jpeg;
+  jpeg.SetPixelFormat(format);
+  TMemoryStream s(bytes);
+  jpeg.LoadFromStream(s);
+  return Of(*jpeg.Bitmap());
+}
+
+bool HavePeers() { return ProgramExists(kConvert) && ProgramExists(kDjpeg); }
+}  // namespace
+
+TEST(TJPEGImage, OursDecodeInImageMagickAndDjpeg) {
+  if (!HavePeers()) GTEST_SKIP() << "ImageMagick's convert or djpeg is not installed";
+  const std::string dir = TempFolder("jpeg-ours");
+  const Picture photo = Photo(61, 37);
+  const std::vector<Byte> bytes = Encoded(photo, 92);
+  WriteFile(dir + "/ours.jpg", bytes);
+  ASSERT_EQ(RunCommand(std::string(kConvert) + " " + dir + "/ours.jpg " + dir + "/im.ppm"), 0);
+  ASSERT_EQ(RunCommand(std::string(kDjpeg) + " -outfile " + dir + "/dj.ppm " + dir + "/ours.jpg"), 0);
+  const Picture ours = Decoded(bytes);
+  for (const char* peer : {"/im.ppm", "/dj.ppm"}) {
+    const Difference d = Compare(ours, ReadPpm(dir + peer));
+    EXPECT_LE(d.largest, 3) << peer;
+    EXPECT_LT(d.mean, 0.5) << peer;
+  }
+  EXPECT_LT(Compare(ours, photo).mean, 4.0) << "quality 92 stays near the picture";
+}
+
+TEST(TJPEGImage, ImageMagicksFilesLoadNearItsOwnDecoding) {
+  if (!HavePeers()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  const std::string dir = TempFolder("jpeg-im");
+  WritePpm(dir + "/in.ppm", Photo(50, 40));
+  struct Case {
+    const char* name;
+    const char* options;
+  };
+  const Case cases[] = {{"baseline", "-quality 85"},
+                        {"progressive", "-quality 85 -interlace Plane"},
+                        {"4:4:4", "-quality 95 -sampling-factor 1x1"},
+                        {"grey", "-quality 90 -colorspace Gray"},
+                        {"cmyk", "-quality 95 -colorspace CMYK"}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(RunCommand(std::string(kConvert) + " " + dir + "/in.ppm " + c.options + " " + dir + "/im.jpg"), 0) << c.name;
+    ASSERT_EQ(RunCommand(std::string(kConvert) + " " + dir + "/im.jpg -colorspace sRGB -type TrueColor " + dir + "/im.ppm"), 0)
+        << c.name;
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(dir + "/im.jpg");
+    EXPECT_EQ(jpeg.Width(), 50) << c.name;
+    EXPECT_EQ(jpeg.Height(), 40) << c.name;
+    const Difference d = Compare(Of(*jpeg.Bitmap()), ReadPpm(dir + "/im.ppm"));
+    EXPECT_LE(d.largest, std::string(c.name) == "cmyk" ? 12 : 3) << c.name;
+    EXPECT_LT(d.mean, 1.0) << c.name;
+    if (std::string(c.name) == "grey") {
+      EXPECT_EQ(jpeg.Bitmap()->PixelFormat(), pf8bit) << "grey pictures are read at 8 bits";
+    }
+  }
+}
+
+TEST(TJPEGImage, QualityAndGreyScaleHaveTheirEffect) {
+  const Picture photo = Photo(64, 64);
+  const std::vector<Byte> low = Encoded(photo, 10), high = Encoded(photo, 95), zero = Encoded(photo, 0);
+  EXPECT_LT(low.size(), high.size() / 2);
+  EXPECT_LE(zero.size(), low.size()) << "quality 0 is the lowest";
+  EXPECT_GT(Compare(Decoded(low), photo).mean, 2 * Compare(Decoded(high), photo).mean);
+  const std::vector<Byte> grey = Encoded(photo, 90, true);
+  EXPECT_LT(grey.size(), high.size());
+  const Picture greyPicture = Decoded(grey);
+  for (std::uint32_t c : greyPicture.pixels) ASSERT_EQ(c, (c & 0xFF) * 0x010101u) << "every pixel grey";
+  TJPEGImage jpeg;
+  TMemoryStream s(grey);
+  jpeg.LoadFromStream(s);
+  EXPECT_EQ(jpeg.Bitmap()->PixelFormat(), pf8bit);
+  EXPECT_EQ(GetPaletteEntries(jpeg.Palette(), 0, 0, nullptr), 256u);
+  // A picture given as a bitmap is compressed again when its options change.
+  auto b = BitmapOf(photo);
+  TJPEGImage fromBitmap;
+  fromBitmap.Assign(b.get());
+  TMemoryStream first, second;
+  fromBitmap.SaveToStream(first);
+  fromBitmap.SetCompressionQuality(20);
+  fromBitmap.SaveToStream(second);
+  EXPECT_LT(second.Size(), first.Size());
+}
+
+TEST(TJPEGImage, EightBitPictures) {
+  const std::vector<Byte> bytes = Encoded(Photo(40, 30), 90);
+  TJPEGImage jpeg;
+  TMemoryStream s(bytes);
+  jpeg.LoadFromStream(s);
+  EXPECT_EQ(jpeg.Bitmap()->PixelFormat(), pf24bit);
+  jpeg.SetPixelFormat(jf8Bit);
+  EXPECT_EQ(jpeg.Bitmap()->PixelFormat(), pf8bit) << "quantised by the library";
+  EXPECT_LT(Compare(Of(*jpeg.Bitmap()), Decoded(bytes)).mean, 20.0);
+  SetScreenBitsPerPixel(8);
+  TJPEGImage onPalette;
+  TMemoryStream again(bytes);
+  onPalette.LoadFromStream(again);
+  EXPECT_EQ(onPalette.Bitmap()->PixelFormat(), pf8bit) << "on a palette display";
+  SetScreenBitsPerPixel(24);
+}
+
+TEST(TJPEGImage, PicturesFilesAndCopies) {
+  const std::string dir = TempFolder("jpeg-files");
+  auto b = BitmapOf(Photo(20, 10));
+  TJPEGImage jpeg;
+  EXPECT_TRUE(jpeg.Empty());
+  jpeg.Assign(b.get());
+  EXPECT_EQ(jpeg.Width(), 20);
+  jpeg.SaveToFile(dir + "/a.JPG");
+  TPicture picture;
+  picture.LoadFromFile(dir + "/a.JPG");
+  ASSERT_NE(dynamic_cast<TJPEGImage*>(picture.Graphic()), nullptr);
+  EXPECT_EQ(picture.Width(), 20);
+  std::filesystem::copy_file(dir + "/a.JPG", dir + "/b.jpeg");
+  picture.LoadFromFile(dir + "/b.jpeg");
+  EXPECT_EQ(picture.Height(), 10);
+  TBitmap decoded;
+  decoded.Assign(picture.Graphic());
+  EXPECT_EQ(decoded.Width(), 20);
+  EXPECT_EQ(decoded.PixelFormat(), pf24bit);
+  TJPEGImage copy;
+  copy.Assign(picture.Graphic());
+  TMemoryStream a, c;
+  static_cast<TJPEGImage*>(picture.Graphic())->SaveToStream(a);
+  copy.SaveToStream(c);
+  EXPECT_EQ(a.Bytes(), c.Bytes()) << "loaded data is written as it was";
+  EXPECT_THROW(copy.SetWidth(5), EInvalidGraphicOperation);
+  TBitmap canvas;
+  canvas.SetSize(40, 20);
+  canvas.Canvas()->StretchDraw(Rect(0, 0, 40, 20), &copy);
+  EXPECT_NE(canvas.Canvas()->Pixels(39, 19), clWhite);
+}
+
+TEST(TJPEGImage, DamagedDataRaisesClearErrors) {
+  const std::vector<Byte> good = Encoded(Photo(24, 16), 80);
+  size_t sof = 0;
+  for (size_t i = 0; i + 1 < good.size(); ++i)
+    if (good[i] == 0xFF && good[i + 1] == 0xC0) sof = i;
+  ASSERT_GT(sof, 0u);
+  struct Case {
+    const char* what;
+    std::vector<Byte> bytes;
+    const char* message;
+  };
+  std::vector<Byte> huge = good;
+  huge[sof + 5] = 0x75, huge[sof + 6] = 0x30, huge[sof + 7] = 0x75, huge[sof + 8] = 0x30;  // 30000 x 30000
+  std::vector<Byte> zero = good;
+  zero[sof + 7] = 0, zero[sof + 8] = 0;
+  const Case cases[] = {
+      {"not a JPEG file", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}, "JPEG image is not valid"},
+      {"only the start marker", {0xFF, 0xD8}, "JPEG image is not valid"},
+      {"size beyond any data", huge, "too large"},
+      {"width 0", zero, "JPEG image is not valid"},
+      {"cut after the header", std::vector<Byte>(good.begin(), good.begin() + Int64(good.size() / 2)),
+       "JPEG image is not valid"},
+  };
+  for (const Case& c : cases) {
+    try {
+      TJPEGImage jpeg;
+      TMemoryStream s(c.bytes);
+      jpeg.LoadFromStream(s);
+      jpeg.Bitmap();
+      ADD_FAILURE() << c.what << ": read";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+    }
+  }
+  // Every cut of the file is refused or read, never more.
+  for (size_t n = 1; n < good.size(); n += 7) {
+    TJPEGImage jpeg;
+    TMemoryStream s(std::vector<Byte>(good.begin(), good.begin() + Int64(n)));
+    EXPECT_THROW(
+        {
+          jpeg.LoadFromStream(s);
+          jpeg.Bitmap();
+        },
+        EInvalidGraphic)
+        << n;
+  }
+  TJPEGImage empty;
+  TMemoryStream nothing;
+  empty.LoadFromStream(nothing);
+  EXPECT_TRUE(empty.Empty());
+}

@@ -1,0 +1,134 @@
+// The picture control on its retained surface.
+#include <QApplication>
+#include <QImage>
+#include <QTimer>
+
+#include "platform/classes/Application.h"
+#include "platform/ui/Image.h"
+#include "ui_support.h"
+
+namespace uitest {
+namespace {
+
+// A picture that draws itself in steps, letting the application's events
+// run between them, as an animation without a thread of its own does.
+class TSteppedGraphic : public TGraphic {
+public:
+  static inline int Steps = 0;
+  static inline std::function<void(int)> OnStep;
+  bool GetEmpty() override { return false; }
+  Integer GetWidth() override { return 8; }
+  Integer GetHeight() override { return 8; }
+  void SetWidth(Integer) override {}
+  void SetHeight(Integer) override {}
+  void LoadFromStream(TStream&) override {}
+  void SaveToStream(TStream&) override {}
+  void Assign(TPersistent* source) override {
+    if (!dynamic_cast<TSteppedGraphic*>(source)) TGraphic::Assign(source);
+  }
+  void Draw(TCanvas& canvas, const TRect& rect) override {
+    for (int step = 0; step < Steps; ++step) {
+      canvas.Brush()->SetColor(step % 2 ? clRed : clBlue);
+      canvas.FillRect(rect);
+      if (OnStep) OnStep(step);
+      CustomApplication.ProcessMessages();
+    }
+  }
+};
+
+class ImageTest : public UiTest {
+protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    TPicture::RegisterFileFormat("stepped", "Stepped", GraphicClassOf<TSteppedGraphic>());
+    form = Application->AddForm(std::make_unique<TForm>());
+    form->SetBounds(0, 0, 300, 200);
+    form->Show();
+    image = form->Add<TImage>(form);
+  }
+  void TearDown() override {
+    TPicture::UnregisterGraphicClass(GraphicClassOf<TSteppedGraphic>());
+    TSteppedGraphic::OnStep = nullptr;
+    UiTest::TearDown();
+  }
+  static std::unique_ptr<TBitmap> Filled(Integer width, Integer height, TColor color) {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetSize(width, height);
+    bitmap->Canvas()->Brush()->SetColor(color);
+    bitmap->Canvas()->FillRect(Rect(0, 0, width, height));
+    return bitmap;
+  }
+  // What the control shows at (x, y), as the screen would.
+  QRgb Shown(int x, int y) { return image->Widget()->grab().toImage().pixel(x, y) & 0xFFFFFF; }
+  TForm* form = nullptr;
+  TImage* image = nullptr;
+};
+
+TEST_F(ImageTest, APictureShowsAfterTheHandlerAndAssigningCopiesIt) {
+  auto source = Filled(10, 6, clRed);
+  image->SetAutoSize(true);
+  image->Picture()->Assign(source.get());
+  source->Canvas()->Brush()->SetColor(clBlue);
+  source->Canvas()->FillRect(Rect(0, 0, 10, 6));
+  EXPECT_EQ(image->Width(), 10);
+  EXPECT_EQ(image->Height(), 6);
+  Settle();
+  EXPECT_EQ(ColorToRGB(image->Surface().Canvas()->Pixels(3, 3)), ColorToRGB(clRed));
+  EXPECT_EQ(Shown(3, 3), 0xFF0000u) << "the paint shows the surface";
+}
+
+TEST_F(ImageTest, StretchFillsTheControl) {
+  auto source = Filled(2, 2, clBlue);
+  image->SetBounds(0, 0, 40, 30);
+  image->Picture()->Assign(source.get());
+  image->Update();
+  EXPECT_EQ(ColorToRGB(image->Surface().Canvas()->Pixels(20, 20)), ColorToRGB(image->Surface().Canvas()->Pixels(0, 29)));
+  EXPECT_NE(ColorToRGB(image->Surface().Canvas()->Pixels(20, 20)), ColorToRGB(clBlue));
+  image->SetStretch(true);
+  image->Update();
+  EXPECT_EQ(ColorToRGB(image->Surface().Canvas()->Pixels(39, 29)), ColorToRGB(clBlue));
+}
+
+TEST_F(ImageTest, ALongDrawingCallLeavesTheWindowResponsive) {
+  image->SetBounds(0, 0, 8, 8);
+  TSteppedGraphic::Steps = 6;
+  std::vector<QRgb> shown;
+  int timerRuns = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++timerRuns; });
+  timer.start(0);
+  TSteppedGraphic::OnStep = [&](int step) {
+    EXPECT_TRUE(image->Drawing());
+    if (step == 2 || step == 3) shown.push_back(Shown(4, 4));
+    if (step == 3) {
+      // A change of the picture while it draws is drawn once the call ends.
+      auto green = Filled(8, 8, clLime);
+      image->Picture()->Assign(green.get());
+    }
+  };
+  TSteppedGraphic picture;
+  image->Picture()->Assign(&picture);
+  image->Update();
+  EXPECT_GT(timerRuns, 0) << "events ran during the drawing call";
+  EXPECT_EQ(shown, (std::vector<QRgb>{0x0000FFu, 0xFF0000u})) << "each step showed at a paint";
+  EXPECT_FALSE(image->Drawing());
+  Settle();
+  EXPECT_EQ(Shown(4, 4), 0x00FF00u);
+}
+
+TEST_F(ImageTest, AWindowFreedDuringItsPicturesDrawingCallIsSafe) {
+  TSteppedGraphic::Steps = 4;
+  int steps = 0;
+  TSteppedGraphic::OnStep = [&](int step) {
+    steps = step + 1;
+    // The window goes while the picture still draws into its surface.
+    if (step == 1) Application->FreeForm(form);
+  };
+  TSteppedGraphic picture;
+  image->Picture()->Assign(&picture);
+  image->Update();
+  EXPECT_EQ(steps, 4) << "the drawing call ran to its end on the kept surface";
+}
+
+}  // namespace
+}  // namespace uitest
