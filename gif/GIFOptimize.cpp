@@ -79,18 +79,18 @@ TGIFAppExtNSLoop* FirstLoopExtension(TGIFImage& image, Integer& frameIndex) {
   return nullptr;
 }
 
-TGIFRect Intersection(const TGIFRect& a, const TGIFRect& b) {
-  TGIFRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+TRect Intersection(const TRect& a, const TRect& b) {
+  TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
              std::min(a.Bottom, b.Bottom)};
-  if (r.Left >= r.Right || r.Top >= r.Bottom) return TGIFRect{};
+  if (r.Left >= r.Right || r.Top >= r.Bottom) return TRect{};
   return r;
 }
 
-bool IsEmptyRect(const TGIFRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
+bool IsEmptyRect(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
 
 // The smallest rectangle, in the frame's own coordinates, that holds a
 // pixel other than index; false when there is none.
-bool OpaqueBounds(const TGIFSubImage& frame, Byte index, TGIFRect& box) {
+bool OpaqueBounds(const TGIFSubImage& frame, Byte index, TRect& box) {
   const Integer width = frame.Width(), height = frame.Height();
   Integer left = width, right = -1, top = -1, bottom = -1;
   for (Integer y = 0; y < height; ++y) {
@@ -106,7 +106,7 @@ bool OpaqueBounds(const TGIFSubImage& frame, Byte index, TGIFRect& box) {
     bottom = y;
   }
   if (top < 0) return false;
-  box = TGIFRect{left, top, right + 1, bottom + 1};
+  box = TRect{left, top, right + 1, bottom + 1};
   return true;
 }
 
@@ -191,7 +191,7 @@ private:
       if ((disposal != dmBackground && disposal != dmPrevious) || next.TransparencyOn ||
           DisposalOf(next) > dmBackground)
         continue;
-      const TGIFRect overlap = Intersection(frame.FrameRect(), next.FrameRect());
+      const TRect overlap = Intersection(frame.FrameRect(), next.FrameRect());
       if (IsEmptyRect(overlap)) continue;
       if (overlap == frame.FrameRect()) frame.ControlExtension->StoreDisposal(dmNone);
       Report();
@@ -247,7 +247,7 @@ private:
       Step();
       TGIFSubImage& frame = Frame(i);
       if (frame.IsEmptyFrame() || !frame.TransparencyOn || !frame.ControlExtension) continue;
-      TGIFRect box;
+      TRect box;
       if (OpaqueBounds(frame, frame.ControlExtension->QueryTransparentIndex(), box)) {
         // A frame whose area is restored to the background afterwards keeps
         // its size: the whole area is cleared.
@@ -335,7 +335,7 @@ void TGIFImage::Streamline(TStreamlineFlags options, TReductionMethod method, TD
 
 void TGIFSubImage::TrimTransparentBorder() {
   if (IsEmptyFrame() || !TransparencyOn || ControlExtension == nullptr) return;
-  TGIFRect box;
+  TRect box;
   if (!OpaqueBounds(*this, ControlExtension->QueryTransparentIndex(), box)) {
     Reset();
     return;
@@ -361,7 +361,7 @@ void TGIFSubImage::BlankUnchanged(TGIFSubImage* previous) {
   if (IsEmptyFrame() || previous == nullptr || previous->IsEmptyFrame()) return;
   // Only a frame that stays in place shows its pixels under this one.
   if (DisposalOf(*previous) > dmNoDisposal) return;
-  const TGIFRect overlap = Intersection(FrameRect(), previous->FrameRect());
+  const TRect overlap = Intersection(FrameRect(), previous->FrameRect());
   if (IsEmptyRect(overlap)) return;
   const bool wasTransparent = TransparencyOn && ControlExtension != nullptr;
   bool known = wasTransparent;
