@@ -174,6 +174,7 @@ void TRozora::BuildMenus() {
   Open1->OnClick = [this](TPersistent* s) { OpenButtonClick(s); };
   Save1->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
   Saveas1->OnClick = [this](TPersistent* s) { Saveas1Click(s); };
+  Optimize1->OnClick = [this](TPersistent* s) { Optimize1Click(s); };
   Close1->OnClick = [this](TPersistent* s) { CloseButtonClick(s); };
   Delete1->OnClick = [](TPersistent* s) { GifPreview->DelButtonClick(s); };
   Cascade1->OnClick = [this](TPersistent*) { Cascade(); };
@@ -473,6 +474,11 @@ void TRozora::Saveas1Click(TPersistent* Sender) {
   ProjectFileName = SaveGif->FileName;
   SetCaption(std::string(kBaseCaption) + ": " + ExtractFileName(ProjectFileName));
   SaveButtonClick(Sender);
+}
+
+void TRozora::Optimize1Click(TPersistent*) {
+  if (ProjectOpen != 1) return;
+  if (TGIFImage* copy = GifPreview->PreviewCopy()) copy->MergeColorTables();
 }
 
 void TRozora::SaveButtonClick(TPersistent*) {
