@@ -188,12 +188,7 @@ void TRozora::BuildMenus() {
 
 TToolButton* TRozora::Button(TToolBar* bar, const std::string& glyph, const std::string& hint,
                              TToolButtonStyle style, TStandardGlyph picture) {
-  TToolButton* button = Add<TToolButton>(bar);
-  button->SetStyle(style);
-  button->SetCaption(glyph);
-  if (picture != TStandardGlyph::None) button->SetGlyph(picture);
-  button->SetHint(hint);
-  return button;
+  return MakeToolButton(*this, bar, style, glyph, hint, picture);
 }
 
 void TRozora::Separator(TToolBar* bar) { Add<TToolButton>(bar)->SetStyle(tbsSeparator); }

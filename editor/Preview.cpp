@@ -79,12 +79,7 @@ TGifPreview::~TGifPreview() {
 
 TToolButton* TGifPreview::Button(const std::string& glyph, const std::string& hint, TToolButtonStyle style,
                                  TStandardGlyph picture) {
-  TToolButton* button = Add<TToolButton>(ToolBar1);
-  button->SetStyle(style);
-  button->SetCaption(glyph);
-  if (picture != TStandardGlyph::None) button->SetGlyph(picture);
-  button->SetHint(hint);
-  return button;
+  return MakeToolButton(*this, ToolBar1, style, glyph, hint, picture);
 }
 
 TCheckBox* TGifPreview::Box(TWinControl* page, const std::string& caption, Integer left, Integer top,
