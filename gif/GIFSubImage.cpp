@@ -217,6 +217,7 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
   if (Descriptor.Packed & idLocalColorTable)
     LocalTable->ReadTable(stream, 1 << ((Descriptor.Packed & idColorTableSize) + 1));
   DecodeData(stream);
+  if (RenderWhileLoading) RenderedBitmap();
 }
 
 void TGIFSubImage::DecodeData(TStream& stream) {

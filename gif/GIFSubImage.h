@@ -107,6 +107,32 @@ public:
   // bitmap in another palette is dropped and the image told of the change.
   void ReplacePalette(HPALETTE palette);
 
+  // Rendering. The cached bitmap, rendered first when there is none: 8 bits
+  // per pixel in the colours of CurrentPalette, dithered to the web-safe
+  // cube when the image dithers. It stays the frame's; callers may draw on
+  // it. None for an empty frame and when a progress handler aborted.
+  TBitmap* RenderedBitmap();
+  // Drops the cached bitmap; with a bitmap, the frame is then rebuilt from
+  // its picture (left and top stay). The bitmap may be the cached one.
+  void ReplaceBitmap(TBitmap* bitmap);
+  // True renders now, false drops the cached bitmap.
+  void SetBitmapCached(bool cached);
+  // An empty new bitmap in place of the cached one.
+  void FreshBitmap();
+  // Renders again when the mask is stale and the frame transparent; true
+  // when there is a mask.
+  bool MaskReady();
+  // New bitmaps owned by the caller; the mask is built as well when it is
+  // stale and the frame transparent.
+  std::unique_ptr<TBitmap> RenderDirect();
+  std::unique_ptr<TBitmap> RenderDithered();
+  // Called by a graphic control extension of this frame that is being
+  // freed: the frame's link moves on to the next one in the list, and the
+  // transparency mirror follows the linked extension.
+  void ControlExtensionFreed(TGIFGraphicControlExtension* extension);
+  // A bitmap target takes a copy of the rendered bitmap; others are refused.
+  void AssignTo(TPersistent* dest) override;
+
   // The frame's data, named as in the file format.
   TGIFImageDescriptor Descriptor;
   std::unique_ptr<Byte[]> PixelBuffer;
