@@ -91,6 +91,7 @@ public:
 
   // Copies another frame: descriptor, transparency, pixels, local table and
   // extensions (which then belong to this frame); none empties the frame.
+  // Bitmaps, other pictures and TPicture are imported (ImportBitmap below).
   void Assign(TPersistent* source) override;
 
   // Caches of the rendering.
@@ -133,6 +134,32 @@ public:
   // A bitmap target takes a copy of the rendered bitmap; others are refused.
   void AssignTo(TPersistent* dest) override;
 
+  // Import from pictures, the other sources of Assign. The frame is rebuilt
+  // from the picture (left and top stay) and keeps the converted bitmap as
+  // its cached bitmap. Bitmaps of 1, 4 and 8 bits keep their colours and
+  // indices; others are reduced with the image's reduction settings.
+  void ImportBitmap(TBitmap& bitmap);
+  // Icons and metafiles are drawn on a bitmap and carry their transparency
+  // into the frame; other pictures are copied to a bitmap first.
+  void ImportGraphic(TGraphic& graphic);
+  // The pixels and the local table from the rows of a bitmap of the given
+  // depth (ImportRows24 reads any other depth as 24 bits), which covers the
+  // frame.
+  void ImportRows1(TBitmap& bitmap);
+  void ImportRows4(TBitmap& bitmap);
+  void ImportRows8(TBitmap& bitmap);
+  void ImportRows24(TBitmap& bitmap);
+  // Pixels where the mask (at least the frame's size) is not black become a
+  // new transparent colour, black appended to the local table, with a new
+  // graphic control extension; nothing happens when no pixel changes or the
+  // table has no room.
+  void TransparencyFromMask(TBitmap& mask);
+  // The same for a bitmap handle, which stays the caller's.
+  void TransparencyFromHandle(HBITMAP mask);
+  void IconTransparency(TIcon& icon);
+  // Where the metafile leaves its background, the frame is transparent.
+  void MetafileTransparency(TGraphic& graphic);
+
   // The frame's data, named as in the file format.
   TGIFImageDescriptor Descriptor;
   std::unique_ptr<Byte[]> PixelBuffer;
@@ -155,3 +182,9 @@ private:
   // Fresh pixels of undefined value.
   void AllocateUnset();
 };
+
+// The graphic drawn at (0, 0) on the bitmap, which takes its size and 24
+// bits per pixel (white where the graphic does not paint); DrawPictureOnColor
+// fills it with the colour first.
+void DrawPictureOnBitmap(TBitmap& bitmap, TGraphic& graphic);
+void DrawPictureOnColor(TBitmap& bitmap, TGraphic& graphic, TColor color);

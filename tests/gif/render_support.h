@@ -26,6 +26,13 @@ TGIFGraphicControlExtension* AddControl(TGIFSubImage& frame, Integer transparent
 // A bit of a monochrome bitmap: true where it is white (1).
 bool MaskBit(HBITMAP mask, Integer x, Integer y);
 
+// A bitmap of 1, 4 or 8 bits with the colour table and the pixel values
+// (rows from the top).
+std::unique_ptr<TBitmap> IndexedBitmap(TPixelFormat format, Integer width, Integer height,
+                                       const std::vector<Rgb>& table, const std::vector<Byte>& values);
+// A monochrome bitmap, 1 where set is true (rows from the top).
+HBITMAP MonochromeBitmap(Integer width, Integer height, const std::vector<bool>& set);
+
 // The notifications an image sent, as "stage percent text".
 struct ProgressLog {
   std::vector<std::string> entries;
