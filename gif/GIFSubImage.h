@@ -160,6 +160,16 @@ public:
   // Where the metafile leaves its background, the frame is transparent.
   void MetafileTransparency(TGraphic& graphic);
 
+  // Drawing. The frame's place on the logical screen mapped into a target
+  // rectangle (the platform's multiply-divide).
+  TRect ScaledBounds(const TRect& target);
+  // The frame in proportion to the logical screen inside the target, or
+  // repeated at the screen's size over it; transparent through the mask.
+  void PaintOn(TCanvas& canvas, const TRect& target, bool transparent, bool tile);
+  // The rendered bitmap stretched into the rectangle, or tiled over it.
+  // Nothing is drawn when there is none.
+  void PaintStretched(TCanvas& canvas, const TRect& rect, bool transparent, bool tile);
+
   // The frame's data, named as in the file format.
   TGIFImageDescriptor Descriptor;
   std::unique_ptr<Byte[]> PixelBuffer;
@@ -188,3 +198,12 @@ private:
 // fills it with the colour first.
 void DrawPictureOnBitmap(TBitmap& bitmap, TGraphic& graphic);
 void DrawPictureOnColor(TBitmap& bitmap, TGraphic& graphic, TColor color);
+
+// Copies the source through a monochrome mask onto the destination,
+// stretched from the source's size to the destination's: where the mask is
+// 1 the destination stays, where it is 0 the source is taken. The mask DC
+// holds the mask bitmap. Raises EOutOfResources when a DC or bitmap cannot
+// be made.
+bool TransparentBlit(HDC dest, Integer x, Integer y, Integer width, Integer height, HDC source,
+                     Integer sx, Integer sy, Integer swidth, Integer sheight, HDC mask, Integer mx,
+                     Integer my);
