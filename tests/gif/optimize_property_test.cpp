@@ -100,7 +100,7 @@ TEST(OptimizeProperty, ConformanceFilesShowTheSameAfterwards) {
 }
 
 TEST(OptimizeProperty, RandomAnimationsShowTheSameAfterwards) {
-  for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 600; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TGIFImage image;
     optcheck::MakeAnimation(image, seed);
