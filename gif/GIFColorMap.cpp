@@ -367,9 +367,11 @@ void TGIFGlobalColorMap::RemapPixels(const TColorIndexMap& map) {
 
 Integer TGIFGlobalColorMap::KeptEntries() {
   // Everything up to the highest index that the header or a plain text
-  // extension names stays.
+  // extension names stays; an index that lay beyond the table names nothing.
   Integer kept = 0;
-  auto keep = [&](Byte newIndex) { kept = std::max(kept, Integer(newIndex) + 1); };
+  auto keep = [&](Byte newIndex) {
+    if (newIndex < UsedEntries()) kept = std::max(kept, Integer(newIndex) + 1);
+  };
   if (header_) keep(header_->BackgroundIndex());
   ForTextExtensions(ImageOf(header_), [&](TGIFTextExtension& text) {
     keep(text.TextForeground);

@@ -17,7 +17,7 @@ Integer BitsForColors(Integer count) {
   return bits;
 }
 
-void PutByte(TStream& stream, Byte value) { (void)stream.Write(&value, 1); }
+void PutByte(TStream& stream, Byte value) { stream.WriteBuffer(&value, 1); }
 
 Byte GetByte(TStream& stream) {
   Byte value = 0;
@@ -34,7 +34,7 @@ void WriteSubBlockStrings(TStream& stream, const TStrings& lines) {
     for (size_t pos = 0; pos < line.size(); pos += 255) {
       const Byte n = static_cast<Byte>(std::min<size_t>(255, line.size() - pos));
       PutByte(stream, n);
-      (void)stream.Write(line.data() + pos, n);
+      stream.WriteBuffer(line.data() + pos, n);
     }
   }
   PutByte(stream, 0);

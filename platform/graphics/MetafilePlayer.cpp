@@ -5,6 +5,7 @@
 #include <memory>
 #include <numbers>
 
+#include "platform/graphics/BmpFormat.h"
 #include "platform/graphics/MetafileText.h"
 
 namespace {
@@ -20,7 +21,7 @@ constexpr Integer kTransparent = 1, kOpaque = 2;
 constexpr Integer kAlternate = 1, kWinding = 2;
 constexpr Integer kR2Not = 6, kR2CopyPen = 13;
 constexpr Integer kTextUpdateCP = 1;
-constexpr Cardinal kEtoOpaque = 2, kEtoClipped = 4, kEtoPdy = 0x2000;
+constexpr Cardinal kEtoOpaque = 2, kEtoClipped = 4, kEtoGlyphIndex = 0x10, kEtoPdy = 0x2000;
 constexpr Cardinal kDibPalColors = 1;
 constexpr size_t kMaxSavedStates = 65536;
 constexpr size_t kMaxPaletteEntries = 1024;
@@ -120,6 +121,7 @@ struct TMfObject {
   Integer PenStyle = 0;
   double PenWidth = 0;  // logical units; 0 draws one pixel
   bool Cosmetic = false;
+  bool Geometric = false;  // made by ExtCreatePen: styles stay at any width
   bool NullPen = false;
   // Brushes
   TRasterBrush::Kind BrushStyle = TRasterBrush::Solid;
@@ -207,6 +209,8 @@ private:
   TRasterPen PenOf() const;
   std::shared_ptr<TRasterImage> ReadDib(const TMetafileParams& bmi, const TMetafileParams* bits,
                                         Cardinal usage, Integer rows = -1) const;
+  static std::shared_ptr<TRasterImage> ReadRunLengthDib(const TMetafileParams& bmi,
+                                                        const TMetafileParams* bits, Integer rows);
   std::shared_ptr<TRasterImage> ReadPackedDib(const TMetafileParams& p, size_t offset,
                                               Cardinal usage) const;
 
@@ -568,7 +572,7 @@ TRasterPen TPlayer::PenOf() const {
   pen.Style = o->PenStyle;
   pen.Color = Color(o->Color);
   pen.Width = o->Cosmetic ? 1 : std::min(o->PenWidth * map_.Scale(), 1e6);
-  if (pen.Width > 1) pen.Style = 0;  // wide pens draw solid
+  if (pen.Width > 1 && !o->Geometric) pen.Style = 0;  // wide pens of CreatePen draw solid
   return pen;
 }
 
@@ -594,6 +598,8 @@ std::shared_ptr<TRasterImage> TPlayer::ReadDib(const TMetafileParams& bmi, const
   } else {
     bmi.Fail(Format("holds a bitmap header of %d bytes", headerSize));
   }
+  if ((compression == BI_RLE8 && im->Bpp == 8) || (compression == BI_RLE4 && im->Bpp == 4))
+    return ReadRunLengthDib(bmi, bits, rows);
   const bool knownDepth = im->Bpp == 1 || im->Bpp == 4 || im->Bpp == 8 || im->Bpp == 16 ||
                           im->Bpp == 24 || im->Bpp == 32;
   // Compressed and embedded-image bitmaps are not drawn.
@@ -631,6 +637,34 @@ std::shared_ptr<TRasterImage> TPlayer::ReadDib(const TMetafileParams& bmi, const
     bmi.Fail(Format("holds %d bytes of bitmap rows, less than %d rows of %d bytes", packed.Size(),
                     im->Height, im->Stride));
   im->Bits = packed.Data();
+  return im;
+}
+
+std::shared_ptr<TRasterImage> TPlayer::ReadRunLengthDib(const TMetafileParams& bmi,
+                                                        const TMetafileParams* bits, Integer rows) {
+  // The bitmap reader of BMP files decodes the runs into a DIB section,
+  // whose pixels the image then reads.
+  std::vector<Byte> bytes(bmi.Data(), bmi.Data() + bmi.Size());
+  if (bits) bytes.insert(bytes.end(), bits->Data(), bits->Data() + bits->Size());
+  TMemoryStream stream(std::move(bytes));
+  DibInfo dib;
+  ReadDibInfo(stream, stream.Size(), 1, dib);
+  const Int64 at = bits ? Int64(bmi.Size()) : dib.headerBytes;
+  stream.SetPosition(at);
+  HBITMAP section = ReadDibPixels(stream, dib, stream.Size() - at);
+  auto im = std::make_shared<TRasterImage>();
+  im->Owner = std::shared_ptr<void>(section, [](void* h) { ::DeleteObject(static_cast<HBITMAP>(h)); });
+  im->Width = dib.width;
+  im->Height = rows >= 0 ? std::min(dib.height, rows) : dib.height;
+  im->Bpp = dib.bpp;
+  im->BottomUp = !dib.topDown;
+  im->Stride = dib.stride;
+  im->Bits = static_cast<const Byte*>(DIBSectionBits(section));
+  const Integer entries = Integer(std::min<Int64>(dib.info.bmiHeader.biClrUsed ? dib.info.bmiHeader.biClrUsed : 256, 256));
+  for (Integer i = 0; i < entries; ++i) {
+    const RGBQUAD& q = dib.info.bmiColors[i];
+    im->Table.push_back(TRasterColor(q.rgbBlue | q.rgbGreen << 8 | q.rgbRed << 16));
+  }
   return im;
 }
 
@@ -991,7 +1025,9 @@ void TPlayer::Text(double x, double y, const std::u32string& text, const std::ve
   if (rect && (options & kEtoClipped)) ClipBox(*rect, false);
 
   TMetafileTextRun run;
-  run.Text = text;
+  // Glyph numbers belong to the font the picture was made with, which is not
+  // the face drawn here: such text is left out.
+  if (!(options & kEtoGlyphIndex)) run.Text = text;
   for (double d : dx) run.Advances.push_back(d * xScale);
   run.Origin = Dev(x, y);
   run.Align = dc_.TextAlign & ~kTextUpdateCP;
@@ -1322,6 +1358,7 @@ void TPlayer::PlayEmf(const TMetafileParams& p) {
       const Cardinal style = u32(5);
       TObjectRef pen = MakePen(Integer(style), double(u32(6)), u32(8), (style & 0xF0000) == 0 || u32(6) == 0);
       if (u32(7) == 1) pen->NullPen = true;  // a hollow brush draws nothing
+      pen->Geometric = (style & 0xF0000) != 0;
       SetEmfObject(p, u32(0), pen);
       break;
     }

@@ -31,6 +31,8 @@ struct TRasterImage {
   // A monochrome brush or source paints its 0 bits in the text colour and
   // its 1 bits in the background colour: At answers 0 or 1 then.
   bool Mono = false;
+  // Whatever owns the pixels when they are not the record's bytes.
+  std::shared_ptr<void> Owner;
 
   // The colour of pixel (x, y), rows counted from the top.
   TRasterColor At(Integer x, Integer y) const;

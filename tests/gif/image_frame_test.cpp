@@ -226,6 +226,28 @@ TEST(ImageFrame, ZeroSizeDescriptorTakesTheScreenSize) {
   }
 }
 
+// Pixels that the image data does not reach keep the transparent index of
+// a transparent frame, else 0.
+TEST(ImageFrame, PixelsBeyondShortDataKeepTheFillValue) {
+  for (bool transparent : {true, false}) {
+    SCOPED_TRACE(transparent ? "transparent" : "opaque");
+    Bytes blocks;
+    if (transparent) blocks = {0x21, 0xF9, 4, 0x01, 0, 0, 1, 0};
+    Bytes descriptor = {0x2C, 0, 0, 0, 0, 4, 0, 2, 0, 0};
+    Bytes data = Literals({0, 0, 0});
+    blocks.insert(blocks.end(), descriptor.begin(), descriptor.end());
+    blocks.insert(blocks.end(), data.begin(), data.end());
+    blocks.push_back(0x3B);
+    TGIFImage image;
+    TMemoryStream stream{SmallFile(blocks)};
+    image.LoadFromStream(stream);
+    ASSERT_EQ(image.Images->GetCount(), 1);
+    TGIFSubImage& frame = *image.Images->FrameAt(0);
+    Byte fill = transparent ? 1 : 0;
+    EXPECT_EQ(Bytes(frame.Pixels(), frame.Pixels() + 8), (Bytes{0, 0, 0, fill, fill, fill, fill, fill}));
+  }
+}
+
 TEST(ImageFrame, SortedLocalTableLoadsUnsorted) {
   Bytes blocks = {0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0xA0, 1, 2, 3, 4, 5, 6};
   Bytes data = Literals({1, 0});

@@ -322,6 +322,15 @@ TEST_F(TableFixture, GlobalSortKeepsTheBackgroundColour) {
   EXPECT_TRUE(log.messages.empty());
 }
 
+TEST_F(TableFixture, BackgroundBeyondTheTableDoesNotStopTheCut) {
+  Fill(4);
+  AddFrame(image, 3, 1, Hex("00 00 01"));
+  image.Header->SetBackgroundIndex(200);
+  EXPECT_TRUE(table.SortByUse());
+  EXPECT_EQ(table.UsedEntries(), 2);
+  EXPECT_EQ(image.Header->BackgroundIndex(), 200);
+}
+
 TEST_F(TableFixture, TableThatNoFrameUsesIsNotCut) {
   Fill(5);
   AddFrame(image, 2, 1, Hex("01 01"), 2);  // uses its own table

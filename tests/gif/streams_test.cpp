@@ -87,3 +87,28 @@ TEST(ImageSize, RefusesAbove2To28PixelsIn64Bits) {
   EXPECT_THROW(CheckImageSize(16385, 16384), GIFException);
   EXPECT_THROW(CheckImageSize(65535, 65535), GIFException);
 }
+
+namespace {
+// A stream that takes at most `room` bytes, like a full disk.
+class TFullStream : public TMemoryStream {
+public:
+  explicit TFullStream(Integer room) : room_(room) {}
+  Integer Write(const void* buffer, Integer count) override {
+    const Integer n = std::min(count, room_);
+    room_ -= n;
+    return n > 0 ? TMemoryStream::Write(buffer, n) : 0;
+  }
+
+private:
+  Integer room_;
+};
+}  // namespace
+
+TEST(StreamPrimitives, ShortWritesRaiseInsteadOfLosingData) {
+  TFullStream full(0);
+  EXPECT_THROW(PutByte(full, 1), EWriteError);
+  TStrings lines;
+  lines.Add("comment");
+  TFullStream partial(3);
+  EXPECT_THROW(WriteSubBlockStrings(partial, lines), EWriteError);
+}

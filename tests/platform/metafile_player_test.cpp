@@ -198,6 +198,21 @@ TEST(MetafilePlayer, MixModesActOnPixelValues) {
   }
 }
 
+TEST(MetafilePlayer, FloodFillsStopAtTheBorderOrTheSurfaceColour) {
+  // A black ring (an ellipse outline) with the fill point inside it.
+  for (Word mode : {0, 1}) {  // border, surface
+    TWmfBuilder b;
+    b.Placeable(0, 0, 40, 40, 96).Window(0, 0, 40, 40).Brush(1, 0).Select(0).Ellipse(5, 5, 35, 35);
+    b.Brush(0, Ref(kBlue)).Select(1);
+    b.Record(0x0548, TBytes().U16(mode).U32(mode == 0 ? Ref(kBlack) : Ref(kWhite)).I16(20).I16(20));
+    const TPlayed p = Play(b.Bytes(), 40, 40);
+    EXPECT_EQ(p.At(20, 20), kBlue) << mode;
+    EXPECT_EQ(p.At(8, 20), kBlue) << mode;
+    EXPECT_EQ(p.At(1, 1), kWhite) << mode;
+    EXPECT_EQ(p.At(5, 20), kBlack) << mode;
+  }
+}
+
 TEST(MetafilePlayer, ObjectsTakeTheLowestFreeSlot) {
   TWmfBuilder b;
   b.Placeable(0, 0, 10, 10, 96).Window(0, 0, 10, 10).Pen(kNullPen, 0, 0).Select(0);
@@ -237,6 +252,15 @@ TEST(MetafilePlayer, LinesLeaveOutTheirEndPoint) {
   e.Ints(kEmrMoveTo, {10, 50}).Ints(kEmrLineTo, {90, 50});
   const TPlayed w = Play(e.Bytes(), 100, 100);
   for (Integer y = 44; y <= 56; ++y) EXPECT_EQ(w.At(50, y), y >= 48 && y <= 52 ? kBlack : kWhite) << y;
+  // A geometric dashed pen keeps its dashes when wide: three widths on, one off.
+  TEmfBuilder d(2540, 2540, 1000, 254);
+  d.Ints(95, {1, 0, 0, 0, 0, 0x10000 | 1, 4, 0, 0, 0, 0}).Ints(kEmrSelectObject, {1});
+  d.Ints(kEmrMoveTo, {20, 50}).Ints(kEmrLineTo, {90, 50});
+  const TPlayed dashed = Play(d.Bytes(), 100, 100);
+  for (Integer x = 22; x < 84; ++x)
+    EXPECT_EQ(dashed.At(x, 50), (x - 20) % 16 < 12 ? kBlack : kWhite) << x;
+  EXPECT_EQ(dashed.At(33, 48), kWhite);
+  EXPECT_EQ(dashed.At(30, 48), kBlack);
 }
 
 TEST(MetafilePlayer, PathsAreFilledAsFigures) {
@@ -282,6 +306,56 @@ TEST(MetafilePlayer, DibRecordsDrawTheirPixelsStretched) {
   const TPlayed p = Play(TWmfBuilder().Placeable(0, 0, 20, 20, 96).Window(0, 0, 20, 20).Record(kStretchDIB, half).Bytes(), 20, 20);
   EXPECT_EQ(p.Count(kBlue), 200);
   EXPECT_EQ(p.Count(kBlack), 200);
+}
+
+TEST(MetafilePlayer, MaskAndImageBitmapsLeaveTheBackgroundAroundThePicture) {
+  // The usual pair: a monochrome mask ANDed (black where the picture is),
+  // then the picture ORed (black around it), both stretched from 2 x 1.
+  TBytes mask, image;
+  mask.U32(40).I32(2).I32(1).U16(1).U16(1).U32(0).U32(4).I32(0).I32(0).U32(2).U32(0);
+  mask.U32(0x000000).U32(0xFFFFFF).U8(0x40).U8(0).U8(0).U8(0);  // pixels 0, 1
+  image.U32(40).I32(2).I32(1).U16(1).U16(8).U32(0).U32(4).I32(0).I32(0).U32(2).U32(0);
+  image.U8(0).U8(0).U8(255).U8(0).U32(0).U8(0).U8(1).U8(0).U8(0);  // red, black
+  auto stretch = [](Cardinal rop, const TBytes& dib) {
+    TBytes p;
+    p.U32(rop).I16(1).I16(2).I16(0).I16(0).I16(10).I16(20).I16(0).I16(0).Add(dib.Get());
+    return p;
+  };
+  TWmfBuilder b;
+  b.Placeable(0, 0, 20, 10, 96).Window(0, 0, 20, 10);
+  b.Record(0x0B41, stretch(0x008800C6, mask)).Record(0x0B41, stretch(0x00EE0086, image));
+  const TPlayed p = Play(b.Bytes(), 20, 10, kGreen);
+  EXPECT_EQ(Extent(p, kRed), (TFound{0, 0, 10, 10}));
+  EXPECT_EQ(Extent(p, kGreen), (TFound{10, 0, 20, 10}));
+}
+
+TEST(MetafilePlayer, RunLengthBitmapsAreDecoded) {
+  // 4 x 2, 8-bit runs, rows bottom-up: four blue; then red, red, blue, blue.
+  const std::vector<Byte> runs = {4, 1, 0, 0, 2, 0, 2, 1, 0, 0, 0, 1};
+  TBytes p;
+  p.U32(0x00CC0020).U16(0).I16(2).I16(4).I16(0).I16(0).I16(20).I16(40).I16(0).I16(0);
+  p.U32(40).I32(4).I32(2).U16(1).U16(8).U32(1).U32(Cardinal(runs.size())).I32(0).I32(0).U32(2).U32(0);
+  p.U8(0).U8(0).U8(255).U8(0).U8(255).U8(0).U8(0).U8(0).Add(runs);
+  const TPlayed played = Play(TWmfBuilder().Placeable(0, 0, 40, 20, 96).Window(0, 0, 40, 20).Record(kStretchDIB, p).Bytes(), 40, 20);
+  EXPECT_EQ(Extent(played, kRed), (TFound{0, 0, 20, 10}));
+  EXPECT_EQ(played.Count(kBlue), 600);
+}
+
+TEST(MetafilePlayer, ClippingToARegionOfSeveralRectangles) {
+  TBytes region;
+  region.U32(2 * 16 + 32).U32(5);  // size of the region data, RGN_COPY
+  region.U32(32).U32(1).U32(2).U32(32).I32(0).I32(0).I32(60).I32(60);
+  region.I32(0).I32(0).I32(10).I32(10).I32(50).I32(50).I32(60).I32(60);
+  TEmfBuilder b = UnitEmf();
+  b.Record(75, region).Ints(kEmrRectangle, {0, 0, 101, 101});
+  const TPlayed p = Play(b.Bytes(), 100, 100);
+  EXPECT_EQ(p.Count(kRed), 200);
+  EXPECT_EQ(Extent(p, kRed), (TFound{0, 0, 60, 60}));
+  EXPECT_EQ(p.At(30, 30), kWhite);
+  // An empty region of the copy mode ends the clipping.
+  TEmfBuilder off = UnitEmf();
+  off.Record(75, region).Ints(75, {0, 5}).Ints(kEmrRectangle, {0, 0, 101, 101});
+  EXPECT_EQ(Play(off.Bytes(), 100, 100).Count(kRed), 10000);
 }
 
 TEST(MetafilePlayer, TextIsDrawnInTheTextColourFromItsReferencePoint) {
