@@ -3,6 +3,7 @@
 #include "gif/GIFDIB.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFSubImage.h"
+#include "platform/graphics/MemoryDC.h"
 
 namespace {
 
@@ -17,29 +18,6 @@ public:
 
 private:
   F f_;
-};
-
-// A memory DC holding a bitmap while it lives.
-class SelectedDC {
-public:
-  SelectedDC(HDC compatible, HGDIOBJ bitmap) : dc_(CheckGDIHandle(CreateCompatibleDC(compatible))) {
-    old_ = SelectObject(dc_, bitmap);
-    if (old_ == nullptr) {
-      DeleteDC(dc_);
-      GDIError();
-    }
-  }
-  ~SelectedDC() {
-    SelectObject(dc_, old_);
-    DeleteDC(dc_);
-  }
-  SelectedDC(const SelectedDC&) = delete;
-  SelectedDC& operator=(const SelectedDC&) = delete;
-  operator HDC() const { return dc_; }
-
-private:
-  HDC dc_;
-  HGDIOBJ old_;
 };
 
 // A bitmap deleted when the scope ends.
@@ -90,7 +68,7 @@ void TGIFSubImage::PaintStretched(TCanvas& canvas, const TRect& rect, bool trans
       canvas.StretchDraw(rect, bitmap);
     return;
   }
-  SelectedDC mask(nullptr, MaskBitmap);
+  MemoryDC mask(MaskBitmap);
   HDC source = bitmap->Canvas()->Handle();
   HDC dest = canvas.Handle();
   if (tile)
@@ -122,7 +100,7 @@ bool TransparentBlit(HDC dest, Integer x, Integer y, Integer width, Integer heig
   // Stretched: the source with black where it is transparent, ORed onto a
   // destination whose opaque part the mask has cleared to black.
   OwnedBitmap picture(CreateCompatibleBitmap(dest, swidth, sheight));
-  SelectedDC memory(dest, picture.handle);
+  MemoryDC memory(picture.handle);
   // The source's palette, found by swapping the default one in and out.
   HPALETTE palette = SelectPalette(source, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
   SelectPalette(source, palette, FALSE);
@@ -132,7 +110,7 @@ bool TransparentBlit(HDC dest, Integer x, Integer y, Integer width, Integer heig
   RealizePalette(memory);
   {
     OwnedBitmap inverted(CreateBitmap(swidth, sheight, 1, 1, nullptr));
-    SelectedDC invertedDC(dest, inverted.handle);
+    MemoryDC invertedDC(inverted.handle);
     BitBlt(invertedDC, 0, 0, swidth, sheight, mask, mx, my, NOTSRCCOPY);
     BitBlt(memory, 0, 0, swidth, sheight, invertedDC, 0, 0, SRCCOPY);
   }

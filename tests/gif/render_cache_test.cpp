@@ -15,6 +15,7 @@ using colourtest::IndicesOf;
 using colourtest::PixelsOf;
 using rendertest::AddControl;
 using rendertest::AddFrame;
+using rendertest::GIFErrorOf;
 using rendertest::MaskBit;
 using rendertest::ProgressLog;
 using rendertest::Rgb;
@@ -28,17 +29,6 @@ struct Plain {
   TGIFImage image;
   Plain() { image.DrawFlags = afTransparent; }
 };
-
-// Runs f and answers the GIFException's message ("" when none was raised).
-template <class F>
-std::string GIFErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const GIFException& e) {
-    return e.Message();
-  }
-  return "";
-}
 
 }  // namespace
 

@@ -19,6 +19,7 @@ using colourtest::BitmapOf;
 using colourtest::IndicesOf;
 using colourtest::PixelsOf;
 using rendertest::AddFrame;
+using rendertest::GIFErrorOf;
 using rendertest::IndexedBitmap;
 using rendertest::MonochromeBitmap;
 using rendertest::ProgressLog;
@@ -44,16 +45,6 @@ struct Imported {
     return colours;
   }
 };
-
-template <class F>
-std::string GIFErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const GIFException& e) {
-    return e.Message();
-  }
-  return "";
-}
 
 const std::vector<Rgb> kTable = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 8, 7}};
 
