@@ -23,13 +23,16 @@ TPainterHold::TPainterHold(TGIFImage& image) : image_(image) {
 
 TPainterHold::~TPainterHold() = default;
 
-void DropFrameCaches(TGIFImage& image) {
-  image.ReleaseComposite();
-  for (Integer i = 0; i < image.Images->GetCount(); ++i) {
-    TGIFSubImage* frame = image.Images->FrameAt(i);
-    frame->DropBitmap();
-    frame->DropMask();
-    frame->ReplacePalette(nullptr);
+TFrameCacheDrop::~TFrameCacheDrop() {
+  try {
+    image_.ReleaseComposite();
+    for (Integer i = 0; i < image_.Images->GetCount(); ++i) {
+      TGIFSubImage* frame = image_.Images->FrameAt(i);
+      frame->DropBitmap();
+      frame->DropMask();
+      frame->ReplacePalette(nullptr);
+    }
+  } catch (...) {
   }
 }
 
@@ -314,17 +317,9 @@ void TGIFImage::Streamline(TStreamlineFlags options, TReductionMethod method, TD
   if (Images->GetCount() == 0) return;
   TPainterHold hold(*this);
   WithProgress(gifmsg::Optimizing, false, [&] {
-    // Pixels, tables and transparency change; what was made from them goes,
-    // also when the optimisation stops half-way.
-    struct DropCaches {
-      TGIFImage& image;
-      ~DropCaches() {
-        try {
-          DropFrameCaches(image);
-        } catch (...) {
-        }
-      }
-    } drop{*this};
+    // Pixels, tables and transparency change, also when the optimisation
+    // stops half-way.
+    TFrameCacheDrop drop(*this);
     TStreamliner(*this, options, method).Run();
   });
 }
@@ -363,10 +358,15 @@ void TGIFSubImage::BlankUnchanged(TGIFSubImage* previous) {
   if (DisposalOf(*previous) > dmNoDisposal) return;
   const TRect overlap = Intersection(FrameRect(), previous->FrameRect());
   if (IsEmptyRect(overlap)) return;
-  const bool wasTransparent = TransparencyOn && ControlExtension != nullptr;
-  bool known = wasTransparent;
+  bool known = TransparencyOn && ControlExtension != nullptr;
   Byte blank = known ? ControlExtension->QueryTransparentIndex() : 0;
+  // A transparent index beyond the colours that no pixel shows (a sorted
+  // table loses unused colours) cannot be written into pixels.
+  if (known && blank >= ActiveColorTable().UsedEntries() &&
+      !ContainsByte(Pixels(), blank, PixelBufferSize))
+    known = false;
   if (!known && !HasRoomForColor()) return;
+  bool obtained = false;
 
   const bool previousTransparent = previous->TransparencyOn && previous->ControlExtension;
   const Byte previousIndex = previousTransparent ? previous->ControlExtension->QueryTransparentIndex() : 0;
@@ -388,12 +388,12 @@ void TGIFSubImage::BlankUnchanged(TGIFSubImage* previous) {
       if (!same) continue;
       if (!known) {
         blank = Byte(ObtainTransparentIndex());
-        known = true;
+        known = obtained = true;
       }
       p = blank;
     }
   }
-  if (!wasTransparent && known) {
+  if (obtained) {
     TGIFGraphicControlExtension& control = EnsureControlExtension(*this);
     control.StoreTransparentFlag(true);
     control.StoreTransparentIndex(blank);

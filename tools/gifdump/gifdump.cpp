@@ -1,7 +1,9 @@
-// gifdump FILE [--save OUT]: loads a GIF file and prints its logical
-// screen and one line per frame; with --save it writes the image to OUT.
+// gifdump FILE [--streamline HEX] [--merge] [--save OUT]: loads a GIF file,
+// optimises it when asked, prints its logical screen and one line per frame;
+// with --save it writes the image to OUT.
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -49,22 +51,38 @@ void Dump(TGIFImage& image) {
   }
 }
 
+// Streamline options as hexadecimal digits, 0 to FF.
+bool ParseOptions(const char* text, int& options) {
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text, &end, 16);
+  if (*text == 0 || *end != 0 || value > 0xFF) return false;
+  options = int(value);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* input = nullptr;
   const char* output = nullptr;
   bool usage = false;
+  int streamline = -1;
+  bool merge = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc)
       output = argv[++i];
+    // Optimisation options.
+    else if (std::strcmp(argv[i], "--streamline") == 0 && i + 1 < argc)
+      usage = !ParseOptions(argv[++i], streamline);
+    else if (std::strcmp(argv[i], "--merge") == 0)
+      merge = true;
     else if (input == nullptr)
       input = argv[i];
     else
       usage = true;
   }
   if (input == nullptr || usage) {
-    std::fprintf(stderr, "usage: gifdump FILE [--save OUT]\n");
+    std::fprintf(stderr, "usage: gifdump FILE [--streamline HEX] [--merge] [--save OUT]\n");
     return 2;
   }
   TGIFImage image;
@@ -73,6 +91,17 @@ int main(int argc, char** argv) {
   };
   try {
     image.LoadFromFile(input);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  // Optimisation: Streamline with the given options, then the merge of the
+  // colour tables.
+  try {
+    if (streamline >= 0)
+      image.Streamline(TStreamlineFlags(streamline), image.ReductionMethod, image.DitherKind,
+                       image.ReductionBits);
+    if (merge) image.MergeColorTables();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
