@@ -177,6 +177,8 @@ void TRozora::BuildMenus() {
   Optimize1->OnClick = [this](TPersistent* s) { Optimize1Click(s); };
   Close1->OnClick = [this](TPersistent* s) { CloseButtonClick(s); };
   Delete1->OnClick = [](TPersistent* s) { GifPreview->DelButtonClick(s); };
+  Addframe1->OnClick = [](TPersistent* s) { GifPreview->AddButtonClick(s); };
+  Frameoption1->OnClick = [](TPersistent* s) { GifPreview->OptionButtonClick(s); };
   Cascade1->OnClick = [this](TPersistent*) { Cascade(); };
   Tile1->OnClick = [this](TPersistent*) { Tile(); };
   ArrangeIcons1->OnClick = [this](TPersistent*) { ArrangeIcons(); };
