@@ -10,6 +10,7 @@
 #include "gif/GIFImage.h"
 #include "gif/GIFPainter.h"
 #include "platform/classes/Clock.h"
+#include "platform/classes/Threads.h"
 
 namespace paintertest {
 
@@ -112,6 +113,25 @@ inline std::unique_ptr<TBitmap> MakeCanvas(Integer width, Integer height, TColor
   bitmap->Canvas()->Brush()->SetColor(fill);
   bitmap->Canvas()->FillRect(TRect{0, 0, width, height});
   return bitmap;
+}
+
+// Launches a painter on the whole canvas as the image's drawing does and
+// starts a threaded one; an unthreaded one has played inside the launch.
+inline TGIFPainter* Start(TGIFImage& image, TCanvas& canvas, TAnimationFlags flags) {
+  TThreadList<TGIFPainter*>::TLocked painters(image.Painters);
+  image.LaunchPainter(image.CurrentPainter, canvas, flags, TRect{0, 0, image.GetWidth(), image.GetHeight()});
+  if (image.CurrentPainter != nullptr) image.CurrentPainter->StartRunning();
+  return image.CurrentPainter;
+}
+
+// Serves a threaded painter's calls until it has ended.
+inline void RunToEnd(TGIFImage& image) {
+  while (image.CurrentPainter != nullptr) CheckSynchronize(10);
+}
+
+inline void Play(TGIFImage& image, TCanvas& canvas, TAnimationFlags flags) {
+  Start(image, canvas, flags);
+  RunToEnd(image);
 }
 
 }  // namespace paintertest

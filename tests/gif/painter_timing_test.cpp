@@ -1,55 +1,11 @@
-// The unthreaded painter's timing, passes and events on a fake clock.
+// The unthreaded painter's timing, passes and events on a fake clock
+// (the timing and loop-count tables of both kinds: painter/).
 #include <gtest/gtest.h>
 
 #include "gif/painter_support.h"
 #include "platform/classes/Application.h"
 
 using namespace paintertest;
-
-namespace {
-
-// Plays the image inside the call, as a drawing call does without afThreaded.
-void Play(TGIFImage& image, TAnimationFlags flags, TCanvas& canvas) {
-  TGIFPainter* painter = nullptr;
-  EXPECT_EQ(image.LaunchPainter(painter, canvas, flags, TRect{0, 0, image.GetWidth(), image.GetHeight()}),
-            nullptr);
-  EXPECT_EQ(painter, nullptr);
-}
-
-// The gap between showing frame 0 (of the given delay) and frame 1.
-Cardinal Gap(Integer delay, Integer speed) {
-  TFakeClock clock;
-  TClockScope scope(clock);
-  auto image = MakeAnimation(1, 1, {{.delay = delay}, {}});
-  image->ChangeAnimationSpeed(speed);
-  Recorder recorder;
-  recorder.Attach(*image);
-  auto canvas = MakeCanvas(1, 1, clWhite);
-  Play(*image, afAnimate, *canvas->Canvas());
-  const auto shown = recorder.Shown();
-  EXPECT_EQ(shown.size(), 2u);
-  return shown.size() == 2 ? shown[1] - shown[0] : 0;
-}
-
-}  // namespace
-
-TEST(PainterTiming, DelaysAndSpeedsUnthreaded) {
-  struct Case {
-    Integer delay, speed;
-    Cardinal gap;
-  };
-  // 12 ms per hundredth at 100 %; 0 or none means 10, below 3 means 3, and
-  // an unthreaded painter waits at most 1000; speed 0 waits 12 s.
-  const Case cases[] = {
-      {0, 100, 120},   {-1, 100, 120},  {1, 100, 36},     {2, 100, 36},     {10, 100, 120},
-      {1500, 100, 12000}, {10, 50, 240}, {10, 200, 60},   {1, 200, 18},     {1500, 200, 6000},
-      {10, 0, 12000},  {1500, 0, 12000}, {0, 50, 240},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("delay " + std::to_string(c.delay) + " speed " + std::to_string(c.speed));
-    EXPECT_EQ(Gap(c.delay, c.speed), c.gap);
-  }
-}
 
 TEST(PainterTiming, FirstFrameAfterOneHundredth) {
   TFakeClock clock(1000);
@@ -58,7 +14,7 @@ TEST(PainterTiming, FirstFrameAfterOneHundredth) {
   Recorder recorder;
   recorder.Attach(*image);
   auto canvas = MakeCanvas(1, 1, clWhite);
-  Play(*image, afAnimate, *canvas->Canvas());
+  Play(*image, *canvas->Canvas(), afAnimate);
   EXPECT_EQ(recorder.Shown(), (std::vector<Cardinal>{1012, 1132, 1252}));
 }
 
@@ -74,50 +30,9 @@ TEST(PainterTiming, HalfOfTheOverheadComesOffTheNextWait) {
     clock.Advance(40);
   };
   auto canvas = MakeCanvas(1, 1, clWhite);
-  Play(*image, afAnimate, *canvas->Canvas());
+  Play(*image, *canvas->Canvas(), afAnimate);
   // 12, then 40 + (120 - 20) later, twice.
   EXPECT_EQ(recorder.Shown(), (std::vector<Cardinal>{12, 152, 292}));
-}
-
-TEST(PainterPasses, LoopCountsUnthreaded) {
-  struct Case {
-    const char* name;
-    Integer loop;  // on frame 2 of 5; -1 none
-    TAnimationFlags flags;
-    std::vector<Integer> painted;
-  };
-  const std::vector<Integer> once{0, 1, 2, 3, 4};
-  const std::vector<Integer> threePasses{0, 1, 2, 3, 4, 2, 3, 4, 2, 3, 4};
-  // Endless passes are cut after 14 frames.
-  const std::vector<Integer> endless{0, 1, 2, 3, 4, 2, 3, 4, 2, 3, 4, 2, 3, 4};
-  const Case cases[] = {
-      {"no looping extension", -1, afAnimate | afLoop, once},
-      {"count 0 plays once unthreaded", 0, afAnimate | afLoop, once},
-      {"count 3", 3, afAnimate | afLoop, threePasses},
-      {"count 3 without afLoop", 3, afAnimate, once},
-      {"count 3 endless", 3, afAnimate | afLoop | afLoopEndless, endless},
-      {"count 0 endless", 0, afAnimate | afLoop | afLoopEndless, endless},
-      {"not animated", 3, afLoop, {0}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TFakeClock clock;
-    TClockScope scope(clock);
-    auto image = MakeAnimation(1, 1, {{}, {}, {.loop = c.loop}, {}, {}});
-    Recorder recorder;
-    recorder.Attach(*image);
-    image->OnAfterFrame = [&](TPersistent* sender) {
-      recorder.Note("after")(sender);
-      if (recorder.Count("after") == 14) static_cast<TGIFPainter*>(sender)->StopRunning();
-    };
-    auto canvas = MakeCanvas(1, 1, clWhite);
-    Play(*image, c.flags, *canvas->Canvas());
-    EXPECT_EQ(recorder.Painted(), c.painted);
-    const bool stopped = c.painted.size() == 14;
-    // A stopped painter fires no end; every pass after the first is announced.
-    EXPECT_EQ(recorder.Count("end"), stopped ? 0 : 1);
-    EXPECT_EQ(recorder.Count("loop"), c.painted == threePasses ? 2 : stopped ? 3 : 0);
-  }
 }
 
 TEST(PainterPasses, EmptyFrameEndsEachPass) {
@@ -128,7 +43,7 @@ TEST(PainterPasses, EmptyFrameEndsEachPass) {
   Recorder recorder;
   recorder.Attach(*image);
   auto canvas = MakeCanvas(2, 1, clWhite);
-  Play(*image, afAnimate | afLoop, *canvas->Canvas());
+  Play(*image, *canvas->Canvas(), afAnimate | afLoop);
   EXPECT_EQ(recorder.Painted(), (std::vector<Integer>{0, 0}));
 }
 
@@ -144,7 +59,7 @@ TEST(PainterPasses, AfterFrameHandlerChoosesTheNextFrame) {
     if (recorder.Count("after") == 2) painter->ActiveFrame = 0;
   };
   auto canvas = MakeCanvas(1, 1, clWhite);
-  Play(*image, afAnimate, *canvas->Canvas());
+  Play(*image, *canvas->Canvas(), afAnimate);
   EXPECT_EQ(recorder.Painted(), (std::vector<Integer>{0, 1, 0, 1, 2}));
   ASSERT_FALSE(recorder.entries.empty());
   EXPECT_EQ(recorder.entries.front().event, "start");
@@ -188,7 +103,7 @@ TEST(PainterStop, QuitRequestEndsAnUnthreadedAnimation) {
   recorder.Attach(*image);
   CustomApplication.Terminate();
   auto canvas = MakeCanvas(1, 1, clWhite);
-  Play(*image, afAnimate | afLoop | afLoopEndless, *canvas->Canvas());
+  Play(*image, *canvas->Canvas(), afAnimate | afLoop | afLoopEndless);
   EXPECT_TRUE(CustomApplication.Terminated());  // still seen by the program's loop
   CustomApplication.ResetTerminated();
   EXPECT_TRUE(recorder.Painted().empty());

@@ -1,6 +1,6 @@
-// The threaded painter: its timing and passes on a fake clock, speed
-// changes during a wait, stopping and cutting off, and playback while the
-// main thread changes the image. Everything the painter does to the image
+// Both kinds of painter on a fake clock: the timing and loop-count tables;
+// then the threaded painter's speed changes during a wait, stopping and
+// cutting off, and playback while the main thread changes the image. Everything the painter does to the image
 // must happen on the main thread (this binary also runs under
 // ThreadSanitizer).
 #include <gtest/gtest.h>
@@ -16,21 +16,6 @@ using namespace paintertest;
 
 namespace {
 
-// Starts a threaded painter on the canvas, as the image's drawing does.
-TGIFPainter* Start(TGIFImage& image, TCanvas& canvas, TAnimationFlags flags) {
-  TThreadList<TGIFPainter*>::TLocked painters(image.Painters);
-  image.LaunchPainter(image.CurrentPainter, canvas, flags | afThreaded,
-                      TRect{0, 0, image.GetWidth(), image.GetHeight()});
-  EXPECT_NE(image.CurrentPainter, nullptr);
-  if (image.CurrentPainter != nullptr) image.CurrentPainter->StartRunning();
-  return image.CurrentPainter;
-}
-
-// Serves the painter's calls until it has ended.
-void RunToEnd(TGIFImage& image) {
-  while (image.CurrentPainter != nullptr) CheckSynchronize(10);
-}
-
 // Serves the painter's calls until `done` answers true.
 template <class F>
 void ServeUntil(F done) {
@@ -44,68 +29,84 @@ Integer PainterCount(TGIFImage& image) {
 
 }  // namespace
 
-TEST(ThreadedPainterTiming, DelaysAndSpeeds) {
+TEST(PainterTiming, DelaysAndSpeeds) {
   struct Case {
     Integer delay, speed;
-    Cardinal gap;
+    Cardinal unthreaded, threaded;  // the gap between frame 0 and frame 1
   };
-  // A threaded painter keeps delays above 1000 hundredths.
+  // 12 ms per hundredth at 100 %; a delay of 0, or none, means 10; below 3
+  // means 3; only an unthreaded painter cuts delays to 1000 and waits 12 s
+  // at speed 0 (a threaded one then waits for a speed change, below).
   const Case cases[] = {
-      {0, 100, 120}, {-1, 100, 120}, {1, 100, 36},  {2, 100, 36},      {10, 100, 120},
-      {1500, 100, 18000}, {10, 50, 240}, {10, 200, 60}, {1500, 200, 9000}, {2, 50, 72},
+      {0, 100, 120, 120},         {-1, 100, 120, 120},      {1, 100, 36, 36},   {2, 100, 36, 36},
+      {10, 100, 120, 120},        {1500, 100, 12000, 18000}, {10, 50, 240, 240}, {2, 50, 72, 72},
+      {10, 200, 60, 60},          {1500, 200, 6000, 9000},  {10, 0, 12000, 0},  {1500, 0, 12000, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("delay " + std::to_string(c.delay) + " speed " + std::to_string(c.speed));
-    TFakeClock clock(5000);
-    TClockScope scope(clock);
-    auto image = MakeAnimation(1, 1, {{.delay = c.delay}, {}});
-    image->ChangeAnimationSpeed(c.speed);
-    Recorder recorder;
-    recorder.Attach(*image);
-    auto canvas = MakeCanvas(1, 1, clWhite);
-    Start(*image, *canvas->Canvas(), afAnimate);
-    RunToEnd(*image);
-    // The first frame at once, the second after the first one's delay.
-    EXPECT_EQ(recorder.Shown(), (std::vector<Cardinal>{5000, 5000 + c.gap}));
-    EXPECT_EQ(recorder.Count("end"), 1);
-    EXPECT_EQ(PainterCount(*image), 0);
+  for (const bool threaded : {false, true}) {
+    for (const Case& c : cases) {
+      if (threaded && c.speed == 0) continue;
+      SCOPED_TRACE(std::string(threaded ? "threaded" : "unthreaded") + " delay " + std::to_string(c.delay) +
+                   " speed " + std::to_string(c.speed));
+      TFakeClock clock(5000);
+      TClockScope scope(clock);
+      auto image = MakeAnimation(1, 1, {{.delay = c.delay}, {}});
+      image->ChangeAnimationSpeed(c.speed);
+      Recorder recorder;
+      recorder.Attach(*image);
+      auto canvas = MakeCanvas(1, 1, clWhite);
+      Play(*image, *canvas->Canvas(), afAnimate | (threaded ? afThreaded : 0));
+      // A threaded painter shows its first frame at once, an unthreaded one
+      // after one hundredth.
+      const Cardinal first = threaded ? 5000 : 5000 + static_cast<Cardinal>(c.speed == 0 ? 12000 : 1200 / c.speed);
+      EXPECT_EQ(recorder.Shown(), (std::vector<Cardinal>{first, first + (threaded ? c.threaded : c.unthreaded)}));
+      EXPECT_EQ(recorder.Count("end"), 1);
+      EXPECT_EQ(PainterCount(*image), 0);
+    }
   }
 }
 
-TEST(ThreadedPainterPasses, LoopCounts) {
+TEST(PainterPasses, LoopCounts) {
   struct Case {
     const char* name;
     Integer loop;  // on frame 2 of 5; -1 none
     TAnimationFlags flags;
-    std::vector<Integer> painted;
+    std::vector<Integer> unthreaded, threaded;  // the frames painted
   };
   const std::vector<Integer> once{0, 1, 2, 3, 4};
   const std::vector<Integer> threePasses{0, 1, 2, 3, 4, 2, 3, 4, 2, 3, 4};
   const std::vector<Integer> endless{0, 1, 2, 3, 4, 2, 3, 4, 2, 3, 4, 2, 3, 4};  // cut after 14
   const Case cases[] = {
-      {"no looping extension", -1, afAnimate | afLoop, once},
-      {"count 0 loops without end", 0, afAnimate | afLoop, endless},
-      {"count 3", 3, afAnimate | afLoop, threePasses},
-      {"count 3 endless", 3, afAnimate | afLoop | afLoopEndless, endless},
-      {"count 0 without afLoop", 0, afAnimate, once},
+      {"no looping extension", -1, afAnimate | afLoop, once, once},
+      {"count 0", 0, afAnimate | afLoop, once, endless},
+      {"count 3", 3, afAnimate | afLoop, threePasses, threePasses},
+      {"count 3 without afLoop", 3, afAnimate, once, once},
+      {"count 3 endless", 3, afAnimate | afLoop | afLoopEndless, endless, endless},
+      {"count 0 endless", 0, afAnimate | afLoop | afLoopEndless, endless, endless},
+      {"not animated", 3, afLoop, {0}, {0}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TFakeClock clock;
-    TClockScope scope(clock);
-    auto image = MakeAnimation(1, 1, {{}, {}, {.loop = c.loop}, {}, {}});
-    Recorder recorder;
-    recorder.Attach(*image);
-    image->OnAfterFrame = [&](TPersistent* sender) {
-      EXPECT_TRUE(InMainThread());
-      recorder.Note("after")(sender);
-      if (recorder.Count("after") == 14) image->HaltPainter();  // from inside its own event
-    };
-    auto canvas = MakeCanvas(1, 1, clWhite);
-    Start(*image, *canvas->Canvas(), c.flags);
-    RunToEnd(*image);
-    EXPECT_EQ(recorder.Painted(), c.painted);
-    EXPECT_EQ(recorder.Count("end"), c.painted.size() == 14 ? 0 : 1);
+  for (const bool threaded : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(threaded ? "threaded " : "unthreaded ") + c.name);
+      TFakeClock clock;
+      TClockScope scope(clock);
+      auto image = MakeAnimation(1, 1, {{}, {}, {.loop = c.loop}, {}, {}});
+      Recorder recorder;
+      recorder.Attach(*image);
+      image->OnAfterFrame = [&](TPersistent* sender) {
+        EXPECT_TRUE(InMainThread());
+        recorder.Note("after")(sender);
+        if (recorder.Count("after") == 14) image->HaltPainter();  // from inside its own event
+      };
+      auto canvas = MakeCanvas(1, 1, clWhite);
+      Play(*image, *canvas->Canvas(), c.flags | (threaded ? afThreaded : 0));
+      const std::vector<Integer>& painted = threaded ? c.threaded : c.unthreaded;
+      EXPECT_EQ(recorder.Painted(), painted);
+      // A stopped painter fires no end; every pass after the first is announced.
+      const bool stopped = painted.size() == 14;
+      EXPECT_EQ(recorder.Count("end"), stopped ? 0 : 1);
+      EXPECT_EQ(recorder.Count("loop"), painted == threePasses ? 2 : stopped ? 3 : 0);
+      EXPECT_EQ(PainterCount(*image), 0);
+    }
   }
 }
 
@@ -116,7 +117,7 @@ TEST(ThreadedPainterSpeed, ChangeDuringAWaitShowsThePendingFrame) {
   Recorder recorder;
   recorder.Attach(*image);
   auto canvas = MakeCanvas(1, 1, clWhite);
-  Start(*image, *canvas->Canvas(), afAnimate);
+  Start(*image, *canvas->Canvas(), afThreaded | afAnimate);
   // Frame 0 at once; then the painter waits 18 s for frame 1.
   ServeUntil([&] { return clock.Sleepers() == 1; });
   clock.Advance(1000);
@@ -136,7 +137,7 @@ TEST(ThreadedPainterSpeed, SpeedZeroHoldsTheNextFrame) {
   Recorder recorder;
   recorder.Attach(*image);
   auto canvas = MakeCanvas(1, 1, clWhite);
-  Start(*image, *canvas->Canvas(), afAnimate);
+  Start(*image, *canvas->Canvas(), afThreaded | afAnimate);
   ServeUntil([&] { return recorder.Count("after") == 1; });
   // However long it waits, frame 1 does not come.
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -157,7 +158,7 @@ TEST(ThreadedPainterStop, HaltWaitsAndFiresNoEnd) {
   Recorder recorder;
   recorder.Attach(*image);
   auto canvas = MakeCanvas(1, 1, clWhite);
-  Start(*image, *canvas->Canvas(), afAnimate | afLoop | afLoopEndless);
+  Start(*image, *canvas->Canvas(), afThreaded | afAnimate | afLoop | afLoopEndless);
   ServeUntil([&] { return clock.Sleepers() == 1; });
   image->HaltPainter();
   EXPECT_EQ(image->CurrentPainter, nullptr);
@@ -173,7 +174,7 @@ TEST(ThreadedPainterStop, StepQueuedBeforeAStopNeverRuns) {
   Recorder recorder;
   recorder.Attach(*image);
   auto target = MakeCanvas(1, 1, clWhite);
-  Start(*image, *target->Canvas(), afAnimate);
+  Start(*image, *target->Canvas(), afThreaded | afAnimate);
   // The painter hands its first call over and waits for it.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   image->ReleaseComposite();  // stops the painter without waiting
@@ -190,7 +191,7 @@ TEST(ThreadedPainterStop, QuitRequestCutsPaintersOffTheImage) {
   Recorder recorder;
   recorder.Attach(*image);
   auto canvas = MakeCanvas(1, 1, clWhite);
-  Start(*image, *canvas->Canvas(), afAnimate | afLoop | afLoopEndless);
+  Start(*image, *canvas->Canvas(), afThreaded | afAnimate | afLoop | afLoopEndless);
   ServeUntil([&] { return clock.Sleepers() == 1; });
   const auto seen = recorder.entries.size();
   CustomApplication.Terminate();
@@ -212,7 +213,7 @@ TEST(ThreadedPainterStop, KeptFailureStaysOnItsThread) {
   recorder.Attach(*image);
   image->OnAfterFrame = [](TPersistent*) { throw EInvalidGraphic("broken"); };
   auto canvas = MakeCanvas(1, 1, clWhite);
-  Start(*image, *canvas->Canvas(), afAnimate | afLoop | afLoopEndless);
+  Start(*image, *canvas->Canvas(), afThreaded | afAnimate | afLoop | afLoopEndless);
   RunToEnd(*image);
   EXPECT_EQ(recorder.Count("before"), 1);
   EXPECT_EQ(recorder.Count("end"), 0);
@@ -242,7 +243,7 @@ TEST(ThreadedPainterConcurrency, MainThreadChangesTheImageDuringPlayback) {
       onMain();
       ++painted;
     };
-    Start(*image, *canvas->Canvas(), afAnimate | afLoop | afLoopEndless | afTransparent);
+    Start(*image, *canvas->Canvas(), afThreaded | afAnimate | afLoop | afLoopEndless | afTransparent);
     for (Integer i = 0; i < 20; ++i) {
       for (Integer k = 0; k < 5; ++k) CheckSynchronize(1);
       if (i % 5 == 0) image->ChangeAnimationSpeed(i % 2 == 0 ? 50 : 300);
@@ -253,7 +254,7 @@ TEST(ThreadedPainterConcurrency, MainThreadChangesTheImageDuringPlayback) {
         else
           image->ChangeDrawFlags(image->DrawFlags ^ afDither);
         image->HaltPainter();
-        Start(*image, *canvas->Canvas(), afAnimate | afLoop | afLoopEndless);
+        Start(*image, *canvas->Canvas(), afThreaded | afAnimate | afLoop | afLoopEndless);
       }
     }
     if (round % 3 == 0) {
