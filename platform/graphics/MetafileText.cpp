@@ -1,7 +1,10 @@
 #include "platform/graphics/MetafileText.h"
 
+#include "platform/gdi/FontMatch.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -19,14 +22,12 @@ public:
   ~TFaceCache() {
     for (auto& [key, face] : faces_) FT_Done_Face(face);
     if (library_) FT_Done_FreeType(library_);
-    if (config_) FcConfigDestroy(config_);
   }
   std::mutex Lock;
 
   // The face closest to the font; nullptr when none can be opened.
   FT_Face Find(const TMetafileFont& font) {
     if (!library_ && FT_Init_FreeType(&library_) != 0) return nullptr;
-    if (!config_ && !(config_ = FcInitLoadConfigAndFonts())) return nullptr;
     const std::string key = font.Face + '\x01' + std::to_string(font.Weight) + (font.Italic ? "i" : "");
     if (auto it = byFont_.find(key); it != byFont_.end()) return it->second;
     FT_Face face = Open(font);
@@ -37,42 +38,24 @@ public:
 
 private:
   FT_Face Open(const TMetafileFont& font) {
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return nullptr;
-    const std::string family = font.Face.empty() || SameText(font.Face, "System") ||
-                                       SameText(font.Face, "MS Sans Serif")
-                                   ? std::string("Arial")
-                                   : font.Face;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(font.Weight, 1, 1000)));
-    FcPatternAddInteger(pattern, FC_SLANT, font.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config_, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(config_, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) return nullptr;
-    FcChar8* file = nullptr;
+    std::string file;
     int index = 0;
+    if (!MatchFontFile(font.Face, FcWeightFromOpenType(std::clamp(font.Weight, 1, 1000)), font.Italic,
+                       file, index))
+      return nullptr;
     FT_Face face = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-      FcPatternGetInteger(match, FC_INDEX, 0, &index);
-      const std::string key = std::string(reinterpret_cast<const char*>(file)) + '#' + std::to_string(index);
-      if (auto it = faces_.find(key); it != faces_.end()) {
-        face = it->second;
-      } else if (FT_New_Face(library_, reinterpret_cast<const char*>(file), index, &face) == 0) {
-        faces_[key] = face;
-      } else {
-        face = nullptr;
-      }
+    const std::string key = file + '#' + std::to_string(index);
+    if (auto it = faces_.find(key); it != faces_.end()) {
+      face = it->second;
+    } else if (FT_New_Face(library_, file.c_str(), index, &face) == 0) {
+      faces_[key] = face;
+    } else {
+      face = nullptr;
     }
-    FcPatternDestroy(match);
     return face;
   }
 
   FT_Library library_ = nullptr;
-  FcConfig* config_ = nullptr;
   std::map<std::string, FT_Face> faces_;   // by file and index
   std::map<std::string, FT_Face> byFont_;  // by font description
 };
@@ -142,15 +125,21 @@ double DrawMetafileText(TMetafileRaster& raster, const TMetafileFont& font,
   FT_Face face = cache.Find(font);
   if (!face) return 0;
 
-  // Size: an em height, or a cell height (ascent + descent) to fit.
+  // The cell is the font's Windows ascent and descent where it has them.
+  double cellAscent = face->ascender, cellDescent = -face->descender;
+  if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)); os2 && os2->usWinAscent) {
+    cellAscent = os2->usWinAscent;
+    cellDescent = os2->usWinDescent;
+  }
+  // Size: an em height, or a cell height to fit.
   double em = std::abs(font.Height);
-  if (font.Height > 0 && face->units_per_EM > 0 && face->ascender - face->descender > 0)
-    em = font.Height * face->units_per_EM / double(face->ascender - face->descender);
-  if (std::isnan(em) || em == 0) em = 16;
+  if (font.Height > 0 && face->units_per_EM > 0 && cellAscent + cellDescent > 0)
+    em = font.Height * face->units_per_EM / (cellAscent + cellDescent);
+  if (std::isnan(em) || em == 0) em = 13;
   em = std::clamp(em, 1.0, 4096.0);
-  if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::lround(em))) != 0) return 0;
-  const double ascent = face->size->metrics.ascender / 64.0;
-  const double descent = -face->size->metrics.descender / 64.0;
+  if (FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(em * 64)), 72, 72) != 0) return 0;
+  const double unit = face->units_per_EM > 0 ? em / face->units_per_EM : 0;
+  const double ascent = cellAscent * unit, descent = cellDescent * unit;
 
   // Advances first: alignment needs the whole run's length.
   FT_Set_Transform(face, nullptr, nullptr);

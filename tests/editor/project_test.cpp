@@ -221,3 +221,58 @@ TEST_F(ProjectTest, ARecentEntryOpensItsFile) {
 
 }  // namespace
 }  // namespace editortest
+
+namespace editortest {
+namespace {
+
+TEST_F(ProjectTest, SaveChoosesTheFormatByTheNamesExtension) {
+  StartAndShow({Five});
+  struct Case {
+    const char* name;
+    bool jpeg;  // the JPEG options come first
+  };
+  for (const Case& c : {Case{"a.jpg", true}, Case{"b.JPEG", true}, Case{"c.jpeg", true}, Case{"d.GIF", false},
+                        Case{"e.gif", false}, Case{"f.pic", false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string target = Work() + "/" + c.name;
+    Dialogs().ExpectFileDialog(target, TFileDialogKind::Save);
+    if (c.jpeg) Dialogs().ExpectModal("JPEG option", [](TForm&) { SaveJPEGForm->CancelButton->Click(); });
+    Rozora->Saveas1->Click();
+    // Cancel in the JPEG options writes nothing, but the name is the project's.
+    EXPECT_EQ(Rozora->ProjectFileName, target);
+    EXPECT_EQ(Rozora->Caption(), std::string("Tavrel Pelisko Pro: ") + c.name);
+    EXPECT_EQ(std::filesystem::exists(target), !c.jpeg);
+    if (!c.jpeg) {
+      EXPECT_EQ(ReadFile(target).substr(0, 6), "GIF89a");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace editortest
+
+#include "gif/GIFColorMap.h"
+
+namespace editortest {
+namespace {
+
+TEST_F(ProjectTest, OptimizeColorMapMergesTheCopysTablesAndSaveWritesThem) {
+  StartAndShow({Five});
+  const auto localTables = [](TGIFImage& image) {
+    int count = 0;
+    for (Integer i = 0; i < image.Images->Count(); ++i) count += image.Images->FrameAt(i)->LocalTable->UsedEntries() > 0;
+    return count;
+  };
+  ASSERT_GT(localTables(*Rozora->ProjectImage), 0) << "the sample has local tables";
+  Rozora->Optimize1->Click();
+  EXPECT_EQ(localTables(*GifPreview->PreviewCopy()), 0);
+  EXPECT_GT(localTables(*Rozora->ProjectImage), 0) << "the project image is not changed";
+  Rozora->SaveButton->Click();
+  TGIFImage back;
+  back.LoadFromFile(Five);
+  EXPECT_EQ(localTables(back), 0) << "Save writes the merged copy";
+  EXPECT_EQ(back.Images->Count(), 5);
+}
+
+}  // namespace
+}  // namespace editortest

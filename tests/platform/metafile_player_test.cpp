@@ -198,6 +198,21 @@ TEST(MetafilePlayer, MixModesActOnPixelValues) {
   }
 }
 
+TEST(MetafilePlayer, FloodFillsStopAtTheBorderOrTheSurfaceColour) {
+  // A black ring (an ellipse outline) with the fill point inside it.
+  for (Word mode : {0, 1}) {  // border, surface
+    TWmfBuilder b;
+    b.Placeable(0, 0, 40, 40, 96).Window(0, 0, 40, 40).Brush(1, 0).Select(0).Ellipse(5, 5, 35, 35);
+    b.Brush(0, Ref(kBlue)).Select(1);
+    b.Record(0x0548, TBytes().U16(mode).U32(mode == 0 ? Ref(kBlack) : Ref(kWhite)).I16(20).I16(20));
+    const TPlayed p = Play(b.Bytes(), 40, 40);
+    EXPECT_EQ(p.At(20, 20), kBlue) << mode;
+    EXPECT_EQ(p.At(8, 20), kBlue) << mode;
+    EXPECT_EQ(p.At(1, 1), kWhite) << mode;
+    EXPECT_EQ(p.At(5, 20), kBlack) << mode;
+  }
+}
+
 TEST(MetafilePlayer, ObjectsTakeTheLowestFreeSlot) {
   TWmfBuilder b;
   b.Placeable(0, 0, 10, 10, 96).Window(0, 0, 10, 10).Pen(kNullPen, 0, 0).Select(0);
@@ -237,6 +252,15 @@ TEST(MetafilePlayer, LinesLeaveOutTheirEndPoint) {
   e.Ints(kEmrMoveTo, {10, 50}).Ints(kEmrLineTo, {90, 50});
   const TPlayed w = Play(e.Bytes(), 100, 100);
   for (Integer y = 44; y <= 56; ++y) EXPECT_EQ(w.At(50, y), y >= 48 && y <= 52 ? kBlack : kWhite) << y;
+  // A geometric dashed pen keeps its dashes when wide: three widths on, one off.
+  TEmfBuilder d(2540, 2540, 1000, 254);
+  d.Ints(95, {1, 0, 0, 0, 0, 0x10000 | 1, 4, 0, 0, 0, 0}).Ints(kEmrSelectObject, {1});
+  d.Ints(kEmrMoveTo, {20, 50}).Ints(kEmrLineTo, {90, 50});
+  const TPlayed dashed = Play(d.Bytes(), 100, 100);
+  for (Integer x = 22; x < 84; ++x)
+    EXPECT_EQ(dashed.At(x, 50), (x - 20) % 16 < 12 ? kBlack : kWhite) << x;
+  EXPECT_EQ(dashed.At(33, 48), kWhite);
+  EXPECT_EQ(dashed.At(30, 48), kBlack);
 }
 
 TEST(MetafilePlayer, PathsAreFilledAsFigures) {

@@ -1,10 +1,11 @@
-// gifdump FILE [--save OUT] [--play DIR --backdrop RRGGBB]: loads a GIF file
-// and prints its logical screen and one line per frame; with --save it
-// writes the image to OUT; with --play it plays the image once and writes
-// what the canvas shows after each frame as DIR/frame-K.ppm.
+// gifdump FILE [--streamline HEX] [--merge] [--save OUT] [--play DIR
+// --backdrop RRGGBB]: loads a GIF file, optimises it when asked, prints its
+// logical screen and one line per frame; with --save it writes the image to
+// OUT; with --play it plays the image once and writes what the canvas shows
+// after each frame as DIR/frame-K.ppm.
 #include <cinttypes>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -100,6 +101,15 @@ int Play(TGIFImage& image, const std::string& dir, TColor backdrop) {
   return written ? 0 : 1;
 }
 
+// Streamline options as hexadecimal digits, 0 to FF.
+bool ParseOptions(const char* text, int& options) {
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text, &end, 16);
+  if (*text == 0 || *end != 0 || value > 0xFF) return false;
+  options = int(value);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,9 +118,16 @@ int main(int argc, char** argv) {
   const char* playDir = nullptr;
   TColor backdrop = clNone;
   bool usage = false;
+  int streamline = -1;
+  bool merge = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc)
       output = argv[++i];
+    // Optimisation options.
+    else if (std::strcmp(argv[i], "--streamline") == 0 && i + 1 < argc)
+      usage = !ParseOptions(argv[++i], streamline);
+    else if (std::strcmp(argv[i], "--merge") == 0)
+      merge = true;
     else if (std::strcmp(argv[i], "--play") == 0 && i + 1 < argc)
       playDir = argv[++i];
     else if (std::strcmp(argv[i], "--backdrop") == 0 && i + 1 < argc)
@@ -122,7 +139,9 @@ int main(int argc, char** argv) {
   }
   usage = usage || (playDir != nullptr && backdrop == clNone);
   if (input == nullptr || usage) {
-    std::fprintf(stderr, "usage: gifdump FILE [--save OUT] [--play DIR --backdrop RRGGBB]\n");
+    std::fprintf(stderr,
+                 "usage: gifdump FILE [--streamline HEX] [--merge] [--save OUT] "
+                 "[--play DIR --backdrop RRGGBB]\n");
     return 2;
   }
   TGIFImage image;
@@ -131,6 +150,17 @@ int main(int argc, char** argv) {
   };
   try {
     image.LoadFromFile(input);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  // Optimisation: Streamline with the given options, then the merge of the
+  // colour tables.
+  try {
+    if (streamline >= 0)
+      image.Streamline(TStreamlineFlags(streamline), image.ReductionMethod, image.DitherKind,
+                       image.ReductionBits);
+    if (merge) image.MergeColorTables();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
