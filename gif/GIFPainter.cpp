@@ -175,7 +175,7 @@ void TGIFPainter::Loop() {
   while (RestartRequested.load() && !Terminated()) {
     ActiveFrame = 0;
     FireEvent(OnAnimationStart);
-    HasPainted = false;
+    HasPainted.store(false);
     RestartRequested.store(false);
     LoopsLeft = 1;
     RestartFrame = 0;
@@ -187,7 +187,7 @@ void TGIFPainter::Loop() {
 
     while ((LoopsLeft != 0 || endless) && !Terminated() && !RestartRequested.load()) {
       ActiveFrame = RestartFrame;
-      if (HasPainted) FireEvent(OnLoopRestart);
+      if (HasPainted.load()) FireEvent(OnLoopRestart);
       while (!Terminated() && !RestartRequested.load()) {
         bool ready = false;
         RunOnMainThread([this, &ready, delay] { ready = PrepareFrame(delay > 0); });
@@ -309,7 +309,7 @@ void TGIFPainter::DrawFrameOn(TCanvas& canvas, const TRect& rect) {
 
 void TGIFPainter::PaintDirect() {
   DrawFrameOn(*TargetCanvas, TargetRect);
-  HasPainted = true;
+  HasPainted.store(true);
 }
 
 void TGIFPainter::PaintBuffered() {
@@ -359,7 +359,7 @@ void TGIFPainter::PaintBuffered() {
     }
     if (palette != nullptr) SelectPalette(dc, old, FALSE);
   }
-  HasPainted = true;
+  HasPainted.store(true);
 }
 
 // The frame's area in the frame buffer back to what was there before the

@@ -61,7 +61,9 @@ public:
   // Index of the frame being shown; -1 before the first and after the end.
   // An OnAfterFrame handler may set it: the painter then goes on from there.
   Integer ActiveFrame = -1;
-  bool HasPainted = false;
+  // A frame has been painted since the animation (re)started; read by a
+  // main thread that waits for the first frame.
+  std::atomic<bool> HasPainted{false};
   // The failure that ended the loop, kept with the painter.
   std::exception_ptr KeptException;
 
