@@ -233,7 +233,13 @@ TEST(ThreadedPainterConcurrency, MainThreadChangesTheImageDuringPlayback) {
   auto onMain = [&] {
     if (std::this_thread::get_id() != mainThread) ++offMain;
   };
-  image->OnProgress = [&](TPersistent*, TProgressStage, Byte, bool, const TRect&, const std::string&) { onMain(); };
+  std::atomic<Integer> renderings{0};
+  const TProgressEvent progress = [&](TPersistent*, TProgressStage stage, Byte, bool, const TRect&,
+                                      const std::string& text) {
+    onMain();
+    if (stage == psStarting && text == "Rendering...") ++renderings;
+  };
+  image->OnProgress = progress;
   image->OnChange = [&](TPersistent*) { onMain(); };
   image->OnWarningMessage = [&](TPersistent*, Byte, const std::string&) { onMain(); };
   std::atomic<Integer> painted{0};
@@ -262,9 +268,7 @@ TEST(ThreadedPainterConcurrency, MainThreadChangesTheImageDuringPlayback) {
       image->Assign(MakeAnimation(4, 4, {{.disposal = 2, .width = 4, .height = 4},
                                          {.disposal = 3, .left = 1, .width = 2, .height = 2, .color = 2}})
                         .get());
-      image->OnProgress = [&](TPersistent*, TProgressStage, Byte, bool, const TRect&, const std::string&) {
-        onMain();
-      };
+      image->OnProgress = progress;  // an assigned image has no handlers
     } else {
       image->HaltPainter();
     }
@@ -273,5 +277,6 @@ TEST(ThreadedPainterConcurrency, MainThreadChangesTheImageDuringPlayback) {
   image->HaltAllPainters();
   EXPECT_EQ(PainterCount(*image), 0);
   EXPECT_GT(painted.load(), 0);
+  EXPECT_GT(renderings.load(), 0);  // frames rendered while the painters ran
   EXPECT_EQ(offMain.load(), 0);
 }
