@@ -9,6 +9,7 @@
 #include "editor/OpenWizDlg.h"
 #include "editor/Preview.h"
 #include "editor/SaveJPEGDlg.h"
+#include "gif/GIFPainter.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/services/Registry.h"
 #include "platform/services/Shell.h"
@@ -319,6 +320,7 @@ void TRozora::FormShow(TPersistent*) {
 }
 
 void TRozora::FormClose(TPersistent*, TCloseAction& Action) {
+  if (TGIFImage* copy = GifPreview ? GifPreview->PreviewCopy() : nullptr) copy->HaltPainter();
   if (ProjectOpen == 1) {
     switch (MessageDlg("Save changes?", mtConfirmation, {mbYes, mbNo, mbCancel})) {
       case mrYes: {
@@ -393,6 +395,17 @@ void TRozora::ImageWarning(TPersistent*, Byte Severity, const std::string& Messa
 
 std::string FrameCounterText(Integer index, Integer count) {
   return " Frame " + IntToStr(index + 1) + " of " + IntToStr(count);
+}
+
+void TRozora::PainterFrameChanged(TPersistent* Sender) {
+  auto* painter = dynamic_cast<TGIFPainter*>(Sender);
+  if (!painter) return;
+  if (painter->ActiveFrame < 0) {
+    StatusBar->Panels(1)->SetText("");
+  } else {
+    StatusBar->Panels(1)->SetText(FrameCounterText(painter->ActiveFrame, painter->SourceImage->Images->Count()));
+    StatusBar->Repaint();
+  }
 }
 
 void TRozora::ImageProgress(TPersistent*, TProgressStage Stage, Byte PercentDone, bool, const TRect&,
@@ -602,8 +615,11 @@ void TRozora::SetUpProjectImage(TGIFImage& image) {
 }
 
 void TRozora::SetUpPreviewCopy() {
-  if (TGIFImage* copy = GifPreview->PreviewCopy())
-    copy->OnProgress = [this](TPersistent* s, TProgressStage stage, Byte percent, bool redraw, const TRect& r,
+  TGIFImage* copy = GifPreview->PreviewCopy();
+  if (!copy) return;
+  copy->OnBeforeFrame = [this](TPersistent* s) { PainterFrameChanged(s); };
+  copy->OnAnimationEnd = [this](TPersistent* s) { PainterFrameChanged(s); };
+  copy->OnProgress = [this](TPersistent* s, TProgressStage stage, Byte percent, bool redraw, const TRect& r,
                               const std::string& message) { ImageProgress(s, stage, percent, redraw, r, message); };
 }
 

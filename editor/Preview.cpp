@@ -137,6 +137,7 @@ void TGifPreview::ApplyPlayOptions() {
   PreviewImage->SetStretch(CBStretch->Checked() || CBTile->Checked());
   PreviewImage->SetTransparent(CBTransparent->Checked());
   if (CBStretch->Checked()) PreviewImage->SetAlign(alClient);
+  copy->HaltPainter();
   copy->ChangeDrawFlags(PlayOptionFlags());
   PreviewImage->Invalidate();
 }

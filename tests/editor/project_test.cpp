@@ -400,3 +400,29 @@ TEST_F(ProjectTest, TheFrameSizeDialogResizesOnlyTheCopysRendering) {
 
 }  // namespace
 }  // namespace editortest
+
+#include "gif/GIFPainter.h"
+
+namespace editortest {
+namespace {
+
+TEST_F(ProjectTest, ThePaintersFrameEventsShowTheCounter) {
+  StartAndShow({Five});
+  TGIFImage* copy = GifPreview->PreviewCopy();
+  ASSERT_TRUE(copy->OnBeforeFrame);
+  ASSERT_TRUE(copy->OnAnimationEnd);
+  TBitmap target;
+  target.SetSize(100, 100);
+  TGIFPainter painter(copy, target.Canvas(), Rect(0, 0, 100, 100), copy->DrawFlags);
+  painter.ActiveFrame = 2;
+  copy->OnBeforeFrame(&painter);
+  EXPECT_EQ(Counter(), " Frame 3 of 5");
+  painter.ActiveFrame = -1;
+  copy->OnAnimationEnd(&painter);
+  EXPECT_EQ(Counter(), "");
+  copy->OnBeforeFrame(copy);  // only a painter counts
+  EXPECT_EQ(Counter(), "");
+}
+
+}  // namespace
+}  // namespace editortest
