@@ -106,6 +106,7 @@ TGIFImage::~TGIFImage() {
 }
 
 void TGIFImage::Reset() {
+  HaltAllPainters();
   ReleaseComposite();
   Images->Clear();
   // The background index and the aspect byte stay.
@@ -224,10 +225,6 @@ Integer TGIFImage::AppendFrame(TPersistent* source) {
   ReleaseComposite();
   Changed(this);
   return index;
-}
-
-void TGIFImage::Draw(TCanvas&, const TRect&) {
-  throw EInvalidGraphicOperation("Drawing of GIF images is not available yet");
 }
 
 bool TGIFImage::Equals(TGraphic* graphic) { return graphic == this; }

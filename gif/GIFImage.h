@@ -12,9 +12,11 @@
 #include "gif/GIFSubImage.h"
 #include "gif/GIFWriter.h"
 #include "platform/classes/Classes.h"
+#include "platform/classes/Threads.h"
 #include "platform/graphics/Graphics.h"
 
 class TGIFColorMap;
+class TGIFPainter;
 
 // Drawing and animation options of an image.
 using TAnimationFlags = Word;
@@ -49,6 +51,11 @@ inline bool PaletteDisplay = false;
 inline bool DitherOnPaletteDisplay = false;
 inline bool RenderWhileLoading = false;
 inline bool StreamlineOnFormWrite = false;
+// The clipboard format "GIF Image", registered when the library is loaded.
+inline Word GIFClipboardFormat = 0;
+// Sets PaletteDisplay and DitherOnPaletteDisplay from the screen (done when
+// the library is loaded).
+void MeasurePaletteDisplay();
 
 // Receiver of the library's recoverable problems (sender, severity, text).
 using TGIFWarning =
@@ -82,9 +89,38 @@ public:
   void SaveToStream(TStream& stream) override;
 
   void Assign(TPersistent* source) override;
-  // Drawing and animating come with the image's painters; until then a
-  // request to draw raises EInvalidGraphicOperation.
+  // Draws the image into the rectangle: a still image (one frame, or
+  // afAnimate cleared) at once, an animated one through a painter.
   void Draw(TCanvas& canvas, const TRect& rect) override;
+  // The composed bitmap: the first frame at the image's size, and the
+  // target of buffered painting; made when missing, none for an empty
+  // image. PrepareComposite makes it without drawing a frame.
+  TBitmap* CompositeBitmap();
+  TBitmap* PrepareComposite();
+  // Into a bitmap: the composed bitmap; other targets refuse.
+  void AssignTo(TPersistent* dest) override;
+  // Creates and registers a painter for the canvas and rectangle and either
+  // answers it suspended (afThreaded) or plays it at once (then none).
+  // `reference` names the painter while it lives.
+  TGIFPainter* LaunchPainter(TGIFPainter*& reference, TCanvas& canvas, TAnimationFlags flags,
+                             const TRect& rect);
+  // Stop the current painter, or every painter, wait for the threaded ones
+  // and release the composed bitmap.
+  void HaltPainter();
+  void HaltAllPainters();
+
+  // Clipboard: the composed bitmap through the out values, and the whole
+  // GIF stream stored directly under GIFClipboardFormat; pasting takes
+  // either (data none: fetched from the open clipboard).
+  void SaveToClipboardFormat(Word& format, HANDLE& data, HPALETTE& palette) override;
+  void LoadFromClipboardFormat(Word format, HANDLE data, HPALETTE palette) override;
+
+  bool InDraw = false;
+  // The live painters (not owned: a painter frees itself); the lock also
+  // guards CurrentPainter, the painter that Draw started.
+  TThreadList<TGIFPainter*> Painters;
+  TGIFPainter* CurrentPainter = nullptr;
+
   // True only for this very image.
   bool Equals(TGraphic* graphic) override;
   bool GetEmpty() override;

@@ -1,10 +1,14 @@
-// gifdump FILE [--save OUT]: loads a GIF file and prints its logical
-// screen and one line per frame; with --save it writes the image to OUT.
+// gifdump FILE [--save OUT] [--composite DIR]: loads a GIF file and prints
+// its logical screen and one line per frame; with --save it writes the
+// image to OUT, with --composite the composed first frame to
+// DIR/frame-0.ppm (binary PPM).
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "gif/DIB.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
 
@@ -49,22 +53,54 @@ void Dump(TGIFImage& image) {
   }
 }
 
+// The composed first frame as a binary PPM (P6), rows top-down, red,
+// green, blue.
+void WriteComposite(TGIFImage& image, const std::string& folder) {
+  TBitmap* composite = image.CompositeBitmap();
+  if (composite == nullptr) throw Exception("The image has no frames");
+  TBitmap copy;
+  copy.Assign(composite);
+  const Integer width = copy.Width(), height = copy.Height();
+  TSafeFileWriter file((std::filesystem::path(folder) / "frame-0.ppm").string());
+  TStream& out = file.Stream();
+  const std::string header =
+      "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  out.WriteBuffer(header.data(), static_cast<Integer>(header.size()));
+  if (width > 0 && height > 0) {
+    TDIBReader rows(copy, pf24bit);
+    std::string line(static_cast<size_t>(width) * 3, '\0');
+    for (Integer y = 0; y < height; ++y) {
+      const Byte* bgr = static_cast<const Byte*>(rows.RowAddress(y));
+      for (Integer x = 0; x < width; ++x) {
+        line[3 * x] = static_cast<char>(bgr[3 * x + 2]);
+        line[3 * x + 1] = static_cast<char>(bgr[3 * x + 1]);
+        line[3 * x + 2] = static_cast<char>(bgr[3 * x]);
+      }
+      out.WriteBuffer(line.data(), static_cast<Integer>(line.size()));
+    }
+  }
+  file.Commit();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* input = nullptr;
   const char* output = nullptr;
+  const char* composite = nullptr;
   bool usage = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc)
       output = argv[++i];
+    else if (std::strcmp(argv[i], "--composite") == 0 && i + 1 < argc)
+      composite = argv[++i];
     else if (input == nullptr)
       input = argv[i];
     else
       usage = true;
   }
   if (input == nullptr || usage) {
-    std::fprintf(stderr, "usage: gifdump FILE [--save OUT]\n");
+    std::fprintf(stderr, "usage: gifdump FILE [--save OUT] [--composite DIR]\n");
     return 2;
   }
   TGIFImage image;
@@ -78,13 +114,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   Dump(image);
-  if (output != nullptr) {
-    try {
-      image.SaveToFile(output);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s\n", e.what());
-      return 1;
-    }
+  try {
+    if (output != nullptr) image.SaveToFile(output);
+    if (composite != nullptr) WriteComposite(image, composite);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
   }
   return 0;
 }
