@@ -106,6 +106,8 @@ public:
   // The frame takes ownership of the palette (none is allowed); a cached
   // bitmap in another palette is dropped and the image told of the change.
   void ReplacePalette(HPALETTE palette);
+  TBitmap* RenderedBitmap();  // TEMP-STUB
+  void PaintOn(TCanvas& canvas, const TRect& rect, bool transparent, bool tile);  // TEMP-STUB
 
   // The frame's data, named as in the file format.
   TGIFImageDescriptor Descriptor;

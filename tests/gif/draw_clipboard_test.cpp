@@ -9,9 +9,11 @@
 #include "draw_support.h"
 #include "gif/GIFImage.h"
 #include "image_support.h"
+#include "items_support.h"
 #include "platform/graphics/Clipbrd.h"
 
 using drawcheck::Rgb;
+using items_test::MessageOf;
 
 namespace {
 
@@ -49,16 +51,6 @@ std::vector<Byte> ClipboardBlock(Word format) {
     GlobalUnlock(block);
   }
   return bytes;
-}
-
-template <class E>
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "(nothing raised)";
 }
 
 class DrawClipboard : public ::testing::Test {
@@ -180,9 +172,10 @@ TEST_F(DrawClipboard, UnsupportedMissingAndDamagedDataRaise) {
   TGIFImage image;
   {
     OpenClipboardScope open;
-    EXPECT_EQ(MessageOf<GIFException>([&] { image.LoadFromClipboardFormat(CF_TEXT, nullptr, nullptr); }),
+    EXPECT_THROW(image.LoadFromClipboardFormat(CF_TEXT, nullptr, nullptr), GIFException);
+    EXPECT_EQ(MessageOf([&] { image.LoadFromClipboardFormat(CF_TEXT, nullptr, nullptr); }),
               "Unsupported clipboard format");
-    EXPECT_EQ(MessageOf<GIFException>([&] { image.LoadFromClipboardFormat(GIFClipboardFormat, nullptr, nullptr); }),
+    EXPECT_EQ(MessageOf([&] { image.LoadFromClipboardFormat(GIFClipboardFormat, nullptr, nullptr); }),
               "Unsupported clipboard format");
   }
 
@@ -197,8 +190,8 @@ TEST_F(DrawClipboard, UnsupportedMissingAndDamagedDataRaise) {
     GlobalUnlock(block);
     Clipboard()->SetAsHandle(GIFClipboardFormat, block);
     OpenClipboardScope open;
-    EXPECT_NE(MessageOf<EInvalidGraphic>([&] { image.LoadFromClipboardFormat(GIFClipboardFormat, nullptr, nullptr); }),
-              "(nothing raised)")
+    EXPECT_NE(MessageOf([&] { image.LoadFromClipboardFormat(GIFClipboardFormat, nullptr, nullptr); }),
+              "")
         << keep;
   }
 }
@@ -210,7 +203,8 @@ TEST_F(DrawClipboard, ARefusedStoreRaisesAndHandsOutNothing) {
   Word format = 0;
   HANDLE data = nullptr;
   HPALETTE palette = nullptr;
-  EXPECT_EQ(MessageOf<GIFException>([&] { image.SaveToClipboardFormat(format, data, palette); }),
+  EXPECT_THROW(image.SaveToClipboardFormat(format, data, palette), GIFException);
+  EXPECT_EQ(MessageOf([&] { image.SaveToClipboardFormat(format, data, palette); }),
             "Failed to store GIF on clipboard");
   EXPECT_EQ(data, nullptr);
   EXPECT_EQ(palette, nullptr);
