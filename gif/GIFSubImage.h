@@ -93,6 +93,18 @@ public:
   // extensions (which then belong to this frame); none empties the frame.
   void Assign(TPersistent* source) override;
 
+  // Optimisation: cropping, blanking and room for a transparent colour.
+  // Crops to the smallest rectangle that holds a pixel other than the
+  // transparent index; empties a frame that holds none.
+  void TrimTransparentBorder();
+  // Makes transparent the pixels that show the same colour as the earlier
+  // frame at the same place of the logical screen.
+  void BlankUnchanged(TGIFSubImage* previous);
+  // The active table has colours and fewer than 256.
+  bool HasRoomForColor();
+  // An index for transparency that none of the frame's pixels uses.
+  Integer ObtainTransparentIndex();
+
   // Caches of the rendering.
   void DropBitmap();
   // Deletes the mask; the next rendering builds it again.
@@ -106,8 +118,6 @@ public:
   // The frame takes ownership of the palette (none is allowed); a cached
   // bitmap in another palette is dropped and the image told of the change.
   void ReplacePalette(HPALETTE palette);
-  TBitmap* RenderedBitmap();  // TEMP-STUB
-  void PaintOn(TCanvas& canvas, const TRect& rect, bool transparent, bool tile);  // TEMP-STUB
 
   // The frame's data, named as in the file format.
   TGIFImageDescriptor Descriptor;
