@@ -8,6 +8,8 @@
 #include "editor/NewGIF.h"
 #include "editor/OpenWizDlg.h"
 #include "editor/Preview.h"
+#include "editor/SaveJPEGDlg.h"
+#include "platform/graphics/Jpeg.h"
 #include "platform/services/Registry.h"
 #include "platform/services/Shell.h"
 
@@ -487,6 +489,17 @@ void TRozora::SaveButtonClick(TPersistent*) {
     TBitmap bitmap;
     bitmap.Assign(copy);
     bitmap.SaveToFile(ProjectFileName);
+  } else if (ext == ".JPG" || ext == ".JPEG") {
+    // ".jpeg" is a JPEG name as much as ".jpg".
+    if (SaveJPEGForm->ShowModal() != mrOk) return;
+    TJPEGImage jpeg;
+    jpeg.SetGrayscale(SaveJPEGForm->Grayscale->Checked());
+    jpeg.SetSmoothing(SaveJPEGForm->Smoothing->Checked());
+    jpeg.SetCompressionQuality(SaveJPEGForm->CompressQual->Position());
+    TBitmap bitmap;
+    bitmap.Assign(copy);
+    jpeg.Assign(&bitmap);
+    jpeg.SaveToFile(ProjectFileName);
   } else if (ext == ".AVI") {
     throw EInvalidGraphicOperation("Video files cannot be written: \"" + ProjectFileName + "\"");
   } else {

@@ -55,6 +55,7 @@ public:
 
   // The block terminator has been read.
   bool Terminated() const { return state_ == State::Terminated; }
+  bool CutShortSeen() const { return cutShort_; }
 
   // Passes over the rest of the image data, up to and including the
   // terminator, and gives the stream back every byte read beyond it.
@@ -99,6 +100,7 @@ private:
   void CutShort() {
     blockLeft_ = 0;
     state_ = State::Ended;
+    cutShort_ = true;
     if (warning_) warning_(gsWarning, gifmsg::PrematureEOF);
   }
 
@@ -152,6 +154,7 @@ private:
   Integer pos_ = 0;
   Integer end_ = 0;
   bool streamEnded_ = false;
+  bool cutShort_ = false;  // a sub-block was cut by the end of the stream
   Integer blockLeft_ = 0;  // bytes of the current sub-block not yet taken
   State state_ = State::Data;
   std::uint64_t bits_ = 0;
@@ -283,11 +286,7 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& p, Byte* const stop, bool slack
         continue;
       }
     }
-    if (code < 0) {
-      if (reader_.Terminated() && warning_) warning_(gsWarning, gifmsg::DecoderUnderrun);
-      break;
-    }
-    if (code == end_) break;
+    if (code < 0 || code == end_) break;
 
     const Int64 room = stop - p;
     Byte* const start = p;
@@ -340,6 +339,10 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& p, Byte* const stop, bool slack
     first = value;
     p += std::min<Int64>(length, room);
   }
+  // The data ended before the last pixel (at the terminator, at an early end
+  // code, or at the end of the stream): the rest keeps the fill value. A
+  // sub-block cut by the end of the stream has said so already.
+  if (p < stop && warning_ && !reader_.CutShortSeen()) warning_(gsWarning, gifmsg::DecoderUnderrun);
 }
 
 }  // namespace
@@ -353,6 +356,9 @@ void DecodeData(TStream& stream, Byte* pixels, Integer width, Integer height, bo
   auto reader = std::make_unique<TCodeReader>(stream, warning);
   try {
     if (codeSize > kMaxCodeSize) RaiseGIFError(gifmsg::InvalidData);
+    // Colour indices have 1 to 8 bits; a code size outside 1..8 is damage
+    // that the decoder can still step over.
+    if ((codeSize == 0 || codeSize > 8) && warning) warning(gsWarning, gifmsg::InvalidData);
     if (count > 0) {
       auto decoder = std::make_unique<TLZWDecoder>(*reader, codeSize, warning);
       if (!interlaced) {

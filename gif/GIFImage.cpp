@@ -150,6 +150,11 @@ void TGIFImage::LoadFromStream(TStream& stream) {
       Header->LoadFromStream(stream);
       Images->LoadFromStream(stream, this);
       TGIFTrailer(this).LoadFromStream(stream);
+      // A file that holds no picture at all is damaged or not an image.
+      bool hasPicture = false;
+      for (Integer i = 0; i < Images->Count() && !hasPicture; ++i)
+        hasPicture = !Images->FrameAt(i)->IsEmptyFrame();
+      if (!hasPicture) ReportWarning(this, gsWarning, gifmsg::EmptyImage);
     } catch (...) {
       // What was read completely stays.
       stream.SetPosition(start);

@@ -9,6 +9,7 @@
 #include "gif/GIFErrors.h"
 #include "gif/GIFHeader.h"
 #include "gif/GIFItems.h"
+#include "gif/GIFOptimize.h"
 #include "gif/GIFSubImage.h"
 #include "gif/GIFWriter.h"
 #include "platform/classes/Classes.h"
@@ -153,6 +154,14 @@ public:
   void DropCachedRendering();
   void ReleaseComposite();
   bool WantsDither() const;
+
+  // Optimisation and colour-table merging.
+  // Makes the GIF stream smaller without changing what the animation shows
+  // (options: TStreamlineFlags); dither and bits have no effect.
+  void Streamline(TStreamlineFlags options, TReductionMethod method, TDitherKind dither,
+                  Integer bits);
+  // Replaces every colour table by one global table sorted by use.
+  void MergeColorTables();
 
   // Passes a warning to OnWarningMessage when it is set; a handler that
   // raises ends the running operation with its exception.

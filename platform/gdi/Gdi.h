@@ -240,6 +240,62 @@ HFONT CreateFontIndirectA(const LOGFONTA* font);
 inline HFONT CreateFontIndirect(const LOGFONTA* font) { return CreateFontIndirectA(font); }
 
 // ---------------------------------------------------------------------------
+// Text. The DC's font is the closest installed face (fontconfig; the
+// classic Windows names map to metric-compatible faces where installed),
+// drawn without blending in the text colour, so that palettised bitmaps
+// get only table colours; an opaque DC fills the text's cell with its
+// background colour first. Text is UTF-8, or Windows-1252 where it is not
+// valid UTF-8. A font height below 0 is the character height, above 0 the
+// cell height, in pixels.
+// ---------------------------------------------------------------------------
+inline constexpr UINT TA_NOUPDATECP = 0;
+inline constexpr UINT TA_UPDATECP = 1;
+inline constexpr UINT TA_LEFT = 0;
+inline constexpr UINT TA_RIGHT = 2;
+inline constexpr UINT TA_CENTER = 6;
+inline constexpr UINT TA_TOP = 0;
+inline constexpr UINT TA_BOTTOM = 8;
+inline constexpr UINT TA_BASELINE = 24;
+inline constexpr UINT ETO_OPAQUE = 0x0002;
+inline constexpr UINT ETO_CLIPPED = 0x0004;
+
+struct TEXTMETRICA {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  char tmFirstChar;
+  char tmLastChar;
+  char tmDefaultChar;
+  char tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+};
+
+UINT SetTextAlign(HDC dc, UINT align);
+UINT GetTextAlign(HDC dc);
+BOOL TextOutA(HDC dc, Integer x, Integer y, const char* text, Integer count);
+// With ETO_OPAQUE the rectangle is filled with the background colour; with
+// ETO_CLIPPED the text is cut to it.
+BOOL ExtTextOutA(HDC dc, Integer x, Integer y, UINT options, const TRect* rect, const char* text,
+                 Integer count, const INT* spacing);
+BOOL GetTextExtentPoint32A(HDC dc, const char* text, Integer count, TSize* size);
+BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics);
+inline BOOL TextOut(HDC dc, Integer x, Integer y, const char* text, Integer count) {
+  return TextOutA(dc, x, y, text, count);
+}
+
+// ---------------------------------------------------------------------------
 // Block transfers. Raster operations combine pattern (the DC's brush),
 // source and destination colours bit by bit; an indexed destination takes
 // the nearest entry of its colour table. Width or height that is not

@@ -98,6 +98,7 @@ struct GdiDC : GdiDCHandle {
   Integer bkMode = OPAQUE;
   Integer rop2 = R2_COPYPEN;
   Integer stretchMode = BLACKONWHITE;
+  UINT textAlign = TA_LEFT | TA_TOP;
   TPoint position;
 };
 

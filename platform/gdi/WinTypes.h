@@ -38,6 +38,11 @@ struct TRect {
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
+struct TSize {
+  Integer cx = 0, cy = 0;
+  friend bool operator==(const TSize&, const TSize&) = default;
+};
+
 inline TPoint Point(Integer x, Integer y) { return TPoint{x, y}; }
 inline TRect Rect(Integer left, Integer top, Integer right, Integer bottom) {
   return TRect{left, top, right, bottom};
@@ -48,6 +53,7 @@ inline TRect Bounds(Integer left, Integer top, Integer width, Integer height) {
 
 using POINT = TPoint;
 using RECT = TRect;
+using SIZE = TSize;
 
 // ---------------------------------------------------------------------------
 // Handles: typed pointers to objects of the graphics layer. Every live object

@@ -243,6 +243,37 @@ HDC TCanvas::RequirePenAndBrush() {
   return RequirePen();
 }
 
+HDC TCanvas::RequireFont() {
+  RequireHandle();
+  SelectObject(dc_, font_->Handle());
+  SetTextColor(dc_, static_cast<COLORREF>(ColorToRGB(font_->Color())));
+  return dc_;
+}
+
+void TCanvas::TextOut(Integer x, Integer y, const std::string& text) {
+  Changing();
+  RequireBrush();
+  HDC dc = RequireFont();
+  ExtTextOutA(dc, x, y, 0, nullptr, text.data(), Integer(text.size()), nullptr);
+  MoveTo(x + TextWidth(text), y);
+  Changed();
+}
+
+void TCanvas::TextRect(const TRect& r, Integer x, Integer y, const std::string& text) {
+  Changing();
+  RequireBrush();
+  HDC dc = RequireFont();
+  const UINT options = ETO_CLIPPED | (brush_->Style() == bsSolid ? ETO_OPAQUE : 0);
+  ExtTextOutA(dc, x, y, options, &r, text.data(), Integer(text.size()), nullptr);
+  Changed();
+}
+
+TSize TCanvas::TextExtent(const std::string& text) {
+  TSize size;
+  GetTextExtentPoint32A(RequireFont(), text.data(), Integer(text.size()), &size);
+  return size;
+}
+
 TPoint TCanvas::PenPos() {
   TPoint p;
   MoveToEx(Handle(), 0, 0, &p);

@@ -215,6 +215,16 @@ public:
   void FrameRect(const TRect& r);
   void FloodFill(Integer x, Integer y, TColor color, TFillStyle style);
 
+  // Text in the font, its top-left corner at (x, y); a solid brush fills
+  // the text's cell first, a clear one leaves what is there. The pen moves
+  // to the end of the text.
+  void TextOut(Integer x, Integer y, const std::string& text);
+  // The same, cut to a rectangle (filled with a solid brush).
+  void TextRect(const TRect& r, Integer x, Integer y, const std::string& text);
+  TSize TextExtent(const std::string& text);
+  Integer TextWidth(const std::string& text) { return TextExtent(text).cx; }
+  Integer TextHeight(const std::string& text) { return TextExtent(text).cy; }
+
   // Pictures: at their own size, stretched into a rectangle, and a
   // rectangle of another canvas (stretched, with CopyMode).
   void Draw(Integer x, Integer y, TGraphic* graphic);
@@ -244,6 +254,7 @@ private:
   HDC RequirePen();
   HDC RequireBrush();
   HDC RequirePenAndBrush();
+  HDC RequireFont();
 
   HDC dc_ = nullptr;
   std::unique_ptr<TPen> pen_;

@@ -121,6 +121,7 @@ struct TMfObject {
   Integer PenStyle = 0;
   double PenWidth = 0;  // logical units; 0 draws one pixel
   bool Cosmetic = false;
+  bool Geometric = false;  // made by ExtCreatePen: styles stay at any width
   bool NullPen = false;
   // Brushes
   TRasterBrush::Kind BrushStyle = TRasterBrush::Solid;
@@ -571,7 +572,7 @@ TRasterPen TPlayer::PenOf() const {
   pen.Style = o->PenStyle;
   pen.Color = Color(o->Color);
   pen.Width = o->Cosmetic ? 1 : std::min(o->PenWidth * map_.Scale(), 1e6);
-  if (pen.Width > 1) pen.Style = 0;  // wide pens draw solid
+  if (pen.Width > 1 && !o->Geometric) pen.Style = 0;  // wide pens of CreatePen draw solid
   return pen;
 }
 
@@ -1357,6 +1358,7 @@ void TPlayer::PlayEmf(const TMetafileParams& p) {
       const Cardinal style = u32(5);
       TObjectRef pen = MakePen(Integer(style), double(u32(6)), u32(8), (style & 0xF0000) == 0 || u32(6) == 0);
       if (u32(7) == 1) pen->NullPen = true;  // a hollow brush draws nothing
+      pen->Geometric = (style & 0xF0000) != 0;
       SetEmfObject(p, u32(0), pen);
       break;
     }

@@ -21,6 +21,13 @@ constexpr TDashPattern kDashPatterns[] = {
     {4, {9, 6, 3, 6}},         // PS_DASHDOT
     {6, {9, 3, 3, 3, 3, 3}},   // PS_DASHDOTDOT
 };
+// Geometric pen styles, in lengths of the pen's width.
+constexpr TDashPattern kWideDashPatterns[] = {
+    {2, {3, 1}},
+    {2, {1, 1}},
+    {4, {3, 1, 1, 1}},
+    {6, {3, 1, 1, 1, 1, 1}},
+};
 
 Integer ToInt(double v) { return Integer(std::floor(RasterClamp(v))); }
 
@@ -346,29 +353,82 @@ void TMetafileRaster::StrokeFigures(const std::vector<TRasterFigure>& figures,
       continue;
     }
     // A wide pen: each segment as a band, with round joins and ends. Pieces
-    // that miss the box are left out.
+    // that miss the box are left out. A styled wide pen draws its dashes in
+    // lengths of its width.
     const double bx0 = c.X0() - half - 1, by0 = c.Y0() - half - 1;
     const double bx1 = c.X0() + c.Width() + half + 1, by1 = c.Y0() + c.Height() + half + 1;
     auto misses = [&](TRasterPoint a, TRasterPoint b) {
       return std::max(a.X, b.X) < bx0 || std::min(a.X, b.X) > bx1 || std::max(a.Y, b.Y) < by0 ||
              std::min(a.Y, b.Y) > by1;
     };
+    const TRasterFigure disc = UnitDisc(half);
+    std::vector<TRasterFigure> piece(1);
+    auto cap = [&](TRasterPoint o) {
+      if (misses(o, o)) return;
+      piece[0] = disc;
+      for (TRasterPoint& q : piece[0]) q.X += o.X, q.Y += o.Y;
+      FillInto(c, piece, false);
+    };
+    auto band = [&](TRasterPoint a, TRasterPoint b) {
+      const double len = std::hypot(b.X - a.X, b.Y - a.Y);
+      if (len == 0 || misses(a, b)) return;
+      const double nx = -(b.Y - a.Y) / len * half, ny = (b.X - a.X) / len * half;
+      piece[0] = {{a.X + nx, a.Y + ny}, {b.X + nx, b.Y + ny}, {b.X - nx, b.Y - ny}, {a.X - nx, a.Y - ny}};
+      FillInto(c, piece, false);
+    };
+    const TDashPattern* dashes = pen.Style >= 1 && pen.Style <= 4 ? &kWideDashPatterns[pen.Style - 1] : nullptr;
+    if (!dashes) {
+      for (size_t s = 0; s < segments; ++s) band(Centre(f[s]), Centre(f[(s + 1) % f.size()]));
+      for (const TRasterPoint& p : f) cap(Centre(p));
+      continue;
+    }
+    Integer index = 0;
+    double left = dashes->Lengths[0] * pen.Width;
+    double period = 0;
+    for (Integer k = 0; k < dashes->Count; ++k) period += std::max(1.0, dashes->Lengths[k] * pen.Width);
+    auto next = [&] {
+      index = (index + 1) % dashes->Count;
+      left = std::max(1.0, dashes->Lengths[index] * pen.Width);
+    };
+    // Moves along the pattern without drawing.
+    auto skip = [&](double distance) {
+      for (distance = std::fmod(distance, period); distance > 0;) {
+        const double step = std::min(left, distance);
+        distance -= step, left -= step;
+        if (left <= 0) next();
+      }
+    };
     for (size_t s = 0; s < segments; ++s) {
       const TRasterPoint a = Centre(f[s]), b = Centre(f[(s + 1) % f.size()]);
       const double len = std::hypot(b.X - a.X, b.Y - a.Y);
-      if (len == 0 || misses(a, b)) continue;
-      const double nx = -(b.Y - a.Y) / len * half, ny = (b.X - a.X) / len * half;
-      FillInto(c, {{{a.X + nx, a.Y + ny}, {b.X + nx, b.Y + ny}, {b.X - nx, b.Y - ny}, {a.X - nx, a.Y - ny}}},
-               false);
-    }
-    const TRasterFigure disc = UnitDisc(half);
-    std::vector<TRasterFigure> joint(1);
-    for (const TRasterPoint& p : f) {
-      const TRasterPoint o = Centre(p);
-      if (misses(o, o)) continue;
-      joint[0] = disc;
-      for (TRasterPoint& q : joint[0]) q.X += o.X, q.Y += o.Y;
-      FillInto(c, joint, false);
+      if (!(len > 0) || !std::isfinite(len)) continue;
+      // The part of the segment near the box (parameters t0 .. t1).
+      double t0 = 0, t1 = 1;
+      const double d[2] = {b.X - a.X, b.Y - a.Y}, lo[2] = {bx0 - a.X, by0 - a.Y}, hi[2] = {bx1 - a.X, by1 - a.Y};
+      for (int k = 0; k < 2 && t0 <= t1; ++k) {
+        if (d[k] == 0) {
+          if (lo[k] > 0 || hi[k] < 0) t0 = 2;
+          continue;
+        }
+        double u = lo[k] / d[k], v = hi[k] / d[k];
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u), t1 = std::min(t1, v);
+      }
+      if (t0 > t1) {
+        skip(len);
+        continue;
+      }
+      skip(t0 * len);
+      if (t0 == 0 && !(index & 1)) cap(a);  // a join inside a dash; dash ends are flat
+      TRasterPoint p{a.X + d[0] * t0, a.Y + d[1] * t0};
+      for (double rest = (t1 - t0) * len; rest > 0;) {
+        const double step = std::min(left, rest);
+        const TRasterPoint e{p.X + d[0] * step / len, p.Y + d[1] * step / len};
+        if (!(index & 1)) band(p, e);
+        p = e, rest -= step, left -= step;
+        if (left <= 0) next();
+      }
+      skip((1 - t1) * len);
     }
   }
   TRasterBrush brush;

@@ -45,3 +45,10 @@ public:
 private:
   std::unique_ptr<QObject> connection_;
 };
+
+// Mirrors the class library's clipboard with the desktop's through Qt: a
+// bitmap (CF_BITMAP with its palette) as an image, the registered "GIF
+// Image" format as image/gif. The application object puts it in place.
+class TQtClipboardBackend;
+void InstallQtClipboard();
+void RemoveQtClipboard();

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "platform/classes/Application.h"
+#include "platform/ui/Clipbrd.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Menus.h"
 
@@ -507,6 +508,7 @@ TApplication::TApplication() {
   // Waits deep inside drawing calls pump Qt's events and the hand-off; a
   // call handed over by another thread wakes the loop with a posted event.
   CustomApplication.ResetTerminated();
+  InstallQtClipboard();
   CustomApplication.SetProcessMessagesHook([] {
     QApplication::processEvents();
     CheckSynchronize();
@@ -526,6 +528,7 @@ TApplication::~TApplication() {
   Screen->SetCursor(crDefault);
   CustomApplication.SetProcessMessagesHook(nullptr);
   CustomApplication.SetWakeMainThreadHook(nullptr);
+  RemoveQtClipboard();
   if (Application == this) Application = nullptr;
 }
 

@@ -11,28 +11,28 @@
 
 namespace {
 
+// The control's widget; it serves its control once the control is made.
 class ImageWidget : public QWidget {
 public:
-  ImageWidget(QWidget* parent, TImage& owner) : QWidget(parent), owner_(owner) {}
+  using QWidget::QWidget;
+  TImage* Owner = nullptr;
 
 protected:
   void paintEvent(QPaintEvent*) override {
+    if (!Owner) return;
     QPainter painter(this);
-    owner_.Paint(painter);
+    Owner->Paint(painter);
   }
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
-    owner_.Invalidate();
+    if (Owner) Owner->Invalidate();
   }
-
-private:
-  TImage& owner_;
 };
 
 }  // namespace
 
 TImage::TImage(TWinControl* parent)
-    : TControl(parent, new ImageWidget(ParentWidget(parent), *this)),
+    : TControl(parent, new ImageWidget(ParentWidget(parent))),
       picture_(std::make_shared<TPicture>()),
       surface_(std::make_shared<TBitmap>()),
       alive_(std::make_shared<bool>(true)) {
@@ -40,10 +40,12 @@ TImage::TImage(TWinControl* parent)
   surface_->Canvas()->OnChange = [this](TPersistent*) { Widget()->update(); };
   picture_->OnChange = [this](TPersistent*) { PictureChanged(); };
   Widget()->resize(105, 105);
+  static_cast<ImageWidget*>(Widget())->Owner = this;
 }
 
 TImage::~TImage() {
   *alive_ = false;
+  if (auto* widget = static_cast<ImageWidget*>(Widget())) widget->Owner = nullptr;
   surface_->Canvas()->OnChange = nullptr;
   picture_->OnChange = nullptr;
 }

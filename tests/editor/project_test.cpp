@@ -221,3 +221,32 @@ TEST_F(ProjectTest, ARecentEntryOpensItsFile) {
 
 }  // namespace
 }  // namespace editortest
+
+namespace editortest {
+namespace {
+
+TEST_F(ProjectTest, SaveChoosesTheFormatByTheNamesExtension) {
+  StartAndShow({Five});
+  struct Case {
+    const char* name;
+    bool jpeg;  // the JPEG options come first
+  };
+  for (const Case& c : {Case{"a.jpg", true}, Case{"b.JPEG", true}, Case{"c.jpeg", true}, Case{"d.GIF", false},
+                        Case{"e.gif", false}, Case{"f.pic", false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string target = Work() + "/" + c.name;
+    Dialogs().ExpectFileDialog(target, TFileDialogKind::Save);
+    if (c.jpeg) Dialogs().ExpectModal("JPEG option", [](TForm&) { SaveJPEGForm->CancelButton->Click(); });
+    Rozora->Saveas1->Click();
+    // Cancel in the JPEG options writes nothing, but the name is the project's.
+    EXPECT_EQ(Rozora->ProjectFileName, target);
+    EXPECT_EQ(Rozora->Caption(), std::string("Tavrel Pelisko Pro: ") + c.name);
+    EXPECT_EQ(std::filesystem::exists(target), !c.jpeg);
+    if (!c.jpeg) {
+      EXPECT_EQ(ReadFile(target).substr(0, 6), "GIF89a");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace editortest

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "fuzz/GIFEntries.h"
+#include "fuzz/MetafileEntries.h"
 #include "fuzz/PictureEntries.h"
 
 namespace {
@@ -26,6 +27,9 @@ const Target kTargets[] = {
     {"gif_decoder", fuzzing::DecodeFrameData},
     {"gif_image", fuzzing::ReadGIFImage},
     {"bmp", fuzzing::ReadBitmap},
+    {"ico", fuzzing::ReadIcon},
+    {"jpeg", fuzzing::ReadJPEG},
+    {"metafile", fuzzing::ReadMetafilePicture},
 };
 
 const fs::path kKept = fs::path(__FILE__).parent_path().parent_path() / "data" / "fuzz";

@@ -200,13 +200,10 @@ TEST(ImageInterop, MalformedFilesFailCleanly) {
   if (folder.empty()) GTEST_SKIP() << "shared test data (testdata/malformed) is absent";
   std::vector<fs::path> files = GifsIn(folder);
   ASSERT_FALSE(files.empty());
-  // Files that break no rule of the reader: code size 9 for 4 colours
-  // (pixels beyond the table are not the reader's concern), no frames and
-  // bytes after the trailer, a graphic control extension alone, code size 0
-  // and then the end of the file (the decoder stops quietly at a missing
-  // count byte), an end code before the last pixel (a normal end).
-  const std::vector<std::string> readable = {"afl-015.gif", "afl-022.gif", "afl-024.gif",
-                                             "afl-026.gif", "afl-045.gif"};
+  // Every damaged file gives an error or at least one warning, among them
+  // code size 9 for 4 colours (afl-015), no picture at all (afl-022, afl-024),
+  // code size 0 and then the end of the file (afl-026) and an end code before
+  // the last pixel (afl-045).
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.filename().string());
     if (path.filename() == "waves.gif") {  // a valid animation
@@ -221,8 +218,7 @@ TEST(ImageInterop, MalformedFilesFailCleanly) {
     } catch (const GIFException&) {
       raised = true;
     }
-    bool clean = std::find(readable.begin(), readable.end(), path.filename()) != readable.end();
-    EXPECT_EQ(raised || !ours.warnings.empty(), !clean) << (raised ? "raised" : "loaded");
+    EXPECT_TRUE(raised || !ours.warnings.empty()) << "loaded without a warning";
     if (raised) continue;
     Bytes written;
     try {

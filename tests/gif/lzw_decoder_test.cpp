@@ -169,9 +169,9 @@ TEST(GIFDecoder, PixelsTheDataDoesNotReachKeepTheFillValue) {
       {"only code size and terminator", {0x02, 0x00}, false, {5, 5, 5, 5, 5, 5}, underrun},
       {"no code size", {}, false, {5, 5, 5, 5, 5, 5}, {}},
       {"end code after half", PackCodes(2, {{4, 3}, {1, 3}, {6, 3}, {2, 3}, {5, 4}}), false,
-       {1, 1, 1, 2, 5, 5}, {}},
+       {1, 1, 1, 2, 5, 5}, underrun},
       {"end code after a clear code", PackCodes(2, {{4, 3}, {1, 3}, {4, 3}, {5, 3}}), false,
-       {1, 5, 5, 5, 5, 5}, {}},
+       {1, 5, 5, 5, 5, 5}, underrun},
       // The terminator follows 4 bits of a 9-bit code: they never become a
       // pixel.
       {"codes end", PackCodes(8, {{256, 9}, {7, 9}, {8, 9}, {9, 9}}), false, {7, 8, 9, 5, 5, 5},
@@ -205,8 +205,10 @@ TEST(GIFDecoder, LeavesTheStreamRightBehindTheTerminator) {
       {"end code", PackCodes(2, {{4, 3}, {1, 3}, {6, 3}, {5, 3}}), {}},
       {"end code, then more sub-blocks", withTail(PackCodes(2, {{4, 3}, {1, 3}, {6, 3}, {5, 3}})),
        {}},
-      {"end code before the last pixel", withTail(PackCodes(2, {{4, 3}, {1, 3}, {5, 3}})), {}},
-      {"end code after a clear code", withTail(PackCodes(2, {{4, 3}, {4, 3}, {5, 3}})), {}},
+      {"end code before the last pixel", withTail(PackCodes(2, {{4, 3}, {1, 3}, {5, 3}})),
+       {gifmsg::DecoderUnderrun}},
+      {"end code after a clear code", withTail(PackCodes(2, {{4, 3}, {4, 3}, {5, 3}})),
+       {gifmsg::DecoderUnderrun}},
       {"no end code", PackCodes(2, {{4, 3}, {1, 3}, {6, 3}}), {}},
       {"codes beyond the last pixel",
        withTail(PackCodes(2, {{4, 3}, {1, 3}, {6, 3}, {2, 3}, {3, 4}, {1, 4}, {5, 4}})), {}},
@@ -233,11 +235,12 @@ TEST(GIFDecoder, ReportsDataCutShortByTheEndOfTheStream) {
   EXPECT_EQ(d.warnings, std::vector<std::string>{gifmsg::PrematureEOF});
   EXPECT_EQ(d.position, d.size);
 
-  // No terminator and no more bytes: the decoding just ends.
+  // No terminator and no more bytes before the last pixel: the decoding
+  // ends, and says the data ran out.
   Bytes open = PackCodes(8, {{256, 9}, {7, 9}, {8, 9}, {9, 9}}, 255, false);
   const Decoded e = Decode(open, 3, 2, false, 4, false);
   EXPECT_EQ(e.pixels, (Bytes{7, 8, 9, 4, 4, 4}));
-  EXPECT_TRUE(e.warnings.empty());
+  EXPECT_EQ(e.warnings, std::vector<std::string>{gifmsg::DecoderUnderrun});
   EXPECT_EQ(e.position, e.size);
 }
 

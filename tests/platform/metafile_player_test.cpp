@@ -237,6 +237,15 @@ TEST(MetafilePlayer, LinesLeaveOutTheirEndPoint) {
   e.Ints(kEmrMoveTo, {10, 50}).Ints(kEmrLineTo, {90, 50});
   const TPlayed w = Play(e.Bytes(), 100, 100);
   for (Integer y = 44; y <= 56; ++y) EXPECT_EQ(w.At(50, y), y >= 48 && y <= 52 ? kBlack : kWhite) << y;
+  // A geometric dashed pen keeps its dashes when wide: three widths on, one off.
+  TEmfBuilder d(2540, 2540, 1000, 254);
+  d.Ints(95, {1, 0, 0, 0, 0, 0x10000 | 1, 4, 0, 0, 0, 0}).Ints(kEmrSelectObject, {1});
+  d.Ints(kEmrMoveTo, {20, 50}).Ints(kEmrLineTo, {90, 50});
+  const TPlayed dashed = Play(d.Bytes(), 100, 100);
+  for (Integer x = 22; x < 84; ++x)
+    EXPECT_EQ(dashed.At(x, 50), (x - 20) % 16 < 12 ? kBlack : kWhite) << x;
+  EXPECT_EQ(dashed.At(33, 48), kWhite);
+  EXPECT_EQ(dashed.At(30, 48), kBlack);
 }
 
 TEST(MetafilePlayer, PathsAreFilledAsFigures) {

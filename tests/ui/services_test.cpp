@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
+#include <cstring>
 #include "ui_support.h"
 
 namespace uitest {
@@ -152,6 +153,54 @@ TEST_F(UiTest, TheClipboardCarriesABitmapAsAnImageAndGifDataAsItsOwnType) {
   EXPECT_FALSE(ClipboardHasFormat(kGIFMimeType));
   EXPECT_TRUE(ClipboardData("image/bmp").empty());
   EXPECT_THROW(ClipboardSetItems({{"image/bmp", {'B', 'M', 1}}}), EInvalidGraphic);
+}
+
+}  // namespace
+}  // namespace uitest
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Clipbrd.h"
+
+namespace uitest {
+namespace {
+
+TEST_F(UiTest, TheClassLibrarysClipboardIsTheDesktops) {
+  const UINT gifFormat = RegisterClipboardFormat("GIF Image");
+  // Ours to the desktop: a bitmap and GIF data.
+  TBitmap red;
+  red.SetSize(3, 2);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect(Rect(0, 0, 3, 2));
+  Clipboard()->Open();
+  Clipboard()->Assign(&red);
+  const std::vector<Byte> gif = {'G', 'I', 'F', '8', '7', 'a', 9};
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, gif.size());
+  std::memcpy(GlobalLock(block), gif.data(), gif.size());
+  GlobalUnlock(block);
+  Clipboard()->SetAsHandle(static_cast<Word>(gifFormat), block);
+  Clipboard()->Close();
+  const QImage shown = qvariant_cast<QImage>(QApplication::clipboard()->mimeData()->imageData());
+  ASSERT_EQ(shown.size(), QSize(3, 2));
+  EXPECT_EQ(shown.pixel(2, 1) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(ClipboardData(kGIFMimeType), gif);
+  // Reading it back is not a change from the desktop.
+  EXPECT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
+  EXPECT_TRUE(Clipboard()->HasFormat(static_cast<Word>(gifFormat)));
+
+  // The desktop's to ours: another program copies a picture, then text.
+  QImage blue(4, 4, QImage::Format_RGB32);
+  blue.fill(Qt::blue);
+  QApplication::clipboard()->setImage(blue);
+  QApplication::processEvents();
+  EXPECT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
+  EXPECT_FALSE(Clipboard()->HasFormat(static_cast<Word>(gifFormat)));
+  TBitmap pasted;
+  pasted.Assign(Clipboard());
+  EXPECT_EQ(pasted.Width(), 4);
+  EXPECT_EQ(ColorToRGB(pasted.Canvas()->Pixels(1, 1)), ColorToRGB(clBlue));
+  QApplication::clipboard()->setText("text");
+  QApplication::processEvents();
+  EXPECT_FALSE(Clipboard()->HasFormat(CF_BITMAP));
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+// What optimising must never do: change a picture that the animation shows
+// or how long it stays. Every file of the conformance suite and many random
+// animations are played before and after Streamline and MergeColorTables;
+// the results must also be written so that giflib and our reader read
+// them back as they are, with either pixel coder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "gif/GIFImage.h"
+#include "image_support.h"
+#include "optimize_support.h"
+
+namespace fs = std::filesystem;
+using optcheck::Bytes;
+
+namespace {
+
+struct Operation {
+  const char* name;
+  // Options of a Streamline that runs first; 0 for none.
+  TStreamlineFlags streamline;
+  bool merge;
+};
+
+const Operation kOperations[] = {
+    {"Streamline 0x19", 0x19, false},
+    {"Streamline 0x1F", 0x1F, false},
+    {"crop", sfCropTransparent, false},
+    {"blank", sfBlankUnchanged, false},
+    {"blank and crop", sfBlankUnchanged | sfCropTransparent, false},
+    {"cleanup", sfCleanup, false},
+    {"sort", sfSortColorTables, false},
+    {"merge", 0, true},
+    {"Streamline 0x1F, then merge", 0x1F, true},
+};
+
+// The image as written: giflib reads what our reader reads, and that shows
+// what the image showed.
+void ExpectWrittenAsIs(TGIFImage& image, const optcheck::Playback& shown) {
+  for (TCodeKind coder : {ckLZW, ckRunLength}) {
+    SCOPED_TRACE(coder == ckLZW ? "LZW" : "run-length");
+    image.CodeKind = coder;
+    const Bytes written = optcheck::Save(image);
+    gifcheck::Image theirs;
+    std::string error;
+    ASSERT_TRUE(gifcheck::DecodeWithGiflib(written, theirs, error)) << "giflib: " << error;
+    auto again = optcheck::Load(written);
+    EXPECT_EQ(gifcheck::Difference(gifcheck::ModelOf(*again), theirs), "");
+    EXPECT_EQ(optcheck::Difference(shown, optcheck::Play(*again)), "") << "read back";
+  }
+}
+
+void CheckKeepsWhatIsShown(const Bytes& data) {
+  auto original = optcheck::Load(data);
+  const optcheck::Playback before = optcheck::Play(*original);
+  const optcheck::ColorUse colors = optcheck::ColorsInUse(*original);
+  for (const Operation& operation : kOperations) {
+    SCOPED_TRACE(operation.name);
+    auto image = optcheck::Load(data);
+    if (operation.streamline != 0)
+      image->Streamline(operation.streamline, image->ReductionMethod, image->DitherKind,
+                        image->ReductionBits);
+    if (operation.merge) {
+      const Bytes unmerged = optcheck::Save(*image);
+      try {
+        image->MergeColorTables();
+      } catch (const GIFException& e) {
+        // Only when no frame shows a colour; nothing has changed then.
+        EXPECT_EQ(colors.colors, 0) << e.what();
+        EXPECT_EQ(optcheck::Save(*image), unmerged);
+        continue;
+      }
+      for (Integer i = 0; i < image->Images->GetCount(); ++i)
+        EXPECT_EQ(image->Images->FrameAt(i)->LocalTable->UsedEntries(), 0);
+      EXPECT_TRUE(image->GlobalColorTable().SortedByUse());
+    }
+    const optcheck::Playback after = optcheck::Play(*image);
+    if (colors.Fits() || !operation.merge) {
+      EXPECT_EQ(optcheck::Difference(before, after), "");
+    }
+    ExpectWrittenAsIs(*image, after);
+  }
+}
+
+}  // namespace
+
+TEST(OptimizeProperty, ConformanceFilesShowTheSameAfterwards) {
+  const fs::path folder = gifcheck::SharedData("conformance");
+  if (folder.empty()) GTEST_SKIP() << "shared test data (testdata/conformance) is absent";
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".gif") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    CheckKeepsWhatIsShown(gifcheck::ReadFile(entry.path()));
+    ++files;
+  }
+  EXPECT_GT(files, 0);
+}
+
+TEST(OptimizeProperty, RandomAnimationsShowTheSameAfterwards) {
+  for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TGIFImage image;
+    optcheck::MakeAnimation(image, seed);
+    CheckKeepsWhatIsShown(optcheck::Save(image));
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The oracle itself: the compositor shows every frame of the suite as the
+// suite's reference pictures do.
+TEST(OptimizeProperty, CompositorAgreesWithTheReferencePictures) {
+  const fs::path folder = gifcheck::SharedData("conformance");
+  if (folder.empty()) GTEST_SKIP() << "shared test data (testdata/conformance) is absent";
+  int compared = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".gif") continue;
+    const std::string name = entry.path().stem().string();
+    SCOPED_TRACE(name);
+    auto image = optcheck::Load(gifcheck::ReadFile(entry.path()));
+    const optcheck::Playback shown = optcheck::Play(*image);
+    for (size_t k = 0; k < shown.firstPass.size(); ++k) {
+      fs::path png = folder / "frames" / (name + "-" + std::to_string(k) + ".png");
+      if (!fs::exists(png)) png = folder / "frames" / (name + ".png");
+      int width = 0, height = 0;
+      Bytes expected;
+      ASSERT_TRUE(optcheck::ReadPng(png, width, height, expected)) << png;
+      ASSERT_EQ(width, shown.width);
+      ASSERT_EQ(height, shown.height);
+      const Bytes& ours = shown.firstPass[k].rgba;
+      for (size_t at = 0; at < expected.size(); at += 4) {
+        const bool clear = expected[at + 3] == 0 && ours[at + 3] == 0;
+        ASSERT_TRUE(clear || std::equal(&expected[at], &expected[at] + 4, &ours[at]))
+            << "frame " << k << " pixel " << at / 4;
+      }
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 40);
+}
