@@ -8,6 +8,10 @@ namespace bench {
 void RegisterDecode();
 // Writing them to memory: TGIFImage against giflib's EGifPutLine, and the sizes.
 void RegisterEncode();
+// Octree with Floyd-Steinberg to 256, 64 and 16 colours against ImageMagick.
+void RegisterReduce();
+// The size after Streamline against gifsicle -O2.
+void RegisterStreamline();
 // Peak memory of reading the photo-like animation against its pixel bytes.
 void RegisterLoadMemory();
 

@@ -5,6 +5,8 @@
 int main(int argc, char** argv) {
   bench::RegisterDecode();
   bench::RegisterEncode();
+  bench::RegisterReduce();
+  bench::RegisterStreamline();
   bench::RegisterLoadMemory();
   return bench::RunAll(argc, argv);
 }

@@ -44,7 +44,7 @@ public:
     for (const Run& run : runs) {
       if (run.error_occurred) failed = true;
       if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+      seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -65,8 +65,9 @@ std::string FilterOf(int argc, char** argv) {
 
 void AddTimedPair(const std::string& name, Case ours, Case peer) {
   Pairs().push_back(name);
-  benchmark::RegisterBenchmark((name + "/ours").c_str(), std::move(ours))->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark((name + "/peer").c_str(), std::move(peer))->Unit(benchmark::kMillisecond);
+  // Wall time, since a peer may do its work in another process.
+  benchmark::RegisterBenchmark((name + "/ours").c_str(), std::move(ours))->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark((name + "/peer").c_str(), std::move(peer))->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 void AddMeasurement(const std::string& name, std::function<void()> measure) {

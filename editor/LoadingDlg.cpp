@@ -2,11 +2,6 @@
 
 TLoadForm* LoadForm = nullptr;
 
-namespace {
-constexpr TColorValue kWhite = 0xFFFFFF;
-constexpr TColorValue kPurple = 0x800080;
-}  // namespace
-
 TLoadForm::TLoadForm() {
   SetBorderStyle(bsNone);
   SetPosition(poScreenCenter);
@@ -14,7 +9,7 @@ TLoadForm::TLoadForm() {
   Panel1 = Add<TPanel>(this);
   Panel1->SetAlign(alClient);
   Panel1->SetBevelOuter(bvLowered);
-  Panel1->SetColor(0x804000);
+  Panel1->SetColor(clTeal);
   const auto title = [this](TLabel*& white, TLabel*& purple, const std::string& text, Integer top) {
     const auto make = [&](TColorValue color, Integer offset) {
       TLabel* label = Add<TLabel>(Panel1);
@@ -25,8 +20,8 @@ TLoadForm::TLoadForm() {
       label->SetTop(top + offset);
       return label;
     };
-    purple = make(kPurple, 2);
-    white = make(kWhite, 0);
+    purple = make(clPurple, 2);
+    white = make(clWhite, 0);
   };
   title(Label1, Label2, "Tavrel Pelisko Pro", 16);
   title(Label3, Label4, "Loading", 180);

@@ -174,6 +174,7 @@ void TRozora::BuildMenus() {
   Open1->OnClick = [this](TPersistent* s) { OpenButtonClick(s); };
   Save1->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
   Saveas1->OnClick = [this](TPersistent* s) { Saveas1Click(s); };
+  Optimize1->OnClick = [this](TPersistent* s) { Optimize1Click(s); };
   Close1->OnClick = [this](TPersistent* s) { CloseButtonClick(s); };
   Delete1->OnClick = [](TPersistent* s) { GifPreview->DelButtonClick(s); };
   Cascade1->OnClick = [this](TPersistent*) { Cascade(); };
@@ -276,8 +277,8 @@ void TRozora::BuildBottomPanel() {
     target->SetLeft(left);
     target->SetTop(top);
   };
-  label(Label3, "Progress:", 5, 2, 0xFFFFFF);
-  label(Label1, "Progress:", 4, 1, 0x000000);
+  label(Label3, "Progress:", 5, 2, clWhite);
+  label(Label1, "Progress:", 4, 1, clBlack);
   ProgressBar = Add<TProgressBar>(Panel1);
   ProgressBar->SetBounds(64, 2, 196, 14);
   ProgressBar->SetMin(0);
@@ -285,12 +286,12 @@ void TRozora::BuildBottomPanel() {
 
   std::string contact = ContactAddress();
   if (contact.rfind("mailto:", 0) == 0) contact = contact.substr(7);
-  label(Label5, contact, 273, 2, 0xFFFFFF);
-  label(Label6, contact, 272, 1, 0xFF0000);
-  label(Label2, "Tavrel Pelisko Pro 1.0 Home Page", 449, 2, 0xFFFFFF);
-  label(HomePage, "Tavrel Pelisko Pro 1.0 Home Page", 448, 1, 0xFF0000);
+  label(Label5, contact, 273, 2, clWhite);
+  label(Label6, contact, 272, 1, clBlue);
+  label(Label2, "Tavrel Pelisko Pro 1.0 Home Page", 449, 2, clWhite);
+  label(HomePage, "Tavrel Pelisko Pro 1.0 Home Page", 448, 1, clBlue);
   for (TLabel* link : {Label6, HomePage}) {
-    TControlFont font = LabelFont(0xFF0000);
+    TControlFont font = LabelFont(clBlue);
     font.Underline = true;
     link->SetFont(font);
     link->SetCursor(crHandPoint);
@@ -473,6 +474,11 @@ void TRozora::Saveas1Click(TPersistent* Sender) {
   ProjectFileName = SaveGif->FileName;
   SetCaption(std::string(kBaseCaption) + ": " + ExtractFileName(ProjectFileName));
   SaveButtonClick(Sender);
+}
+
+void TRozora::Optimize1Click(TPersistent*) {
+  if (ProjectOpen != 1) return;
+  if (TGIFImage* copy = GifPreview->PreviewCopy()) copy->MergeColorTables();
 }
 
 void TRozora::SaveButtonClick(TPersistent*) {

@@ -89,6 +89,8 @@ public:
   void CreateButtonClick(TPersistent* Sender);
   void SaveButtonClick(TPersistent* Sender);
   void Saveas1Click(TPersistent* Sender);
+  // "Optimize color map": one global table for the preview's copy.
+  void Optimize1Click(TPersistent* Sender);
 
   // Settings, recent projects, clipboard and links
   void LoadWindowSettings();

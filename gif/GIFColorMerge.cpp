@@ -137,15 +137,7 @@ void TColorMapOptimizer::MergeAll() {
   }
   if (!anyColor) RaiseGIFError(gifmsg::NoColorsToMerge);
 
-  struct DropCaches {
-    TGIFImage& image;
-    ~DropCaches() {
-      try {
-        DropFrameCaches(image);
-      } catch (...) {
-      }
-    }
-  } drop{Image};
+  TFrameCacheDrop drop(Image);
   CollectHistograms();
   size_t total = 0;
   for (auto& histogram : Histograms) total += size_t(histogram->DropUnused());

@@ -233,7 +233,9 @@ TGIFGraphicControlExtension::~TGIFGraphicControlExtension() {
 
 void TGIFGraphicControlExtension::SaveToStream(TStream& stream) {
   TGIFExtension::SaveToStream(stream);
-  Byte body[6] = {BlockSize, PackedFields, 0, 0, TransparentIndexByte, BlockTerminator};
+  // The block always goes out in its one valid form, size 4 and terminator
+  // 0, whatever a damaged file held there: other readers trust those bytes.
+  Byte body[6] = {4, PackedFields, 0, 0, TransparentIndexByte, 0};
   PutWord(body + 2, DelayTime);
   stream.WriteBuffer(body, 6);
 }

@@ -23,13 +23,16 @@ TPainterHold::TPainterHold(TGIFImage& image) : image_(image) {
 
 TPainterHold::~TPainterHold() = default;
 
-void DropFrameCaches(TGIFImage& image) {
-  image.ReleaseComposite();
-  for (Integer i = 0; i < image.Images->GetCount(); ++i) {
-    TGIFSubImage* frame = image.Images->FrameAt(i);
-    frame->DropBitmap();
-    frame->DropMask();
-    frame->ReplacePalette(nullptr);
+TFrameCacheDrop::~TFrameCacheDrop() {
+  try {
+    image_.ReleaseComposite();
+    for (Integer i = 0; i < image_.Images->GetCount(); ++i) {
+      TGIFSubImage* frame = image_.Images->FrameAt(i);
+      frame->DropBitmap();
+      frame->DropMask();
+      frame->ReplacePalette(nullptr);
+    }
+  } catch (...) {
   }
 }
 
@@ -314,17 +317,9 @@ void TGIFImage::Streamline(TStreamlineFlags options, TReductionMethod method, TD
   if (Images->GetCount() == 0) return;
   TPainterHold hold(*this);
   WithProgress(gifmsg::Optimizing, false, [&] {
-    // Pixels, tables and transparency change; what was made from them goes,
-    // also when the optimisation stops half-way.
-    struct DropCaches {
-      TGIFImage& image;
-      ~DropCaches() {
-        try {
-          DropFrameCaches(image);
-        } catch (...) {
-        }
-      }
-    } drop{*this};
+    // Pixels, tables and transparency change, also when the optimisation
+    // stops half-way.
+    TFrameCacheDrop drop(*this);
     TStreamliner(*this, options, method).Run();
   });
 }

@@ -113,6 +113,16 @@ private:
   TGIFImage& image_;
 };
 
-// Drops every frame's bitmap, mask and own palette, so that they are made
-// again from the changed pixels and tables.
-void DropFrameCaches(TGIFImage& image);
+// When it goes, also when an exception passes, every frame's bitmap, mask
+// and own palette go, so that they are made again from the changed pixels
+// and tables.
+class TFrameCacheDrop {
+public:
+  explicit TFrameCacheDrop(TGIFImage& image) : image_(image) {}
+  ~TFrameCacheDrop();
+  TFrameCacheDrop(const TFrameCacheDrop&) = delete;
+  TFrameCacheDrop& operator=(const TFrameCacheDrop&) = delete;
+
+private:
+  TGIFImage& image_;
+};

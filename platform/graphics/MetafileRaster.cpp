@@ -511,10 +511,15 @@ void TMetafileRaster::FloodFill(Integer x, Integer y, TRasterColor color, bool s
            !Clipped(right + 1, py))
       ++right;
     c.MarkSpan(py, left, right + 1, 1);
+    // One entry per run of fillable pixels above and below.
     for (Integer ny : {py - 1, py + 1}) {
       if (ny < 0 || ny >= height_) continue;
-      for (Integer nx = left; nx <= right; ++nx)
-        if (!c.At(nx, ny) && inside(nx, ny)) stack.push_back({nx, ny});
+      bool inRun = false;
+      for (Integer nx = left; nx <= right; ++nx) {
+        const bool open = !c.At(nx, ny) && inside(nx, ny);
+        if (open && !inRun) stack.push_back({nx, ny});
+        inRun = open;
+      }
     }
   }
   PaintCoverage(c, brush, mix);

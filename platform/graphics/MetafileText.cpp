@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -12,6 +13,12 @@
 #include <numbers>
 
 namespace {
+
+// Classic Windows names that fontconfig does not know.
+constexpr std::pair<const char*, const char*> kAliases[] = {
+    {"MS Sans Serif", "Liberation Sans"}, {"MS Shell Dlg", "Liberation Sans"},
+    {"MS Shell Dlg 2", "Liberation Sans"}, {"System", "Liberation Sans"},
+    {"Small Fonts", "Liberation Sans"},   {"MS Serif", "Liberation Serif"}};
 
 // One FreeType library and the faces opened so far, shared by all playback.
 class TFaceCache {
@@ -39,10 +46,9 @@ private:
   FT_Face Open(const TMetafileFont& font) {
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return nullptr;
-    const std::string family = font.Face.empty() || SameText(font.Face, "System") ||
-                                       SameText(font.Face, "MS Sans Serif")
-                                   ? std::string("Arial")
-                                   : font.Face;
+    std::string family = font.Face.empty() ? std::string("Liberation Sans") : font.Face;
+    for (const auto& [name, face] : kAliases)
+      if (SameText(family, name)) family = face;
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(font.Weight, 1, 1000)));
     FcPatternAddInteger(pattern, FC_SLANT, font.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
@@ -142,15 +148,21 @@ double DrawMetafileText(TMetafileRaster& raster, const TMetafileFont& font,
   FT_Face face = cache.Find(font);
   if (!face) return 0;
 
-  // Size: an em height, or a cell height (ascent + descent) to fit.
+  // The cell is the font's Windows ascent and descent where it has them.
+  double cellAscent = face->ascender, cellDescent = -face->descender;
+  if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)); os2 && os2->usWinAscent) {
+    cellAscent = os2->usWinAscent;
+    cellDescent = os2->usWinDescent;
+  }
+  // Size: an em height, or a cell height to fit.
   double em = std::abs(font.Height);
-  if (font.Height > 0 && face->units_per_EM > 0 && face->ascender - face->descender > 0)
-    em = font.Height * face->units_per_EM / double(face->ascender - face->descender);
-  if (std::isnan(em) || em == 0) em = 16;
+  if (font.Height > 0 && face->units_per_EM > 0 && cellAscent + cellDescent > 0)
+    em = font.Height * face->units_per_EM / (cellAscent + cellDescent);
+  if (std::isnan(em) || em == 0) em = 13;
   em = std::clamp(em, 1.0, 4096.0);
-  if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::lround(em))) != 0) return 0;
-  const double ascent = face->size->metrics.ascender / 64.0;
-  const double descent = -face->size->metrics.descender / 64.0;
+  if (FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(em * 64)), 72, 72) != 0) return 0;
+  const double unit = face->units_per_EM > 0 ? em / face->units_per_EM : 0;
+  const double ascent = cellAscent * unit, descent = cellDescent * unit;
 
   // Advances first: alignment needs the whole run's length.
   FT_Set_Transform(face, nullptr, nullptr);

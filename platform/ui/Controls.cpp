@@ -15,6 +15,7 @@
 #include "platform/ui/Forms.h"
 
 QColor ToQColor(TColorValue color) {
+  color = ColorToRGB(color);
   return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 

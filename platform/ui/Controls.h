@@ -14,13 +14,15 @@
 
 #include "platform/classes/Classes.h"
 #include "platform/classes/Threads.h"
+#include "platform/graphics/Colors.h"
 
 class QWidget;
 class QPainter;
 class TWinControl;
 
-// A colour value: red in bits 0-7, green in 8-15, blue in 16-23.
-using TColorValue = Cardinal;
+// The controls take the graphics layer's colours (red in bits 0-7, green
+// in 8-15, blue in 16-23, or a system colour).
+using TColorValue = TColor;
 
 // ---------------------------------------------------------------------------
 // TComponent: owns the components created through Add, and frees them in the

@@ -110,7 +110,7 @@ void TImage::Update() {
     const Integer height = std::max(Widget()->height(), 1);
     if (surface->Width() != width || surface->Height() != height) surface->SetSize(width, height);
     TCanvas* canvas = surface->Canvas();
-    canvas->Brush()->SetColor(static_cast<TColor>(FromQColor(Widget()->palette().color(QPalette::Window))));
+    canvas->Brush()->SetColor(FromQColor(Widget()->palette().color(QPalette::Window)));
     canvas->FillRect(Rect(0, 0, width, height));
     if (TGraphic* graphic = picture->Graphic(); graphic && !graphic->Empty() && Widget()->isVisible()) {
       // May run long (an animation); the window may go meanwhile. A picture

@@ -250,3 +250,29 @@ TEST_F(ProjectTest, SaveChoosesTheFormatByTheNamesExtension) {
 
 }  // namespace
 }  // namespace editortest
+
+#include "gif/GIFColorMap.h"
+
+namespace editortest {
+namespace {
+
+TEST_F(ProjectTest, OptimizeColorMapMergesTheCopysTablesAndSaveWritesThem) {
+  StartAndShow({Five});
+  const auto localTables = [](TGIFImage& image) {
+    int count = 0;
+    for (Integer i = 0; i < image.Images->Count(); ++i) count += image.Images->FrameAt(i)->LocalTable->UsedEntries() > 0;
+    return count;
+  };
+  ASSERT_GT(localTables(*Rozora->ProjectImage), 0) << "the sample has local tables";
+  Rozora->Optimize1->Click();
+  EXPECT_EQ(localTables(*GifPreview->PreviewCopy()), 0);
+  EXPECT_GT(localTables(*Rozora->ProjectImage), 0) << "the project image is not changed";
+  Rozora->SaveButton->Click();
+  TGIFImage back;
+  back.LoadFromFile(Five);
+  EXPECT_EQ(localTables(back), 0) << "Save writes the merged copy";
+  EXPECT_EQ(back.Images->Count(), 5);
+}
+
+}  // namespace
+}  // namespace editortest

@@ -131,7 +131,8 @@ TEST_F(ExtensionFixture, OddBlockSizeIsReadAsSixBytes) {
   auto* gce = At<TGIFGraphicControlExtension>(0);
   EXPECT_EQ(gce->BlockSize, 7);
   EXPECT_EQ(gce->BlockTerminator, 5);
-  EXPECT_EQ(ToHex(Written(*gce)), "21 F9 07 00 02 00 00 05");
+  // Written back in the valid form, so other readers find the next block.
+  EXPECT_EQ(ToHex(Written(*gce)), "21 F9 04 00 02 00 00 00");
 }
 
 // ---------------------------------------------------------------------------

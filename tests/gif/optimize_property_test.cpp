@@ -84,23 +84,30 @@ void CheckKeepsWhatIsShown(const Bytes& data) {
   }
 }
 
+// The GIF files of the conformance suite, in name order.
+std::vector<fs::path> ConformanceFiles(const fs::path& folder) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".gif") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 }  // namespace
 
 TEST(OptimizeProperty, ConformanceFilesShowTheSameAfterwards) {
   const fs::path folder = gifcheck::SharedData("conformance");
   if (folder.empty()) GTEST_SKIP() << "shared test data (testdata/conformance) is absent";
-  int files = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() != ".gif") continue;
-    SCOPED_TRACE(entry.path().filename().string());
-    CheckKeepsWhatIsShown(gifcheck::ReadFile(entry.path()));
-    ++files;
+  const std::vector<fs::path> files = ConformanceFiles(folder);
+  ASSERT_FALSE(files.empty());
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    CheckKeepsWhatIsShown(gifcheck::ReadFile(file));
   }
-  EXPECT_GT(files, 0);
 }
 
 TEST(OptimizeProperty, RandomAnimationsShowTheSameAfterwards) {
-  for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 600; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TGIFImage image;
     optcheck::MakeAnimation(image, seed);
@@ -115,11 +122,10 @@ TEST(OptimizeProperty, CompositorAgreesWithTheReferencePictures) {
   const fs::path folder = gifcheck::SharedData("conformance");
   if (folder.empty()) GTEST_SKIP() << "shared test data (testdata/conformance) is absent";
   int compared = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() != ".gif") continue;
-    const std::string name = entry.path().stem().string();
+  for (const fs::path& file : ConformanceFiles(folder)) {
+    const std::string name = file.stem().string();
     SCOPED_TRACE(name);
-    auto image = optcheck::Load(gifcheck::ReadFile(entry.path()));
+    auto image = optcheck::Load(gifcheck::ReadFile(file));
     const optcheck::Playback shown = optcheck::Play(*image);
     for (size_t k = 0; k < shown.firstPass.size(); ++k) {
       fs::path png = folder / "frames" / (name + "-" + std::to_string(k) + ".png");

@@ -65,8 +65,8 @@ ColorUse ColorsInUse(TGIFImage& image);
 // control extension.
 struct FrameSpec {
   int left = 0, top = 0, width = 0, height = 0;
-  std::vector<std::array<std::uint8_t, 3>> local;
-  Bytes pixels;  // width x height, rows top-down
+  std::vector<std::array<std::uint8_t, 3>> local{};
+  Bytes pixels{};  // width x height, rows top-down
   int disposal = -1;
   int delay = 0;
   int transparent = -1;  // transparent index, -1: none

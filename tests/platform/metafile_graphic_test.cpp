@@ -129,6 +129,42 @@ TEST(Metafile, DrawnOnWhiteAndOnBlackItsUndrawnAreaMasksOut) {
   EXPECT_GT(white, 800);
 }
 
+TEST(Metafile, TextMatchesTheCanvasTextOfTheSameFont) {
+  // The same font, point and text through a metafile and through the
+  // canvas: the same face at the same size in the same place.
+  struct Case {
+    const char* face;
+    Integer height;
+    const char* text;
+  };
+  const Case cases[] = {{"Arial", -20, "Hig"}, {"Times New Roman", 24, "Wq"}, {"MS Sans Serif", -13, "Ok"}};
+  for (const Case& c : cases) {
+    TBytes font;
+    font.I16(c.height).I16(0).I16(0).I16(0).I16(400).U8(0).U8(0).U8(0).U8(0).U8(0).U8(0).U8(0).U8(0).Text(c.face).U8(0);
+    TWmfBuilder b;
+    b.Placeable(0, 0, 80, 40, 96).Window(0, 0, 80, 40).Record(0x02FB, font).Select(0).Words(0x0102, {1});
+    b.TextOut(6, 4, c.text);
+    TMetafile m;
+    Load(m, b.Bytes());
+    auto played = Filled(80, 40, clWhite);
+    played->Canvas()->Draw(0, 0, &m);
+    auto drawn = Filled(80, 40, clWhite);
+    drawn->Canvas()->Font()->SetName(c.face);
+    drawn->Canvas()->Font()->SetHeight(c.height);
+    drawn->Canvas()->Brush()->SetStyle(bsClear);
+    drawn->Canvas()->TextOut(6, 4, c.text);
+    Integer differ = 0, ink = 0;
+    for (Integer y = 0; y < 40; ++y)
+      for (Integer x = 0; x < 80; ++x) {
+        const TColor p = played->Canvas()->Pixels(x, y), d = drawn->Canvas()->Pixels(x, y);
+        differ += p != d;
+        ink += d == clBlack;
+      }
+    EXPECT_GT(ink, 20) << c.face;
+    EXPECT_EQ(differ, 0) << c.face;
+  }
+}
+
 TEST(Metafile, SavesItsBytesAndCopiesBySharing) {
   TMetafile m;
   const std::vector<Byte> bytes = Quarter();

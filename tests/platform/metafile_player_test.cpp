@@ -198,6 +198,21 @@ TEST(MetafilePlayer, MixModesActOnPixelValues) {
   }
 }
 
+TEST(MetafilePlayer, FloodFillsStopAtTheBorderOrTheSurfaceColour) {
+  // A black ring (an ellipse outline) with the fill point inside it.
+  for (Word mode : {0, 1}) {  // border, surface
+    TWmfBuilder b;
+    b.Placeable(0, 0, 40, 40, 96).Window(0, 0, 40, 40).Brush(1, 0).Select(0).Ellipse(5, 5, 35, 35);
+    b.Brush(0, Ref(kBlue)).Select(1);
+    b.Record(0x0548, TBytes().U16(mode).U32(mode == 0 ? Ref(kBlack) : Ref(kWhite)).I16(20).I16(20));
+    const TPlayed p = Play(b.Bytes(), 40, 40);
+    EXPECT_EQ(p.At(20, 20), kBlue) << mode;
+    EXPECT_EQ(p.At(8, 20), kBlue) << mode;
+    EXPECT_EQ(p.At(1, 1), kWhite) << mode;
+    EXPECT_EQ(p.At(5, 20), kBlack) << mode;
+  }
+}
+
 TEST(MetafilePlayer, ObjectsTakeTheLowestFreeSlot) {
   TWmfBuilder b;
   b.Placeable(0, 0, 10, 10, 96).Window(0, 0, 10, 10).Pen(kNullPen, 0, 0).Select(0);

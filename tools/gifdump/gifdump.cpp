@@ -1,9 +1,10 @@
-// gifdump FILE [--save OUT] [--composite DIR]: loads a GIF file and prints
-// its logical screen and one line per frame; with --save it writes the
-// image to OUT, with --composite the composed first frame to
-// DIR/frame-0.ppm (binary PPM).
+// gifdump FILE [--streamline HEX] [--merge] [--save OUT] [--composite DIR]:
+// loads a GIF file, optimises it when asked, prints its logical screen and
+// one line per frame; with --save it writes the image to OUT, with
+// --composite the composed first frame to DIR/frame-0.ppm (binary PPM).
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -53,6 +54,15 @@ void Dump(TGIFImage& image) {
   }
 }
 
+// Streamline options as hexadecimal digits, 0 to FF.
+bool ParseOptions(const char* text, int& options) {
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text, &end, 16);
+  if (*text == 0 || *end != 0 || value > 0xFF) return false;
+  options = int(value);
+  return true;
+}
+
 // The composed first frame as a binary PPM (P6), rows top-down, red,
 // green, blue.
 void WriteComposite(TGIFImage& image, const std::string& folder) {
@@ -89,9 +99,16 @@ int main(int argc, char** argv) {
   const char* output = nullptr;
   const char* composite = nullptr;
   bool usage = false;
+  int streamline = -1;
+  bool merge = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc)
       output = argv[++i];
+    // Optimisation options.
+    else if (std::strcmp(argv[i], "--streamline") == 0 && i + 1 < argc)
+      usage = !ParseOptions(argv[++i], streamline);
+    else if (std::strcmp(argv[i], "--merge") == 0)
+      merge = true;
     else if (std::strcmp(argv[i], "--composite") == 0 && i + 1 < argc)
       composite = argv[++i];
     else if (input == nullptr)
@@ -100,7 +117,7 @@ int main(int argc, char** argv) {
       usage = true;
   }
   if (input == nullptr || usage) {
-    std::fprintf(stderr, "usage: gifdump FILE [--save OUT] [--composite DIR]\n");
+    std::fprintf(stderr, "usage: gifdump FILE [--streamline HEX] [--merge] [--save OUT] [--composite DIR]\n");
     return 2;
   }
   TGIFImage image;
@@ -109,6 +126,17 @@ int main(int argc, char** argv) {
   };
   try {
     image.LoadFromFile(input);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  // Optimisation: Streamline with the given options, then the merge of the
+  // colour tables.
+  try {
+    if (streamline >= 0)
+      image.Streamline(TStreamlineFlags(streamline), image.ReductionMethod, image.DitherKind,
+                       image.ReductionBits);
+    if (merge) image.MergeColorTables();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
