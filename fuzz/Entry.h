@@ -23,7 +23,7 @@ public:
 // converted. The readers take up to 2^28 pixels, which a few bytes of
 // run-length data can declare; copying that many would spend the fuzzer's
 // second on copying alone.
-inline constexpr Int64 kWorkPixels = Int64(1) << 22;
+inline constexpr Int64 kWorkPixels = Int64(1) << 20;
 
 inline bool WorthWorkingOn(Int64 pixels) { return pixels <= kWorkPixels; }
 inline bool WorthWorkingOn(TGraphic& picture) {

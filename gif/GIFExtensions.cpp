@@ -225,10 +225,7 @@ TGIFGraphicControlExtension::TGIFGraphicControlExtension(TGIFSubImage* frame)
 }
 
 TGIFGraphicControlExtension::~TGIFGraphicControlExtension() {
-  if (TGIFSubImage* frame = OwnerFrame()) {
-    if (QueryTransparentFlag()) frame->TransparencyOn = false;
-    if (frame->ControlExtension == this) frame->ControlExtension = nullptr;
-  }
+  if (TGIFSubImage* frame = OwnerFrame()) frame->ControlExtensionFreed(this);
 }
 
 void TGIFGraphicControlExtension::SaveToStream(TStream& stream) {

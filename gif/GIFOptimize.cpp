@@ -358,10 +358,15 @@ void TGIFSubImage::BlankUnchanged(TGIFSubImage* previous) {
   if (DisposalOf(*previous) > dmNoDisposal) return;
   const TRect overlap = Intersection(FrameRect(), previous->FrameRect());
   if (IsEmptyRect(overlap)) return;
-  const bool wasTransparent = TransparencyOn && ControlExtension != nullptr;
-  bool known = wasTransparent;
+  bool known = TransparencyOn && ControlExtension != nullptr;
   Byte blank = known ? ControlExtension->QueryTransparentIndex() : 0;
+  // A transparent index beyond the colours that no pixel shows (a sorted
+  // table loses unused colours) cannot be written into pixels.
+  if (known && blank >= ActiveColorTable().UsedEntries() &&
+      !ContainsByte(Pixels(), blank, PixelBufferSize))
+    known = false;
   if (!known && !HasRoomForColor()) return;
+  bool obtained = false;
 
   const bool previousTransparent = previous->TransparencyOn && previous->ControlExtension;
   const Byte previousIndex = previousTransparent ? previous->ControlExtension->QueryTransparentIndex() : 0;
@@ -383,12 +388,12 @@ void TGIFSubImage::BlankUnchanged(TGIFSubImage* previous) {
       if (!same) continue;
       if (!known) {
         blank = Byte(ObtainTransparentIndex());
-        known = true;
+        known = obtained = true;
       }
       p = blank;
     }
   }
-  if (!wasTransparent && known) {
+  if (obtained) {
     TGIFGraphicControlExtension& control = EnsureControlExtension(*this);
     control.StoreTransparentFlag(true);
     control.StoreTransparentIndex(blank);

@@ -217,6 +217,7 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
   if (Descriptor.Packed & idLocalColorTable)
     LocalTable->ReadTable(stream, 1 << ((Descriptor.Packed & idColorTableSize) + 1));
   DecodeData(stream);
+  if (RenderWhileLoading) RenderedBitmap();
 }
 
 void TGIFSubImage::DecodeData(TStream& stream) {
@@ -265,7 +266,14 @@ void TGIFSubImage::Assign(TPersistent* source) {
   }
   auto* frame = dynamic_cast<TGIFSubImage*>(source);
   if (frame == nullptr) {
-    TGIFItem::Assign(source);
+    if (auto* bitmap = dynamic_cast<TBitmap*>(source))
+      ImportBitmap(*bitmap);
+    else if (auto* graphic = dynamic_cast<TGraphic*>(source))
+      ImportGraphic(*graphic);
+    else if (auto* picture = dynamic_cast<TPicture*>(source))
+      Assign(picture->Graphic());
+    else
+      TGIFItem::Assign(source);
     return;
   }
   Reset();
@@ -281,6 +289,10 @@ void TGIFSubImage::Assign(TPersistent* source) {
     frame->ExtensionList->SaveToStream(copy);
     copy.SetPosition(0);
     ExtensionList->LoadFromStream(copy, this);
+  }
+  if (frame->CachedBitmap != nullptr) {
+    FreshBitmap();
+    CachedBitmap->Assign(frame->RenderedBitmap());
   }
 }
 

@@ -91,6 +91,7 @@ public:
 
   // Copies another frame: descriptor, transparency, pixels, local table and
   // extensions (which then belong to this frame); none empties the frame.
+  // Bitmaps, other pictures and TPicture are imported (ImportBitmap below).
   void Assign(TPersistent* source) override;
 
   // Optimisation: cropping, blanking and room for a transparent colour.
@@ -119,6 +120,68 @@ public:
   // bitmap in another palette is dropped and the image told of the change.
   void ReplacePalette(HPALETTE palette);
 
+  // Rendering. The cached bitmap, rendered first when there is none: 8 bits
+  // per pixel in the colours of CurrentPalette, dithered to the web-safe
+  // cube when the image dithers. It stays the frame's; callers may draw on
+  // it. None for an empty frame and when a progress handler aborted.
+  TBitmap* RenderedBitmap();
+  // Drops the cached bitmap; with a bitmap, the frame is then rebuilt from
+  // its picture (left and top stay). The bitmap may be the cached one.
+  void ReplaceBitmap(TBitmap* bitmap);
+  // True renders now, false drops the cached bitmap.
+  void SetBitmapCached(bool cached);
+  // An empty new bitmap in place of the cached one.
+  void FreshBitmap();
+  // Renders again when the mask is stale and the frame transparent; true
+  // when there is a mask.
+  bool MaskReady();
+  // New bitmaps owned by the caller; the mask is built as well when it is
+  // stale and the frame transparent.
+  std::unique_ptr<TBitmap> RenderDirect();
+  std::unique_ptr<TBitmap> RenderDithered();
+  // Called by a graphic control extension of this frame that is being
+  // freed: the frame's link moves on to the next one in the list, and the
+  // transparency mirror follows the linked extension.
+  void ControlExtensionFreed(TGIFGraphicControlExtension* extension);
+  // A bitmap target takes a copy of the rendered bitmap; others are refused.
+  void AssignTo(TPersistent* dest) override;
+
+  // Import from pictures, the other sources of Assign. The frame is rebuilt
+  // from the picture (left and top stay) and keeps the converted bitmap as
+  // its cached bitmap. Bitmaps of 1, 4 and 8 bits keep their colours and
+  // indices; others are reduced with the image's reduction settings.
+  void ImportBitmap(TBitmap& bitmap);
+  // Icons and metafiles are drawn on a bitmap and carry their transparency
+  // into the frame; other pictures are copied to a bitmap first.
+  void ImportGraphic(TGraphic& graphic);
+  // The pixels and the local table from the rows of a bitmap of the given
+  // depth (ImportRows24 reads any other depth as 24 bits), which covers the
+  // frame.
+  void ImportRows1(TBitmap& bitmap);
+  void ImportRows4(TBitmap& bitmap);
+  void ImportRows8(TBitmap& bitmap);
+  void ImportRows24(TBitmap& bitmap);
+  // Pixels where the mask (at least the frame's size) is not black become a
+  // new transparent colour, black appended to the local table, with a new
+  // graphic control extension; nothing happens when no pixel changes or the
+  // table has no room.
+  void TransparencyFromMask(TBitmap& mask);
+  // The same for a bitmap handle, which stays the caller's.
+  void TransparencyFromHandle(HBITMAP mask);
+  void IconTransparency(TIcon& icon);
+  // Where the metafile leaves its background, the frame is transparent.
+  void MetafileTransparency(TGraphic& graphic);
+
+  // Drawing. The frame's place on the logical screen mapped into a target
+  // rectangle (the platform's multiply-divide).
+  TRect ScaledBounds(const TRect& target);
+  // The frame in proportion to the logical screen inside the target, or
+  // repeated at the screen's size over it; transparent through the mask.
+  void PaintOn(TCanvas& canvas, const TRect& target, bool transparent, bool tile);
+  // The rendered bitmap stretched into the rectangle, or tiled over it.
+  // Nothing is drawn when there is none.
+  void PaintStretched(TCanvas& canvas, const TRect& rect, bool transparent, bool tile);
+
   // The frame's data, named as in the file format.
   TGIFImageDescriptor Descriptor;
   std::unique_ptr<Byte[]> PixelBuffer;
@@ -141,3 +204,18 @@ private:
   // Fresh pixels of undefined value.
   void AllocateUnset();
 };
+
+// The graphic drawn at (0, 0) on the bitmap, which takes its size and 24
+// bits per pixel (white where the graphic does not paint); DrawPictureOnColor
+// fills it with the colour first.
+void DrawPictureOnBitmap(TBitmap& bitmap, TGraphic& graphic);
+void DrawPictureOnColor(TBitmap& bitmap, TGraphic& graphic, TColor color);
+
+// Copies the source through a monochrome mask onto the destination,
+// stretched from the source's size to the destination's: where the mask is
+// 1 the destination stays, where it is 0 the source is taken. The mask DC
+// holds the mask bitmap. Raises EOutOfResources when a DC or bitmap cannot
+// be made.
+bool TransparentBlit(HDC dest, Integer x, Integer y, Integer width, Integer height, HDC source,
+                     Integer sx, Integer sy, Integer swidth, Integer sheight, HDC mask, Integer mx,
+                     Integer my);

@@ -14,18 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gdi/FontMatch.h"
 #include "platform/gdi/GdiObjects.h"
 
 namespace {
 // Classic Windows names that fontconfig does not know.
-struct Alias {
-  const char* name;
-  const char* face;
-};
-constexpr Alias kAliases[] = {{"MS Sans Serif", "Liberation Sans"}, {"MS Shell Dlg", "Liberation Sans"},
-                              {"MS Shell Dlg 2", "Liberation Sans"}, {"System", "Liberation Sans"},
-                              {"Small Fonts", "Liberation Sans"},  {"MS Serif", "Liberation Serif"}};
-
 // A face at one size, with its metrics in pixels.
 struct Face {
   FT_Face face = nullptr;
@@ -43,7 +36,6 @@ public:
   ~Fonts() {
     faces_.clear();
     if (library_) FT_Done_FreeType(library_);
-    if (config_) FcConfigDestroy(config_);
   }
   // The face for a font; nullptr when none can be opened. Call with lock held.
   Face* Find(const LOGFONTA& font);
@@ -51,7 +43,6 @@ public:
 private:
   std::unique_ptr<Face> Open(const LOGFONTA& font);
   FT_Library library_ = nullptr;
-  FcConfig* config_ = nullptr;
   std::map<std::string, std::unique_ptr<Face>> faces_;
 };
 
@@ -62,7 +53,6 @@ Fonts& TheFonts() {
 
 Face* Fonts::Find(const LOGFONTA& font) {
   if (!library_ && FT_Init_FreeType(&library_) != 0) return nullptr;
-  if (!config_ && !(config_ = FcInitLoadConfigAndFonts())) return nullptr;
   const std::string key = std::string(font.lfFaceName) + '\x01' + std::to_string(font.lfHeight) +
                           (font.lfWeight >= 600 ? "b" : "") + (font.lfItalic ? "i" : "");
   auto it = faces_.find(key);
@@ -71,29 +61,13 @@ Face* Fonts::Find(const LOGFONTA& font) {
 }
 
 std::unique_ptr<Face> Fonts::Open(const LOGFONTA& font) {
-  std::string family = font.lfFaceName;
-  for (const Alias& a : kAliases)
-    if (SameText(family, a.name)) family = a.face;
-  if (family.empty()) family = "Liberation Sans";
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, font.lfWeight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, font.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(config_, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result;
-  FcPattern* match = FcFontMatch(config_, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (!match) return nullptr;
-  FcChar8* file = nullptr;
+  std::string file;
   int index = 0;
+  if (!MatchFontFile(font.lfFaceName, font.lfWeight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR,
+                     font.lfItalic != 0, file, index))
+    return nullptr;
   auto face = std::make_unique<Face>();
-  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    if (FT_New_Face(library_, reinterpret_cast<const char*>(file), index, &face->face) != 0) face->face = nullptr;
-  }
-  FcPatternDestroy(match);
+  if (FT_New_Face(library_, file.c_str(), index, &face->face) != 0) face->face = nullptr;
   if (!face->face || !FT_IS_SCALABLE(face->face)) return nullptr;
   FT_Face f = face->face;
   // The cell is the font's Windows ascent and descent where it has them.

@@ -6,13 +6,6 @@
 
 namespace {
 
-// The class library's metafile formats.
-const bool registered = [] {
-  TPicture::RegisterFileFormat("emf", "Enhanced Metafiles", GraphicClassOf<TMetafile>());
-  TPicture::RegisterFileFormat("wmf", "Metafiles", GraphicClassOf<TMetafile>());
-  return true;
-}();
-
 // A 32-bit top-down DIB section selected into a memory DC for the time of
 // a drawing.
 class TScratch {
@@ -66,7 +59,6 @@ void TMetafile::SetHeight(Integer value) {
 }
 
 void TMetafile::Draw(TCanvas& canvas, const TRect& rect) {
-  (void)registered;
   if (!content_ || rect.Width() == 0 || rect.Height() == 0) return;
   canvas.Lock();
   struct Unlock {

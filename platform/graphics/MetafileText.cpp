@@ -1,5 +1,7 @@
 #include "platform/graphics/MetafileText.h"
 
+#include "platform/gdi/FontMatch.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -14,26 +16,18 @@
 
 namespace {
 
-// Classic Windows names that fontconfig does not know.
-constexpr std::pair<const char*, const char*> kAliases[] = {
-    {"MS Sans Serif", "Liberation Sans"}, {"MS Shell Dlg", "Liberation Sans"},
-    {"MS Shell Dlg 2", "Liberation Sans"}, {"System", "Liberation Sans"},
-    {"Small Fonts", "Liberation Sans"},   {"MS Serif", "Liberation Serif"}};
-
 // One FreeType library and the faces opened so far, shared by all playback.
 class TFaceCache {
 public:
   ~TFaceCache() {
     for (auto& [key, face] : faces_) FT_Done_Face(face);
     if (library_) FT_Done_FreeType(library_);
-    if (config_) FcConfigDestroy(config_);
   }
   std::mutex Lock;
 
   // The face closest to the font; nullptr when none can be opened.
   FT_Face Find(const TMetafileFont& font) {
     if (!library_ && FT_Init_FreeType(&library_) != 0) return nullptr;
-    if (!config_ && !(config_ = FcInitLoadConfigAndFonts())) return nullptr;
     const std::string key = font.Face + '\x01' + std::to_string(font.Weight) + (font.Italic ? "i" : "");
     if (auto it = byFont_.find(key); it != byFont_.end()) return it->second;
     FT_Face face = Open(font);
@@ -44,41 +38,24 @@ public:
 
 private:
   FT_Face Open(const TMetafileFont& font) {
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return nullptr;
-    std::string family = font.Face.empty() ? std::string("Liberation Sans") : font.Face;
-    for (const auto& [name, face] : kAliases)
-      if (SameText(family, name)) family = face;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(font.Weight, 1, 1000)));
-    FcPatternAddInteger(pattern, FC_SLANT, font.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config_, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(config_, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) return nullptr;
-    FcChar8* file = nullptr;
+    std::string file;
     int index = 0;
+    if (!MatchFontFile(font.Face, FcWeightFromOpenType(std::clamp(font.Weight, 1, 1000)), font.Italic,
+                       file, index))
+      return nullptr;
     FT_Face face = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-      FcPatternGetInteger(match, FC_INDEX, 0, &index);
-      const std::string key = std::string(reinterpret_cast<const char*>(file)) + '#' + std::to_string(index);
-      if (auto it = faces_.find(key); it != faces_.end()) {
-        face = it->second;
-      } else if (FT_New_Face(library_, reinterpret_cast<const char*>(file), index, &face) == 0) {
-        faces_[key] = face;
-      } else {
-        face = nullptr;
-      }
+    const std::string key = file + '#' + std::to_string(index);
+    if (auto it = faces_.find(key); it != faces_.end()) {
+      face = it->second;
+    } else if (FT_New_Face(library_, file.c_str(), index, &face) == 0) {
+      faces_[key] = face;
+    } else {
+      face = nullptr;
     }
-    FcPatternDestroy(match);
     return face;
   }
 
   FT_Library library_ = nullptr;
-  FcConfig* config_ = nullptr;
   std::map<std::string, FT_Face> faces_;   // by file and index
   std::map<std::string, FT_Face> byFont_;  // by font description
 };

@@ -83,10 +83,11 @@ TEST_F(ExtensionFixture, FirstGraphicControlIsTheFramesLink) {
   second.StoreTransparentFlag(true);
   EXPECT_TRUE(frame.TransparencyOn);
   frame.ExtensionList->Delete(0);
-  EXPECT_EQ(frame.ControlExtension, nullptr);  // the second does not take over
+  EXPECT_EQ(frame.ControlExtension, &second);  // the second takes over
   EXPECT_TRUE(frame.TransparencyOn);
-  frame.ExtensionList->Delete(0);  // a transparent one takes the mirror back
+  frame.ExtensionList->Delete(0);  // the last one takes link and mirror with it
   EXPECT_FALSE(frame.TransparencyOn);
+  EXPECT_EQ(frame.ControlExtension, nullptr);
   EXPECT_EQ(frame.ExtensionList->Count(), 0);
 }
 

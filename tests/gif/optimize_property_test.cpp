@@ -18,23 +18,21 @@ using optcheck::Bytes;
 namespace {
 
 struct Operation {
-  const char* name;
-  // Options of a Streamline that runs first; 0 for none.
-  TStreamlineFlags streamline;
+  std::string name;
+  // Options of a Streamline that runs first; none when negative.
+  int streamline;
   bool merge;
 };
 
-const Operation kOperations[] = {
-    {"Streamline 0x19", 0x19, false},
-    {"Streamline 0x1F", 0x1F, false},
-    {"crop", sfCropTransparent, false},
-    {"blank", sfBlankUnchanged, false},
-    {"blank and crop", sfBlankUnchanged | sfCropTransparent, false},
-    {"cleanup", sfCleanup, false},
-    {"sort", sfSortColorTables, false},
-    {"merge", 0, true},
-    {"Streamline 0x1F, then merge", 0x1F, true},
-};
+// Every option set of Streamline, the merge alone and after Streamline.
+std::vector<Operation> Operations() {
+  std::vector<Operation> operations;
+  for (int options = 0; options < 0x20; ++options)
+    operations.push_back({"Streamline " + std::to_string(options), options, false});
+  operations.push_back({"merge", -1, true});
+  operations.push_back({"Streamline 0x1F, then merge", 0x1F, true});
+  return operations;
+}
 
 // The image as written: giflib reads what our reader reads, and that shows
 // what the image showed.
@@ -56,12 +54,13 @@ void CheckKeepsWhatIsShown(const Bytes& data) {
   auto original = optcheck::Load(data);
   const optcheck::Playback before = optcheck::Play(*original);
   const optcheck::ColorUse colors = optcheck::ColorsInUse(*original);
-  for (const Operation& operation : kOperations) {
+  static const std::vector<Operation> operations = Operations();
+  for (const Operation& operation : operations) {
     SCOPED_TRACE(operation.name);
     auto image = optcheck::Load(data);
-    if (operation.streamline != 0)
-      image->Streamline(operation.streamline, image->ReductionMethod, image->DitherKind,
-                        image->ReductionBits);
+    if (operation.streamline >= 0)
+      image->Streamline(TStreamlineFlags(operation.streamline), image->ReductionMethod,
+                        image->DitherKind, image->ReductionBits);
     if (operation.merge) {
       const Bytes unmerged = optcheck::Save(*image);
       try {
@@ -107,7 +106,7 @@ TEST(OptimizeProperty, ConformanceFilesShowTheSameAfterwards) {
 }
 
 TEST(OptimizeProperty, RandomAnimationsShowTheSameAfterwards) {
-  for (std::uint32_t seed = 1; seed <= 600; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TGIFImage image;
     optcheck::MakeAnimation(image, seed);

@@ -277,6 +277,22 @@ TEST(Streamline, BlankingRepeatedPixels) {
     EXPECT_EQ(optcheck::Difference(before, optcheck::Play(image)), "");
   }
 
+  // Sorting drops a transparent colour that no pixel shows; blanking then
+  // takes a colour that the table still has, so that the frame can be written.
+  {
+    TGIFImage image;
+    const Colors local = {kFour[1], kFour[2], kFour[3], kFour[0]};
+    optcheck::AddFrame(image, {.width = 2, .height = 1, .local = local, .pixels = {0, 1}, .disposal = 1, .delay = 10});
+    optcheck::AddFrame(image, {.width = 2, .height = 1, .local = local, .pixels = {0, 2}, .disposal = 1, .delay = 10,
+                               .transparent = 3});
+    const optcheck::Playback before = optcheck::Play(image);
+    Streamline(image, sfSortColorTables | sfBlankUnchanged);
+    TGIFSubImage& second = *image.Images->FrameAt(1);
+    EXPECT_LT(second.ControlExtension->QueryTransparentIndex(), second.LocalTable->UsedEntries());
+    EXPECT_EQ(optcheck::Difference(before, optcheck::Play(image)), "");
+    EXPECT_EQ(optcheck::Difference(before, optcheck::Play(*optcheck::Load(optcheck::Save(image)))), "");
+  }
+
   // An opaque frame whose table is full has no colour to spare: nothing.
   Colors full(256);
   for (int i = 0; i < 256; ++i) full[size_t(i)] = {std::uint8_t(i), 0, 0};
