@@ -4,6 +4,7 @@
 
 #include "gif/GIFColorMap.h"
 #include "gif/GIFExtensions.h"
+#include "gif/GIFPainter.h"
 #include "gif/GIFStreams.h"
 #include "gif/Octree.h"
 
@@ -297,6 +298,8 @@ void TGIFImage::ChangeAnimationSpeed(Integer percent) {
   percent = std::clamp(percent, 0, 1000);
   if (percent == SpeedPercent) return;
   SpeedPercent = percent;
+  TThreadList<TGIFPainter*>::TLocked painters(Painters);
+  if (CurrentPainter != nullptr) CurrentPainter->ChangeSpeed(percent);
 }
 
 void TGIFImage::ChangeReductionBits(Integer bits) {
@@ -319,7 +322,13 @@ void TGIFImage::DropCachedRendering() {
   }
 }
 
-void TGIFImage::ReleaseComposite() { Composite.reset(); }
+void TGIFImage::ReleaseComposite() {
+  {
+    TThreadList<TGIFPainter*>::TLocked painters(Painters);
+    if (CurrentPainter != nullptr) CurrentPainter->StopRunning();
+  }
+  Composite.reset();
+}
 
 bool TGIFImage::WantsDither() const {
   return (DrawFlags & afDither) != 0 &&

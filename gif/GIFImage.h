@@ -100,15 +100,6 @@ public:
   TBitmap* PrepareComposite();
   // Into a bitmap: the composed bitmap; other targets refuse.
   void AssignTo(TPersistent* dest) override;
-  // Creates and registers a painter for the canvas and rectangle and either
-  // answers it suspended (afThreaded) or plays it at once (then none).
-  // `reference` names the painter while it lives.
-  TGIFPainter* LaunchPainter(TGIFPainter*& reference, TCanvas& canvas, TAnimationFlags flags,
-                             const TRect& rect);
-  // Stop the current painter, or every painter, wait for the threaded ones
-  // and release the composed bitmap.
-  void HaltPainter();
-  void HaltAllPainters();
 
   // Clipboard: the composed bitmap through the out values, and the whole
   // GIF stream stored directly under GIFClipboardFormat; pasting takes
@@ -116,11 +107,8 @@ public:
   void SaveToClipboardFormat(Word& format, HANDLE& data, HPALETTE& palette) override;
   void LoadFromClipboardFormat(Word format, HANDLE data, HPALETTE palette) override;
 
+  // Set while Draw runs: a nested call draws nothing.
   bool InDraw = false;
-  // The live painters (not owned: a painter frees itself); the lock also
-  // guards CurrentPainter, the painter that Draw started.
-  TThreadList<TGIFPainter*> Painters;
-  TGIFPainter* CurrentPainter = nullptr;
 
   // True only for this very image.
   bool Equals(TGraphic* graphic) override;
@@ -152,8 +140,23 @@ public:
   // palette; a single frame's local table becomes the global one when the
   // image has none.
   void DropCachedRendering();
+  // Stops the current painter without waiting and frees the composed bitmap.
   void ReleaseComposite();
   bool WantsDither() const;
+
+  // Painters. LaunchPainter makes a painter for the canvas and registers it;
+  // a threaded one is answered suspended, an unthreaded one plays at once
+  // and is gone when this returns (none is answered; a failure of its loop
+  // is raised again here). `reference` names the painter until it ends.
+  TGIFPainter* LaunchPainter(TGIFPainter*& reference, TCanvas& canvas, TAnimationFlags flags,
+                             const TRect& rect);
+  // Stops CurrentPainter and waits until a threaded one has ended, serving
+  // the painters' calls to the main thread; then frees the composed bitmap.
+  // A quit request ends the wait at once.
+  void HaltPainter();
+  // The same for every painter of the image; painters still running when a
+  // quit request comes are cut off from the image.
+  void HaltAllPainters();
 
   // Optimisation and colour-table merging.
   // Makes the GIF stream smaller without changing what the animation shows
@@ -183,8 +186,13 @@ public:
   TColor BackdropColor = clNone;
   TGIFWarning OnWarningMessage;
   TNotifyEvent OnAnimationStart, OnBeforeFrame, OnAfterFrame, OnLoopRestart, OnAnimationEnd;
+  // The live painters; the lock also guards CurrentPainter.
+  TThreadList<TGIFPainter*> Painters;
+  TGIFPainter* CurrentPainter = nullptr;
 
 private:
+  // Cuts every threaded painter off from the image and forgets it.
+  void KillThreadedPainters();
   void CopyFrom(TGIFImage& source);
   // SetWidth (width true) and SetHeight.
   void ResizeScreen(Integer value, bool width);

@@ -4,11 +4,15 @@
 #include <memory>
 
 #include "gif/GIFImage.h"
+#include "gif/GIFPainter.h"
 #include "gif/GIFSubImage.h"
+#include "platform/classes/Application.h"
 
 namespace {
 
-bool EmptyRect(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
+// How long the wait for a painter's first frame waits for one of its calls
+// before it looks at its condition again.
+constexpr Cardinal kServeSliceMs = 20;
 
 // Clears a flag when the scope ends, however it ends.
 struct FlagScope {
@@ -70,6 +74,10 @@ void TGIFImage::Draw(TCanvas& canvas, const TRect& rect) {
   }
 
   TThreadList<TGIFPainter*>::TLocked locked(Painters);
+  // That painter already animates there.
+  if (CurrentPainter != nullptr && CurrentPainter->TargetCanvas == &canvas &&
+      CurrentPainter->TargetRect == rect)
+    return;
   HaltPainter();
   TCanvas* target = &canvas;
   TRect targetRect = rect;
@@ -84,6 +92,18 @@ void TGIFImage::Draw(TCanvas& canvas, const TRect& rect) {
   // An unthreaded painter has played its whole animation by now and is
   // gone; a buffered one has painted into the composed bitmap, whose change
   // asks the picture to repaint, which shows it.
+  TGIFPainter* painter = CurrentPainter;
+  if (painter == nullptr) return;
+  painter->StartRunning();
+  if (unbuffered) return;
+  // Buffered: show the first frame once the painter has painted it, serving
+  // its calls to the main thread meanwhile. The painter empties
+  // CurrentPainter (on this thread) before it is freed; a quit request ends
+  // the wait.
+  while (CurrentPainter == painter && !painter->HasPainted && !painter->Terminated() &&
+         !CustomApplication.Terminated())
+    CheckSynchronize(kServeSliceMs);
+  if (TBitmap* composite = CompositeBitmap()) DrawComposite(*this, canvas, rect, *composite);
 }
 
 TBitmap* TGIFImage::CompositeBitmap() {
@@ -122,22 +142,3 @@ void TGIFImage::AssignTo(TPersistent* dest) {
   }
   TGraphic::AssignTo(dest);
 }
-
-// Until the animation painter exists, a launch plays the way an unthreaded
-// painter without animation does: the first frame, once.
-TGIFPainter* TGIFImage::LaunchPainter(TGIFPainter*& reference, TCanvas& canvas, TAnimationFlags flags,
-                                      const TRect& rect) {
-  reference = nullptr;
-  if (Images->GetCount() == 0 || EmptyRect(rect)) return nullptr;
-  if (Images->GetCount() == 1) flags &= static_cast<TAnimationFlags>(~(afThreaded | afAnimate));
-  TThreadList<TGIFPainter*>::TLocked locked(Painters);
-  Images->FrameAt(0)->PaintOn(canvas, rect, (flags & afTransparent) != 0, (flags & afTile) != 0);
-  return nullptr;
-}
-
-// No painter outlives its launch yet (CurrentPainter stays none and the
-// list empty), so neither halt has a painter to stop or wait for; both come
-// down to releasing the composed bitmap.
-void TGIFImage::HaltPainter() { ReleaseComposite(); }
-
-void TGIFImage::HaltAllPainters() { ReleaseComposite(); }

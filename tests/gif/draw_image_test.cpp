@@ -3,10 +3,14 @@
 // decision.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "draw_support.h"
 #include "gif/GIFImage.h"
+#include "gif/GIFPainter.h"
+#include "platform/classes/Clock.h"
+#include "platform/classes/Threads.h"
 
 using drawcheck::Rgb;
 
@@ -58,7 +62,15 @@ TEST(DrawImage, StillImagesShowTheFirstFrameScaledIntoTheRectangle) {
   }
 }
 
+// Serves the painters' calls until `done` holds (at most about ten seconds).
+bool ServeUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 500 && !done(); ++i) CheckSynchronize(20);
+  return done();
+}
+
 TEST(DrawImage, BufferedAnimationGoesThroughTheComposedBitmap) {
+  TFakeClock clock;
+  TClockScope scope(clock);
   TGIFImage image;
   drawcheck::LoadImage(image, TwoFrames());
   image.DrawFlags = TAnimationFlags(DefaultDrawFlags & ~afThreaded);
@@ -67,17 +79,65 @@ TEST(DrawImage, BufferedAnimationGoesThroughTheComposedBitmap) {
   TBitmap target;
   drawcheck::FillBitmap(target, 8, 4, kGrey);
   image.Draw(*target.Canvas(), TRect{0, 0, 8, 4});
-  // The painter played into the composed bitmap, which the picture is told
-  // of; the next repaint shows it.
+  // The unthreaded painter played the whole animation into the composed
+  // bitmap, which the picture is told of; the next repaint shows it.
+  EXPECT_EQ(image.CurrentPainter, nullptr);
   TBitmap* composite = image.CompositeBitmap();
   ASSERT_NE(composite, nullptr);
   EXPECT_EQ(composite->Width(), 4);
   EXPECT_EQ(composite->Height(), 2);
   EXPECT_GT(changes, 0);
-  EXPECT_TRUE(AllOf(*composite, TRect{0, 0, 4, 2}, kRed));
+  EXPECT_TRUE(AllOf(*composite, TRect{0, 0, 4, 2}, kBlue));
+  image.Draw(*target.Canvas(), TRect{0, 0, 8, 4});
+  EXPECT_TRUE(AllOf(target, TRect{0, 0, 8, 4}, kBlue));
+  EXPECT_EQ(image.CompositeBitmap(), composite);
+}
+
+TEST(DrawImage, ThreadedBufferedDrawShowsTheFirstFrameAtOnce) {
+  TFakeClock clock(0, TFakeClockMode::TestAdvances);
+  TClockScope scope(clock);
+  TGIFImage image;
+  drawcheck::LoadImage(image, TwoFrames());
+  image.DrawFlags = DefaultDrawFlags;
+  TBitmap target;
+  drawcheck::FillBitmap(target, 8, 4, kGrey);
   image.Draw(*target.Canvas(), TRect{0, 0, 8, 4});
   EXPECT_TRUE(AllOf(target, TRect{0, 0, 8, 4}, kRed));
-  EXPECT_EQ(image.CompositeBitmap(), composite);
+  ASSERT_NE(image.CurrentPainter, nullptr);
+  image.HaltPainter();
+  EXPECT_EQ(image.CurrentPainter, nullptr);
+}
+
+TEST(DrawImage, UnbufferedPainterIsKeptForItsRectangleAndReplacedForAnother) {
+  TFakeClock clock(0, TFakeClockMode::TestAdvances);
+  TClockScope scope(clock);
+  TGIFImage image;
+  drawcheck::LoadImage(image, TwoFrames());
+  image.DrawFlags = TAnimationFlags(DefaultDrawFlags | afUnbuffered);
+  int starts = 0, ends = 0;
+  image.OnAnimationStart = [&](TPersistent*) { ++starts; };
+  image.OnAnimationEnd = [&](TPersistent*) { ++ends; };
+  TBitmap target;
+  drawcheck::FillBitmap(target, 8, 4, kGrey);
+
+  image.Draw(*target.Canvas(), TRect{0, 0, 4, 2});
+  TGIFPainter* first = image.CurrentPainter;
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(ServeUntil([&] { return first->HasPainted.load(); }));
+  image.Draw(*target.Canvas(), TRect{0, 0, 4, 2});
+  EXPECT_EQ(image.CurrentPainter, first);
+  EXPECT_EQ(starts, 1);
+
+  image.Draw(*target.Canvas(), TRect{4, 2, 8, 4});
+  ASSERT_NE(image.CurrentPainter, nullptr);
+  TGIFPainter* second = image.CurrentPainter;
+  ASSERT_TRUE(ServeUntil([&] { return second->HasPainted.load(); }));
+  EXPECT_EQ(starts, 2);
+  EXPECT_TRUE(AllOf(target, TRect{0, 0, 4, 2}, kRed));
+  EXPECT_TRUE(AllOf(target, TRect{4, 2, 8, 4}, kRed));
+  EXPECT_TRUE(AllOf(target, TRect{4, 0, 8, 2}, kGrey));
+  image.HaltPainter();
+  EXPECT_EQ(image.CurrentPainter, nullptr);
 }
 
 TEST(DrawImage, TiledCompositeRepeatsAtTheImageSize) {
@@ -119,17 +179,21 @@ TEST(DrawImage, NothingIsDrawnForEmptyImagesRectanglesOrAbortedRenderings) {
 
   // A progress handler that aborts every rendering: there is no bitmap to
   // show, and nothing is drawn.
+  TFakeClock clock;
+  TClockScope scope(clock);
   TGIFImage aborted;
   drawcheck::LoadImage(aborted, TwoFrames());
   aborted.OnProgress = [](TPersistent*, TProgressStage stage, Byte, bool, const TRect&, const std::string& message) {
     if (stage == psStarting && message == "Rendering...") throw EAbort("");
   };
-  for (TAnimationFlags flags : {TAnimationFlags(DefaultDrawFlags & ~afAnimate), TAnimationFlags(DefaultDrawFlags)}) {
+  for (TAnimationFlags flags : {TAnimationFlags(DefaultDrawFlags & ~afAnimate),
+                                TAnimationFlags(DefaultDrawFlags & ~afThreaded), TAnimationFlags(DefaultDrawFlags)}) {
     aborted.DrawFlags = flags;
     aborted.ReleaseComposite();
     aborted.Draw(*target.Canvas(), TRect{0, 0, 8, 4});
     aborted.Draw(*target.Canvas(), TRect{0, 0, 8, 4});
-    EXPECT_TRUE(AllOf(target, TRect{0, 0, 8, 4}, kGrey));
+    aborted.HaltPainter();
+    EXPECT_TRUE(AllOf(target, TRect{0, 0, 8, 4}, kGrey)) << flags;
   }
   aborted.ReleaseComposite();
   TBitmap* composite = aborted.CompositeBitmap();

@@ -1,17 +1,19 @@
-// gifdump FILE [--streamline HEX] [--merge] [--save OUT] [--composite DIR]:
-// loads a GIF file, optimises it when asked, prints its logical screen and
-// one line per frame; with --save it writes the image to OUT, with
-// --composite the composed first frame to DIR/frame-0.ppm (binary PPM).
+// gifdump FILE [--streamline HEX] [--merge] [--save OUT] [--play DIR
+// --backdrop RRGGBB] [--composite DIR]: loads a GIF file, optimises it when
+// asked, prints its logical screen and one line per frame; with --save it
+// writes the image to OUT; with --play it plays the image once and writes
+// what the canvas shows after each frame as DIR/frame-K.ppm; with
+// --composite it writes the composed first frame as DIR/frame-0.ppm.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
-#include "gif/DIB.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
+#include "gif/GIFPainter.h"
+#include "platform/classes/Clock.h"
 
 namespace {
 
@@ -54,6 +56,68 @@ void Dump(TGIFImage& image) {
   }
 }
 
+// --play: the image on a canvas of its screen's size filled with the
+// backdrop colour, played once by an unthreaded painter on a fake clock.
+bool ParseColor(const char* text, TColor& color) {
+  char* end = nullptr;
+  const unsigned long rgb = std::strtoul(text, &end, 16);
+  if (std::strlen(text) != 6 || *end != 0) return false;
+  color = static_cast<TColor>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+  return true;
+}
+
+bool WritePPM(TBitmap& bitmap, const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const Integer width = bitmap.GetWidth(), height = bitmap.GetHeight();
+  std::fprintf(file, "P6\n%d %d\n255\n", width, height);
+  std::string row(static_cast<size_t>(width) * 3, '\0');
+  for (Integer y = 0; y < height; ++y) {
+    const Byte* bgr = static_cast<const Byte*>(bitmap.ScanLine(y));
+    for (Integer x = 0; x < width; ++x)
+      for (Integer c = 0; c < 3; ++c) row[static_cast<size_t>(x * 3 + c)] = static_cast<char>(bgr[x * 3 + 2 - c]);
+    std::fwrite(row.data(), 1, row.size(), file);
+  }
+  return std::fclose(file) == 0;
+}
+
+int Play(TGIFImage& image, const std::string& dir, TColor backdrop) {
+  image.BackdropColor = backdrop;
+  TBitmap canvas;
+  canvas.SetPixelFormat(pf24bit);
+  canvas.SetSize(image.GetWidth(), image.GetHeight());
+  canvas.Canvas()->Brush()->SetColor(backdrop);
+  canvas.Canvas()->FillRect(TRect{0, 0, image.GetWidth(), image.GetHeight()});
+  Integer shown = 0;
+  bool written = true;
+  image.OnAfterFrame = [&](TPersistent*) {
+    written = WritePPM(canvas, dir + "/frame-" + std::to_string(shown++) + ".ppm") && written;
+  };
+  TFakeClock clock;
+  TClockScope scope(clock);
+  TGIFPainter* painter = nullptr;
+  image.LaunchPainter(painter, *canvas.Canvas(), afAnimate | afTransparent,
+                      TRect{0, 0, image.GetWidth(), image.GetHeight()});
+  if (!written) std::fprintf(stderr, "cannot write the frames into %s\n", dir.c_str());
+  return written ? 0 : 1;
+}
+
+// --composite: the composed first frame (the first frame at the image's
+// size).
+int WriteComposite(TGIFImage& image, const std::string& dir) {
+  TBitmap* composite = image.CompositeBitmap();
+  if (composite == nullptr) {
+    std::fprintf(stderr, "the image has no frames\n");
+    return 1;
+  }
+  TBitmap copy;
+  copy.Assign(composite);
+  copy.SetPixelFormat(pf24bit);
+  if (WritePPM(copy, dir + "/frame-0.ppm")) return 0;
+  std::fprintf(stderr, "cannot write the frame into %s\n", dir.c_str());
+  return 1;
+}
+
 // Streamline options as hexadecimal digits, 0 to FF.
 bool ParseOptions(const char* text, int& options) {
   char* end = nullptr;
@@ -63,41 +127,14 @@ bool ParseOptions(const char* text, int& options) {
   return true;
 }
 
-// The composed first frame as a binary PPM (P6), rows top-down, red,
-// green, blue.
-void WriteComposite(TGIFImage& image, const std::string& folder) {
-  TBitmap* composite = image.CompositeBitmap();
-  if (composite == nullptr) throw Exception("The image has no frames");
-  TBitmap copy;
-  copy.Assign(composite);
-  const Integer width = copy.Width(), height = copy.Height();
-  TSafeFileWriter file((std::filesystem::path(folder) / "frame-0.ppm").string());
-  TStream& out = file.Stream();
-  const std::string header =
-      "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-  out.WriteBuffer(header.data(), static_cast<Integer>(header.size()));
-  if (width > 0 && height > 0) {
-    TDIBReader rows(copy, pf24bit);
-    std::string line(static_cast<size_t>(width) * 3, '\0');
-    for (Integer y = 0; y < height; ++y) {
-      const Byte* bgr = static_cast<const Byte*>(rows.RowAddress(y));
-      for (Integer x = 0; x < width; ++x) {
-        line[3 * x] = static_cast<char>(bgr[3 * x + 2]);
-        line[3 * x + 1] = static_cast<char>(bgr[3 * x + 1]);
-        line[3 * x + 2] = static_cast<char>(bgr[3 * x]);
-      }
-      out.WriteBuffer(line.data(), static_cast<Integer>(line.size()));
-    }
-  }
-  file.Commit();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* input = nullptr;
   const char* output = nullptr;
-  const char* composite = nullptr;
+  const char* playDir = nullptr;
+  const char* compositeDir = nullptr;
+  TColor backdrop = clNone;
   bool usage = false;
   int streamline = -1;
   bool merge = false;
@@ -109,15 +146,22 @@ int main(int argc, char** argv) {
       usage = !ParseOptions(argv[++i], streamline);
     else if (std::strcmp(argv[i], "--merge") == 0)
       merge = true;
+    else if (std::strcmp(argv[i], "--play") == 0 && i + 1 < argc)
+      playDir = argv[++i];
+    else if (std::strcmp(argv[i], "--backdrop") == 0 && i + 1 < argc)
+      usage = usage || !ParseColor(argv[++i], backdrop);
     else if (std::strcmp(argv[i], "--composite") == 0 && i + 1 < argc)
-      composite = argv[++i];
+      compositeDir = argv[++i];
     else if (input == nullptr)
       input = argv[i];
     else
       usage = true;
   }
+  usage = usage || (playDir != nullptr && backdrop == clNone);
   if (input == nullptr || usage) {
-    std::fprintf(stderr, "usage: gifdump FILE [--streamline HEX] [--merge] [--save OUT] [--composite DIR]\n");
+    std::fprintf(stderr,
+                 "usage: gifdump FILE [--streamline HEX] [--merge] [--save OUT] "
+                 "[--play DIR --backdrop RRGGBB] [--composite DIR]\n");
     return 2;
   }
   TGIFImage image;
@@ -142,12 +186,29 @@ int main(int argc, char** argv) {
     return 1;
   }
   Dump(image);
-  try {
-    if (output != nullptr) image.SaveToFile(output);
-    if (composite != nullptr) WriteComposite(image, composite);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
+  if (output != nullptr) {
+    try {
+      image.SaveToFile(output);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+  }
+  if (compositeDir != nullptr) {
+    try {
+      if (WriteComposite(image, compositeDir) != 0) return 1;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+  }
+  if (playDir != nullptr) {
+    try {
+      return Play(image, playDir, backdrop);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
   }
   return 0;
 }
