@@ -58,6 +58,8 @@ void CheckKeepsWhatIsShown(const Bytes& data) {
   for (const Operation& operation : operations) {
     SCOPED_TRACE(operation.name);
     auto image = optcheck::Load(data);
+    // Bitmaps rendered before must not outlive the pixels they show.
+    for (Integer i = 0; i < image->Images->GetCount(); ++i) image->Images->FrameAt(i)->RenderedBitmap();
     if (operation.streamline >= 0)
       image->Streamline(TStreamlineFlags(operation.streamline), image->ReductionMethod,
                         image->DitherKind, image->ReductionBits);
@@ -75,6 +77,8 @@ void CheckKeepsWhatIsShown(const Bytes& data) {
         EXPECT_EQ(image->Images->FrameAt(i)->LocalTable->UsedEntries(), 0);
       EXPECT_TRUE(image->GlobalColorTable().SortedByUse());
     }
+    for (Integer i = 0; i < image->Images->GetCount(); ++i)
+      EXPECT_FALSE(image->Images->FrameAt(i)->BitmapCached()) << "frame " << i;
     const optcheck::Playback after = optcheck::Play(*image);
     if (colors.Fits() || !operation.merge) {
       EXPECT_EQ(optcheck::Difference(before, after), "");
