@@ -4,6 +4,7 @@
 
 #include "gif/GIFColorMap.h"
 #include "gif/GIFExtensions.h"
+#include "gif/GIFPainter.h"
 #include "gif/GIFStreams.h"
 #include "gif/Octree.h"
 
@@ -106,6 +107,7 @@ TGIFImage::~TGIFImage() {
 }
 
 void TGIFImage::Reset() {
+  HaltAllPainters();
   ReleaseComposite();
   Images->Clear();
   // The background index and the aspect byte stay.
@@ -300,6 +302,8 @@ void TGIFImage::ChangeAnimationSpeed(Integer percent) {
   percent = std::clamp(percent, 0, 1000);
   if (percent == SpeedPercent) return;
   SpeedPercent = percent;
+  TThreadList<TGIFPainter*>::TLocked painters(Painters);
+  if (CurrentPainter != nullptr) CurrentPainter->ChangeSpeed(percent);
 }
 
 void TGIFImage::ChangeReductionBits(Integer bits) {
@@ -322,7 +326,13 @@ void TGIFImage::DropCachedRendering() {
   }
 }
 
-void TGIFImage::ReleaseComposite() { Composite.reset(); }
+void TGIFImage::ReleaseComposite() {
+  {
+    TThreadList<TGIFPainter*>::TLocked painters(Painters);
+    if (CurrentPainter != nullptr) CurrentPainter->StopRunning();
+  }
+  Composite.reset();
+}
 
 bool TGIFImage::WantsDither() const {
   return (DrawFlags & afDither) != 0 &&

@@ -13,9 +13,11 @@
 #include "gif/GIFSubImage.h"
 #include "gif/GIFWriter.h"
 #include "platform/classes/Classes.h"
+#include "platform/classes/Threads.h"
 #include "platform/graphics/Graphics.h"
 
 class TGIFColorMap;
+class TGIFPainter;
 
 // Drawing and animation options of an image.
 using TAnimationFlags = Word;
@@ -116,8 +118,23 @@ public:
   // palette; a single frame's local table becomes the global one when the
   // image has none.
   void DropCachedRendering();
+  // Stops the current painter without waiting and frees the composed bitmap.
   void ReleaseComposite();
   bool WantsDither() const;
+
+  // Painters. LaunchPainter makes a painter for the canvas and registers it;
+  // a threaded one is answered suspended, an unthreaded one plays at once
+  // and is gone when this returns (none is answered; a failure of its loop
+  // is raised again here). `reference` names the painter until it ends.
+  TGIFPainter* LaunchPainter(TGIFPainter*& reference, TCanvas& canvas, TAnimationFlags flags,
+                             const TRect& rect);
+  // Stops CurrentPainter and waits until a threaded one has ended, serving
+  // the painters' calls to the main thread; then frees the composed bitmap.
+  // A quit request ends the wait at once.
+  void HaltPainter();
+  // The same for every painter of the image; painters still running when a
+  // quit request comes are cut off from the image.
+  void HaltAllPainters();
 
   // Optimisation and colour-table merging.
   // Makes the GIF stream smaller without changing what the animation shows
@@ -147,8 +164,13 @@ public:
   TColor BackdropColor = clNone;
   TGIFWarning OnWarningMessage;
   TNotifyEvent OnAnimationStart, OnBeforeFrame, OnAfterFrame, OnLoopRestart, OnAnimationEnd;
+  // The live painters; the lock also guards CurrentPainter.
+  TThreadList<TGIFPainter*> Painters;
+  TGIFPainter* CurrentPainter = nullptr;
 
 private:
+  // Cuts every threaded painter off from the image and forgets it.
+  void KillThreadedPainters();
   void CopyFrom(TGIFImage& source);
   // SetWidth (width true) and SetHeight.
   void ResizeScreen(Integer value, bool width);

@@ -1,6 +1,8 @@
-// gifdump FILE [--streamline HEX] [--merge] [--save OUT]: loads a GIF file,
-// optimises it when asked, prints its logical screen and one line per frame;
-// with --save it writes the image to OUT.
+// gifdump FILE [--streamline HEX] [--merge] [--save OUT] [--play DIR
+// --backdrop RRGGBB]: loads a GIF file, optimises it when asked, prints its
+// logical screen and one line per frame; with --save it writes the image to
+// OUT; with --play it plays the image once and writes what the canvas shows
+// after each frame as DIR/frame-K.ppm.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,8 @@
 
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
+#include "gif/GIFPainter.h"
+#include "platform/classes/Clock.h"
 
 namespace {
 
@@ -51,6 +55,52 @@ void Dump(TGIFImage& image) {
   }
 }
 
+// --play: the image on a canvas of its screen's size filled with the
+// backdrop colour, played once by an unthreaded painter on a fake clock.
+bool ParseColor(const char* text, TColor& color) {
+  char* end = nullptr;
+  const unsigned long rgb = std::strtoul(text, &end, 16);
+  if (std::strlen(text) != 6 || *end != 0) return false;
+  color = static_cast<TColor>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+  return true;
+}
+
+bool WritePPM(TBitmap& bitmap, const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const Integer width = bitmap.GetWidth(), height = bitmap.GetHeight();
+  std::fprintf(file, "P6\n%d %d\n255\n", width, height);
+  std::string row(static_cast<size_t>(width) * 3, '\0');
+  for (Integer y = 0; y < height; ++y) {
+    const Byte* bgr = static_cast<const Byte*>(bitmap.ScanLine(y));
+    for (Integer x = 0; x < width; ++x)
+      for (Integer c = 0; c < 3; ++c) row[static_cast<size_t>(x * 3 + c)] = static_cast<char>(bgr[x * 3 + 2 - c]);
+    std::fwrite(row.data(), 1, row.size(), file);
+  }
+  return std::fclose(file) == 0;
+}
+
+int Play(TGIFImage& image, const std::string& dir, TColor backdrop) {
+  image.BackdropColor = backdrop;
+  TBitmap canvas;
+  canvas.SetPixelFormat(pf24bit);
+  canvas.SetSize(image.GetWidth(), image.GetHeight());
+  canvas.Canvas()->Brush()->SetColor(backdrop);
+  canvas.Canvas()->FillRect(TRect{0, 0, image.GetWidth(), image.GetHeight()});
+  Integer shown = 0;
+  bool written = true;
+  image.OnAfterFrame = [&](TPersistent*) {
+    written = WritePPM(canvas, dir + "/frame-" + std::to_string(shown++) + ".ppm") && written;
+  };
+  TFakeClock clock;
+  TClockScope scope(clock);
+  TGIFPainter* painter = nullptr;
+  image.LaunchPainter(painter, *canvas.Canvas(), afAnimate | afTransparent,
+                      TRect{0, 0, image.GetWidth(), image.GetHeight()});
+  if (!written) std::fprintf(stderr, "cannot write the frames into %s\n", dir.c_str());
+  return written ? 0 : 1;
+}
+
 // Streamline options as hexadecimal digits, 0 to FF.
 bool ParseOptions(const char* text, int& options) {
   char* end = nullptr;
@@ -65,6 +115,8 @@ bool ParseOptions(const char* text, int& options) {
 int main(int argc, char** argv) {
   const char* input = nullptr;
   const char* output = nullptr;
+  const char* playDir = nullptr;
+  TColor backdrop = clNone;
   bool usage = false;
   int streamline = -1;
   bool merge = false;
@@ -76,13 +128,20 @@ int main(int argc, char** argv) {
       usage = !ParseOptions(argv[++i], streamline);
     else if (std::strcmp(argv[i], "--merge") == 0)
       merge = true;
+    else if (std::strcmp(argv[i], "--play") == 0 && i + 1 < argc)
+      playDir = argv[++i];
+    else if (std::strcmp(argv[i], "--backdrop") == 0 && i + 1 < argc)
+      usage = usage || !ParseColor(argv[++i], backdrop);
     else if (input == nullptr)
       input = argv[i];
     else
       usage = true;
   }
+  usage = usage || (playDir != nullptr && backdrop == clNone);
   if (input == nullptr || usage) {
-    std::fprintf(stderr, "usage: gifdump FILE [--streamline HEX] [--merge] [--save OUT]\n");
+    std::fprintf(stderr,
+                 "usage: gifdump FILE [--streamline HEX] [--merge] [--save OUT] "
+                 "[--play DIR --backdrop RRGGBB]\n");
     return 2;
   }
   TGIFImage image;
@@ -110,6 +169,14 @@ int main(int argc, char** argv) {
   if (output != nullptr) {
     try {
       image.SaveToFile(output);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+  }
+  if (playDir != nullptr) {
+    try {
+      return Play(image, playDir, backdrop);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s\n", e.what());
       return 1;
