@@ -15,7 +15,6 @@ using colourtest::IndicesOf;
 using colourtest::PixelsOf;
 using rendertest::AddControl;
 using rendertest::AddFrame;
-using rendertest::GIFErrorOf;
 using rendertest::MaskBit;
 using rendertest::ProgressLog;
 using rendertest::Rgb;
@@ -61,7 +60,7 @@ TEST(RenderCache, GlobalColoursAndTheMissingTable) {
 
   Plain bare;
   TGIFSubImage* colourless = AddFrame(bare.image, 2, 1, {0, 0}, {});
-  EXPECT_EQ(GIFErrorOf([&] { colourless->RenderedBitmap(); }), gifmsg::NoColorTable);
+  colourtest::ExpectGIFError([&] { colourless->RenderedBitmap(); }, gifmsg::NoColorTable);
   EXPECT_FALSE(colourless->BitmapCached());
 }
 

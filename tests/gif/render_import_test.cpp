@@ -19,7 +19,7 @@ using colourtest::BitmapOf;
 using colourtest::IndicesOf;
 using colourtest::PixelsOf;
 using rendertest::AddFrame;
-using rendertest::GIFErrorOf;
+using colourtest::ExpectGIFError;
 using rendertest::IndexedBitmap;
 using rendertest::MonochromeBitmap;
 using rendertest::ProgressLog;
@@ -102,7 +102,7 @@ TEST(RenderImport, TrueColourWithoutReductionKeepsColoursExactly) {
   Imported over(rdTrueColor);
   ProgressLog log;
   log.Attach(over.image);
-  EXPECT_EQ(GIFErrorOf([&] { over.frame->Assign(BitmapOf(rows).get()); }), gifmsg::ColorTableOverflow);
+  ExpectGIFError([&] { over.frame->Assign(BitmapOf(rows).get()); }, gifmsg::ColorTableOverflow);
   ASSERT_FALSE(log.entries.empty());
   EXPECT_EQ(log.entries.back(), "2 0 Converting...");
 }
@@ -154,7 +154,7 @@ TEST(RenderImport, TransparencyFromMasks) {
   // A mask smaller than the frame is refused before anything changes.
   TBitmap small;
   small.SetHandle(MonochromeBitmap(2, 1, {true, true}));
-  EXPECT_FALSE(GIFErrorOf([&] { in.frame->TransparencyFromMask(small); }).empty());
+  ExpectGIFError([&] { in.frame->TransparencyFromMask(small); }, "Transparency mask is smaller than the frame");
   EXPECT_EQ(in.frame->LocalTable->UsedEntries(), 5);
   // An all-opaque mask adds nothing (the table is sorted and cut to its use).
   HBITMAP opaque = MonochromeBitmap(3, 1, {false, false, false});
@@ -383,7 +383,7 @@ TEST(RenderImport, ImportedSizeAndTheLogicalScreen) {
   EXPECT_EQ(warnings, (std::vector<std::string>{gifmsg::WidthTooSmall, gifmsg::ExceedsScreen}));
   // Wider than a GIF frame can be.
   auto wide = IndexedBitmap(pf8bit, 70000, 1, kTable, std::vector<Byte>(70000, 1));
-  EXPECT_EQ(GIFErrorOf([&] { frame->Assign(wide.get()); }), gifmsg::ImageTooLarge);
+  ExpectGIFError([&] { frame->Assign(wide.get()); }, gifmsg::ImageTooLarge);
   EXPECT_TRUE(frame->IsEmptyFrame());
 }
 

@@ -33,17 +33,6 @@ std::unique_ptr<TBitmap> IndexedBitmap(TPixelFormat format, Integer width, Integ
 // A monochrome bitmap, 1 where set is true (rows from the top).
 HBITMAP MonochromeBitmap(Integer width, Integer height, const std::vector<bool>& set);
 
-// Runs f and answers the GIFException's message ("" when none was raised).
-template <class F>
-std::string GIFErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const GIFException& e) {
-    return e.Message();
-  }
-  return "";
-}
-
 // The notifications an image sent, as "stage percent text".
 struct ProgressLog {
   std::vector<std::string> entries;
