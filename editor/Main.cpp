@@ -9,6 +9,7 @@
 #include "editor/OpenWizDlg.h"
 #include "editor/Preview.h"
 #include "editor/SaveJPEGDlg.h"
+#include "gif/GIFPainter.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/services/Registry.h"
 #include "platform/services/Shell.h"
@@ -177,6 +178,8 @@ void TRozora::BuildMenus() {
   Optimize1->OnClick = [this](TPersistent* s) { Optimize1Click(s); };
   Close1->OnClick = [this](TPersistent* s) { CloseButtonClick(s); };
   Delete1->OnClick = [](TPersistent* s) { GifPreview->DelButtonClick(s); };
+  Addframe1->OnClick = [](TPersistent* s) { GifPreview->AddButtonClick(s); };
+  Frameoption1->OnClick = [](TPersistent* s) { GifPreview->OptionButtonClick(s); };
   Cascade1->OnClick = [this](TPersistent*) { Cascade(); };
   Tile1->OnClick = [this](TPersistent*) { Tile(); };
   ArrangeIcons1->OnClick = [this](TPersistent*) { ArrangeIcons(); };
@@ -188,12 +191,7 @@ void TRozora::BuildMenus() {
 
 TToolButton* TRozora::Button(TToolBar* bar, const std::string& glyph, const std::string& hint,
                              TToolButtonStyle style, TStandardGlyph picture) {
-  TToolButton* button = Add<TToolButton>(bar);
-  button->SetStyle(style);
-  button->SetCaption(glyph);
-  if (picture != TStandardGlyph::None) button->SetGlyph(picture);
-  button->SetHint(hint);
-  return button;
+  return MakeToolButton(*this, bar, style, glyph, hint, picture);
 }
 
 void TRozora::Separator(TToolBar* bar) { Add<TToolButton>(bar)->SetStyle(tbsSeparator); }
@@ -322,6 +320,7 @@ void TRozora::FormShow(TPersistent*) {
 }
 
 void TRozora::FormClose(TPersistent*, TCloseAction& Action) {
+  if (TGIFImage* copy = GifPreview ? GifPreview->PreviewCopy() : nullptr) copy->HaltPainter();
   if (ProjectOpen == 1) {
     switch (MessageDlg("Save changes?", mtConfirmation, {mbYes, mbNo, mbCancel})) {
       case mrYes: {
@@ -396,6 +395,17 @@ void TRozora::ImageWarning(TPersistent*, Byte Severity, const std::string& Messa
 
 std::string FrameCounterText(Integer index, Integer count) {
   return " Frame " + IntToStr(index + 1) + " of " + IntToStr(count);
+}
+
+void TRozora::PainterFrameChanged(TPersistent* Sender) {
+  auto* painter = dynamic_cast<TGIFPainter*>(Sender);
+  if (!painter) return;
+  if (painter->ActiveFrame < 0) {
+    StatusBar->Panels(1)->SetText("");
+  } else {
+    StatusBar->Panels(1)->SetText(FrameCounterText(painter->ActiveFrame, painter->SourceImage->Images->Count()));
+    StatusBar->Repaint();
+  }
 }
 
 void TRozora::ImageProgress(TPersistent*, TProgressStage Stage, Byte PercentDone, bool, const TRect&,
@@ -605,8 +615,11 @@ void TRozora::SetUpProjectImage(TGIFImage& image) {
 }
 
 void TRozora::SetUpPreviewCopy() {
-  if (TGIFImage* copy = GifPreview->PreviewCopy())
-    copy->OnProgress = [this](TPersistent* s, TProgressStage stage, Byte percent, bool redraw, const TRect& r,
+  TGIFImage* copy = GifPreview->PreviewCopy();
+  if (!copy) return;
+  copy->OnBeforeFrame = [this](TPersistent* s) { PainterFrameChanged(s); };
+  copy->OnAnimationEnd = [this](TPersistent* s) { PainterFrameChanged(s); };
+  copy->OnProgress = [this](TPersistent* s, TProgressStage stage, Byte percent, bool redraw, const TRect& r,
                               const std::string& message) { ImageProgress(s, stage, percent, redraw, r, message); };
 }
 

@@ -74,6 +74,8 @@ public:
   void ImageWarning(TPersistent* Sender, Byte Severity, const std::string& Message);
   void ImageProgress(TPersistent* Sender, TProgressStage Stage, Byte PercentDone, bool RedrawNow,
                      const TRect& R, const std::string& Msg);
+  // The painter's OnBeforeFrame and OnAnimationEnd: the frame counter.
+  void PainterFrameChanged(TPersistent* Sender);
   void ToolButtonClick(TToolButton* button);
   void CloseButtonClick(TPersistent* Sender);
 

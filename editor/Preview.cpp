@@ -1,6 +1,8 @@
 #include "editor/Preview.h"
 
 #include "editor/Main.h"
+#include "editor/OptionDlg.h"
+#include "gif/GIFSubImage.h"
 #include "platform/ui/Dialogs.h"
 
 TGifPreview* GifPreview = nullptr;
@@ -70,6 +72,8 @@ TGifPreview::TGifPreview() {
   FrameList->OnChange = [this](TPersistent* s) { FrameListChange(s); };
   SpeedEdit->OnChange = [this](TPersistent* s) { SpeedChange(s); };
   DelButton->OnClick = [this](TPersistent* s) { DelButtonClick(s); };
+  AddButton->OnClick = [this](TPersistent* s) { AddButtonClick(s); };
+  OptionButton->OnClick = [this](TPersistent* s) { OptionButtonClick(s); };
   OnActivate = [this](TPersistent* s) { FormActivate(s); };
 }
 
@@ -79,12 +83,7 @@ TGifPreview::~TGifPreview() {
 
 TToolButton* TGifPreview::Button(const std::string& glyph, const std::string& hint, TToolButtonStyle style,
                                  TStandardGlyph picture) {
-  TToolButton* button = Add<TToolButton>(ToolBar1);
-  button->SetStyle(style);
-  button->SetCaption(glyph);
-  if (picture != TStandardGlyph::None) button->SetGlyph(picture);
-  button->SetHint(hint);
-  return button;
+  return MakeToolButton(*this, ToolBar1, style, glyph, hint, picture);
 }
 
 TCheckBox* TGifPreview::Box(TWinControl* page, const std::string& caption, Integer left, Integer top,
@@ -138,6 +137,7 @@ void TGifPreview::ApplyPlayOptions() {
   PreviewImage->SetStretch(CBStretch->Checked() || CBTile->Checked());
   PreviewImage->SetTransparent(CBTransparent->Checked());
   if (CBStretch->Checked()) PreviewImage->SetAlign(alClient);
+  copy->HaltPainter();
   copy->ChangeDrawFlags(PlayOptionFlags());
   PreviewImage->Invalidate();
 }
@@ -194,6 +194,30 @@ void TGifPreview::DelButtonClick(TPersistent*) {
   FillFrameList(false);
 }
 
+void TGifPreview::AddButtonClick(TPersistent*) {
+  TGIFImage* project = Rozora->ProjectImage.get();
+  TBitmap bitmap;
+  bitmap.SetSize(10, 10);
+  const Integer count = FrameCount();
+  if (count > 0) bitmap.Assign(project->Images->FrameAt(count - 1)->RenderedBitmap());
+  project->AppendFrame(&bitmap);
+  CurrentFrame = FrameCount() - 1;
+  SetCopy(project);
+  FillFrameList(false);
+}
+
+void TGifPreview::OptionButtonClick(TPersistent*) {
+  TGIFSubImage* frame = PreviewCopy()->Images->FrameAt(CurrentFrame);
+  OptionForm->EditWidth->SetText(IntToStr(frame->GetPlacement(ppWidth)));
+  OptionForm->EditHeight->SetText(IntToStr(frame->GetPlacement(ppHeight)));
+  if (OptionForm->ShowModal() != mrOk) return;
+  // Only the copy's rendering of the frame changes size.
+  TBitmap* bitmap = frame->RenderedBitmap();
+  bitmap->SetWidth(StrToInt(OptionForm->EditWidth->Text()));
+  bitmap->SetHeight(StrToInt(OptionForm->EditHeight->Text()));
+  ShowCurrentFrame();
+}
+
 void TGifPreview::ShowCurrentFrame() {
   if (!Rozora || !Rozora->ProjectImage) return;
   const Integer count = FrameCount();
@@ -203,6 +227,7 @@ void TGifPreview::ShowCurrentFrame() {
   TStatusBar* status = Rozora->StatusBar;
   status->Panels(0)->SetText("Redering");
   status->Repaint();
+  FrameImage->Picture()->Bitmap()->Assign(PreviewCopy()->Images->FrameAt(CurrentFrame)->RenderedBitmap());
   status->Panels(0)->SetText("Ready");
   Rozora->ProgressBar->SetPosition(0);
   status->Panels(1)->SetText(FrameCounterText(CurrentFrame, count));

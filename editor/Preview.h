@@ -54,6 +54,8 @@ public:
   void FormActivate(TPersistent* Sender);
   void SpeedChange(TPersistent* Sender);
   void DelButtonClick(TPersistent* Sender);
+  void AddButtonClick(TPersistent* Sender);
+  void OptionButtonClick(TPersistent* Sender);
 
 private:
   Integer FrameCount() const;

@@ -58,10 +58,11 @@ inline std::vector<Byte> KeptContent(TGIFImage& image) {
 }
 
 // A GIF stream from outside: read into an image (a damaged stream may stop
-// with the library's exception; what was read completely stays), written
-// again, and what we wrote must read back, without error, to the same
-// content. Writing may refuse an image (no frames, a pixel beyond its
-// colour table).
+// with the library's exception; what was read completely stays), every
+// frame rendered directly and dithered (a frame may refuse, say for want of
+// colours), written again, and what we wrote must read back, without
+// error, to the same content. Writing may refuse an image (no frames, a
+// pixel beyond its colour table).
 inline void ReadGIFImage(const std::uint8_t* data, std::size_t size) {
   TGIFImage image;
   TMemoryStream input(std::vector<Byte>(data, data + size));
@@ -72,6 +73,14 @@ inline void ReadGIFImage(const std::uint8_t* data, std::size_t size) {
   Int64 pixels = 0;
   for (Integer i = 0; i < image.Images->GetCount(); ++i) pixels += image.Images->FrameAt(i)->PixelBufferSize;
   if (!WorthWorkingOn(pixels)) return;
+  for (Integer i = 0; i < image.Images->GetCount(); ++i) {
+    TGIFSubImage* frame = image.Images->FrameAt(i);
+    try {
+      frame->RenderedBitmap();
+      frame->RenderDithered();
+    } catch (const Exception&) {
+    }
+  }
   TMemoryStream written;
   try {
     image.SaveToStream(written);

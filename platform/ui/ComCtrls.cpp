@@ -157,6 +157,16 @@ std::vector<TToolButton*> TToolBar::Group(const TToolButton* button) const {
   return {first, last};
 }
 
+TToolButton* MakeToolButton(TComponent& owner, TToolBar* bar, TToolButtonStyle style,
+                            const std::string& caption, const std::string& hint, TStandardGlyph glyph) {
+  TToolButton* button = owner.Add<TToolButton>(bar);
+  button->SetStyle(style);
+  button->SetCaption(caption);
+  if (glyph != TStandardGlyph::None) button->SetGlyph(glyph);
+  button->SetHint(hint);
+  return button;
+}
+
 // ---------------------------------------------------------------------------
 
 void TStatusPanel::SetText(const std::string& value) {

@@ -56,6 +56,12 @@ public:
   std::vector<TToolButton*> Group(const TToolButton* button) const;
 };
 
+// Makes a button on bar, owned by owner, with its style, its text (or the
+// style's picture) and its hint.
+TToolButton* MakeToolButton(TComponent& owner, TToolBar* bar, TToolButtonStyle style,
+                            const std::string& caption, const std::string& hint,
+                            TStandardGlyph glyph = TStandardGlyph::None);
+
 // ---------------------------------------------------------------------------
 // TStatusBar: panels of fixed widths from the left; the last takes the rest.
 // ---------------------------------------------------------------------------

@@ -276,3 +276,153 @@ TEST_F(ProjectTest, OptimizeColorMapMergesTheCopysTablesAndSaveWritesThem) {
 
 }  // namespace
 }  // namespace editortest
+
+#include "editor/OptionDlg.h"
+#include "platform/graphics/Jpeg.h"
+
+namespace editortest {
+namespace {
+
+TEST_F(ProjectTest, OtherPicturesOpenAsOneFrameProjects) {
+  TBitmap bitmap;
+  bitmap.SetSize(24, 16);
+  bitmap.Canvas()->Brush()->SetColor(clRed);
+  bitmap.Canvas()->FillRect(Rect(0, 0, 24, 16));
+  bitmap.SaveToFile(Work() + "/red.bmp");
+  TJPEGImage jpeg;
+  jpeg.Assign(&bitmap);
+  jpeg.SaveToFile(Work() + "/red.jpg");
+  std::vector<std::string> files = {Work() + "/red.bmp", Work() + "/red.jpg"};
+  if (system(("convert -size 24x16 xc:red '" + Work() + "/red.ico' 2>/dev/null").c_str()) == 0)
+    files.push_back(Work() + "/red.ico");
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    StartAndShow({file});
+    ASSERT_EQ(Rozora->ProjectOpen, 1);
+    ASSERT_EQ(Rozora->ProjectImage->Images->Count(), 1);
+    TGIFSubImage* frame = Rozora->ProjectImage->Images->FrameAt(0);
+    EXPECT_EQ(frame->Width(), 24);
+    EXPECT_EQ(frame->Height(), 16);
+    // A project from another picture keeps the handlers it was made with.
+    EXPECT_TRUE(Rozora->ProjectImage->OnWarningMessage);
+    EXPECT_TRUE(Rozora->ProjectImage->OnProgress);
+    EXPECT_EQ(Rozora->ProjectImage->BackdropColor, clWindow);
+    EXPECT_EQ(Counter(), " Frame 1 of 1");
+    TBitmap* still = GifPreview->FrameImage->Picture()->Bitmap();
+    EXPECT_EQ(still->Width(), 24);
+    const TColor centre = ColorToRGB(still->Canvas()->Pixels(12, 8));
+    EXPECT_GT(centre & 0xFF, 0xC0) << "the still picture is red";
+    EXPECT_LT((centre >> 16) & 0xFF, 0x40);
+    Dialogs().ExpectMessageDlg("Save changes?", mrNo);
+    Rozora->Close();
+    Finish();
+  }
+}
+
+TEST_F(ProjectTest, CreateMakesWhiteFramesOfTheGivenSize) {
+  StartAndShow({Five});
+  Dialogs().ExpectModal("Create GIF", [](TForm&) {
+    CreateGIFForm->FrameCountEdit->SetText("3");
+    CreateGIFForm->FrameWidthEdit->SetText("20");
+    CreateGIFForm->FrameHeightEdit->SetText("10");
+    CreateGIFForm->OkButton->Click();
+  });
+  Rozora->Create1->Click();
+  EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro: New Gif");
+  EXPECT_EQ(Rozora->ProjectFileName, "");
+  EXPECT_EQ(Rozora->ProjectOpen, 1);
+  EXPECT_EQ(Rozora->ProjectImage->ReductionMethod, rdOctreeSystem);
+  ASSERT_EQ(Rozora->ProjectImage->Images->Count(), 3);
+  for (Integer i = 0; i < 3; ++i) {
+    TGIFSubImage* frame = Rozora->ProjectImage->Images->FrameAt(i);
+    EXPECT_EQ(frame->Width(), 20);
+    EXPECT_EQ(frame->Height(), 10);
+    EXPECT_EQ(ColorToRGB(frame->RenderedBitmap()->Canvas()->Pixels(19, 9)), ColorToRGB(clWhite));
+  }
+  EXPECT_EQ(GifPreview->FrameList->Items().Count(), 3);
+  EXPECT_EQ(GifPreview->FrameList->Items()[2], "3");
+  EXPECT_EQ(GifPreview->PreviewCopy()->Images->Count(), 3);
+  EXPECT_EQ(Counter(), " Frame 1 of 3");
+  EXPECT_EQ(Rozora->Lastprojects1->Items(0)->Data, Five) << "the closed project joined the list";
+  // Save asks for a name: the new project has none.
+  Dialogs().ExpectFileDialog(Work() + "/new.gif", TFileDialogKind::Save);
+  Rozora->Save1->Click();
+  EXPECT_EQ(Rozora->ProjectFileName, Work() + "/new.gif");
+  EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro: New Gif") << "Save does not change the caption";
+  EXPECT_EQ(PeerFrameCount(Work() + "/new.gif"), 3);
+}
+
+TEST_F(ProjectTest, AddCopiesTheLastFrameAndMakesItCurrentWithoutShowingIt) {
+  StartAndShow({Five});
+  GifPreview->FrameList->Choose(1);
+  ASSERT_EQ(Counter(), " Frame 2 of 5");
+  TGIFSubImage* last = Rozora->ProjectImage->Images->FrameAt(4);  // 30 x 30 at (0,60)
+  const Integer width = last->Width(), height = last->Height();
+  GifPreview->AddButton->Click();
+  ASSERT_EQ(Rozora->ProjectImage->Images->Count(), 6);
+  EXPECT_EQ(Rozora->ProjectImage->Images->FrameAt(5)->Width(), width);
+  EXPECT_EQ(Rozora->ProjectImage->Images->FrameAt(5)->Height(), height);
+  EXPECT_EQ(GifPreview->CurrentFrame, 5);
+  EXPECT_EQ(GifPreview->PreviewCopy()->Images->Count(), 6);
+  EXPECT_EQ(GifPreview->FrameList->Items().Count(), 6);
+  EXPECT_EQ(GifPreview->FrameList->ItemIndex(), -1);
+  EXPECT_EQ(Counter(), " Frame 2 of 5") << "Add does not show the new frame";
+  Rozora->Addframe1->Click();
+  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 7);
+}
+
+TEST_F(ProjectTest, TheFrameSizeDialogResizesOnlyTheCopysRendering) {
+  StartAndShow({Five});
+  GifPreview->FrameList->Choose(2);  // 40 x 40 at (30,30)
+  Dialogs().ExpectModal("Option of frame", [](TForm&) {
+    EXPECT_EQ(OptionForm->EditWidth->Text(), "40");
+    EXPECT_EQ(OptionForm->EditHeight->Text(), "40");
+    OptionForm->EditWidth->SetText("20");
+    OptionForm->EditHeight->SetText("10");
+    OptionForm->Button1->Click();
+  });
+  GifPreview->OptionButton->Click();
+  TBitmap* still = GifPreview->FrameImage->Picture()->Bitmap();
+  EXPECT_EQ(still->Width(), 20);
+  EXPECT_EQ(still->Height(), 10);
+  EXPECT_EQ(Rozora->ProjectImage->Images->FrameAt(2)->Width(), 40) << "the project is unchanged";
+  EXPECT_EQ(GifPreview->PreviewCopy()->Images->FrameAt(2)->Width(), 40) << "and so is the frame";
+  // An empty box is no integer: reported, and the width is already set.
+  Dialogs().ExpectModal("Option of frame", [](TForm&) {
+    OptionForm->EditWidth->SetText("30");
+    OptionForm->EditHeight->SetText("");
+    OptionForm->Button1->Click();
+  });
+  Dialogs().ExpectMessage("", IDOK);
+  Rozora->Frameoption1->Click();
+  EXPECT_EQ(GifPreview->PreviewCopy()->Images->FrameAt(2)->RenderedBitmap()->Width(), 30);
+}
+
+}  // namespace
+}  // namespace editortest
+
+#include "gif/GIFPainter.h"
+
+namespace editortest {
+namespace {
+
+TEST_F(ProjectTest, ThePaintersFrameEventsShowTheCounter) {
+  StartAndShow({Five});
+  TGIFImage* copy = GifPreview->PreviewCopy();
+  ASSERT_TRUE(copy->OnBeforeFrame);
+  ASSERT_TRUE(copy->OnAnimationEnd);
+  TBitmap target;
+  target.SetSize(100, 100);
+  TGIFPainter painter(copy, target.Canvas(), Rect(0, 0, 100, 100), copy->DrawFlags);
+  painter.ActiveFrame = 2;
+  copy->OnBeforeFrame(&painter);
+  EXPECT_EQ(Counter(), " Frame 3 of 5");
+  painter.ActiveFrame = -1;
+  copy->OnAnimationEnd(&painter);
+  EXPECT_EQ(Counter(), "");
+  copy->OnBeforeFrame(copy);  // only a painter counts
+  EXPECT_EQ(Counter(), "");
+}
+
+}  // namespace
+}  // namespace editortest
