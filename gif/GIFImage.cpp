@@ -233,10 +233,6 @@ Integer TGIFImage::AppendFrame(TPersistent* source) {
   return index;
 }
 
-void TGIFImage::Draw(TCanvas&, const TRect&) {
-  throw EInvalidGraphicOperation("Drawing of GIF images is not available yet");
-}
-
 bool TGIFImage::Equals(TGraphic* graphic) { return graphic == this; }
 
 bool TGIFImage::GetEmpty() { return Images->GetCount() == 0; }

@@ -52,6 +52,11 @@ inline bool PaletteDisplay = false;
 inline bool DitherOnPaletteDisplay = false;
 inline bool RenderWhileLoading = false;
 inline bool StreamlineOnFormWrite = false;
+// The clipboard format "GIF Image", registered when the library is loaded.
+inline Word GIFClipboardFormat = 0;
+// Sets PaletteDisplay and DitherOnPaletteDisplay from the screen (done when
+// the library is loaded).
+void MeasurePaletteDisplay();
 
 // Receiver of the library's recoverable problems (sender, severity, text).
 using TGIFWarning =
@@ -85,9 +90,26 @@ public:
   void SaveToStream(TStream& stream) override;
 
   void Assign(TPersistent* source) override;
-  // Drawing and animating come with the image's painters; until then a
-  // request to draw raises EInvalidGraphicOperation.
+  // Draws the image into the rectangle: a still image (one frame, or
+  // afAnimate cleared) at once, an animated one through a painter.
   void Draw(TCanvas& canvas, const TRect& rect) override;
+  // The composed bitmap: the first frame at the image's size, and the
+  // target of buffered painting; made when missing, none for an empty
+  // image. PrepareComposite makes it without drawing a frame.
+  TBitmap* CompositeBitmap();
+  TBitmap* PrepareComposite();
+  // Into a bitmap: the composed bitmap; other targets refuse.
+  void AssignTo(TPersistent* dest) override;
+
+  // Clipboard: the composed bitmap through the out values, and the whole
+  // GIF stream stored directly under GIFClipboardFormat; pasting takes
+  // either (data none: fetched from the open clipboard).
+  void SaveToClipboardFormat(Word& format, HANDLE& data, HPALETTE& palette) override;
+  void LoadFromClipboardFormat(Word format, HANDLE data, HPALETTE palette) override;
+
+  // Set while Draw runs: a nested call draws nothing.
+  bool InDraw = false;
+
   // True only for this very image.
   bool Equals(TGraphic* graphic) override;
   bool GetEmpty() override;

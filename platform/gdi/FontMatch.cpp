@@ -14,8 +14,15 @@ constexpr std::pair<const char*, const char*> kAliases[] = {
     {"MS Shell Dlg 2", "Liberation Sans"}, {"System", "Liberation Sans"},
     {"Small Fonts", "Liberation Sans"},   {"MS Serif", "Liberation Serif"}};
 
-std::mutex configLock;
-FcConfig* config = nullptr;
+// fontconfig's configuration, loaded on first use and freed at exit.
+struct TFontConfig {
+  std::mutex Lock;
+  FcConfig* Config = nullptr;
+  ~TFontConfig() {
+    if (Config) FcConfigDestroy(Config);
+  }
+};
+TFontConfig fontConfig;
 }  // namespace
 
 bool MatchFontFile(const std::string& familyName, int fcWeight, bool italic, std::string& file,
@@ -23,7 +30,8 @@ bool MatchFontFile(const std::string& familyName, int fcWeight, bool italic, std
   std::string family = familyName.empty() ? std::string("Liberation Sans") : familyName;
   for (const auto& [name, face] : kAliases)
     if (SameText(family, name)) family = face;
-  std::lock_guard<std::mutex> guard(configLock);
+  std::lock_guard<std::mutex> guard(fontConfig.Lock);
+  FcConfig*& config = fontConfig.Config;
   if (!config && !(config = FcInitLoadConfigAndFonts())) return false;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return false;

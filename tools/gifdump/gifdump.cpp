@@ -1,8 +1,9 @@
 // gifdump FILE [--streamline HEX] [--merge] [--save OUT] [--play DIR
-// --backdrop RRGGBB]: loads a GIF file, optimises it when asked, prints its
-// logical screen and one line per frame; with --save it writes the image to
-// OUT; with --play it plays the image once and writes what the canvas shows
-// after each frame as DIR/frame-K.ppm.
+// --backdrop RRGGBB] [--composite DIR]: loads a GIF file, optimises it when
+// asked, prints its logical screen and one line per frame; with --save it
+// writes the image to OUT; with --play it plays the image once and writes
+// what the canvas shows after each frame as DIR/frame-K.ppm; with
+// --composite it writes the composed first frame as DIR/frame-0.ppm.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,22 @@ int Play(TGIFImage& image, const std::string& dir, TColor backdrop) {
   return written ? 0 : 1;
 }
 
+// --composite: the composed first frame (the first frame at the image's
+// size).
+int WriteComposite(TGIFImage& image, const std::string& dir) {
+  TBitmap* composite = image.CompositeBitmap();
+  if (composite == nullptr) {
+    std::fprintf(stderr, "the image has no frames\n");
+    return 1;
+  }
+  TBitmap copy;
+  copy.Assign(composite);
+  copy.SetPixelFormat(pf24bit);
+  if (WritePPM(copy, dir + "/frame-0.ppm")) return 0;
+  std::fprintf(stderr, "cannot write the frame into %s\n", dir.c_str());
+  return 1;
+}
+
 // Streamline options as hexadecimal digits, 0 to FF.
 bool ParseOptions(const char* text, int& options) {
   char* end = nullptr;
@@ -116,6 +133,7 @@ int main(int argc, char** argv) {
   const char* input = nullptr;
   const char* output = nullptr;
   const char* playDir = nullptr;
+  const char* compositeDir = nullptr;
   TColor backdrop = clNone;
   bool usage = false;
   int streamline = -1;
@@ -132,6 +150,8 @@ int main(int argc, char** argv) {
       playDir = argv[++i];
     else if (std::strcmp(argv[i], "--backdrop") == 0 && i + 1 < argc)
       usage = usage || !ParseColor(argv[++i], backdrop);
+    else if (std::strcmp(argv[i], "--composite") == 0 && i + 1 < argc)
+      compositeDir = argv[++i];
     else if (input == nullptr)
       input = argv[i];
     else
@@ -141,7 +161,7 @@ int main(int argc, char** argv) {
   if (input == nullptr || usage) {
     std::fprintf(stderr,
                  "usage: gifdump FILE [--streamline HEX] [--merge] [--save OUT] "
-                 "[--play DIR --backdrop RRGGBB]\n");
+                 "[--play DIR --backdrop RRGGBB] [--composite DIR]\n");
     return 2;
   }
   TGIFImage image;
@@ -169,6 +189,14 @@ int main(int argc, char** argv) {
   if (output != nullptr) {
     try {
       image.SaveToFile(output);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+  }
+  if (compositeDir != nullptr) {
+    try {
+      if (WriteComposite(image, compositeDir) != 0) return 1;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s\n", e.what());
       return 1;
