@@ -8,6 +8,8 @@ namespace bench {
 void RegisterDecode();
 // Writing them to memory: TGIFImage against giflib's EGifPutLine, and the sizes.
 void RegisterEncode();
+// Reading plus composing every frame as the buffered painter does.
+void RegisterCompose();
 // Octree with Floyd-Steinberg to 256, 64 and 16 colours against ImageMagick.
 void RegisterReduce();
 // The size after Streamline against gifsicle -O2.

@@ -126,4 +126,9 @@ void Compositor::Show(int index) {
   previousDisposal_ = control.DisposalMode;
 }
 
+const std::vector<std::uint32_t>& Compositor::ShowAll() {
+  for (int i = 0; i < gif_.ImageCount; ++i) Show(i);
+  return screen_;
+}
+
 }  // namespace bench

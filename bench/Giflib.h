@@ -35,11 +35,11 @@ private:
 class Compositor {
 public:
   explicit Compositor(const GifFileType& gif);
-  // Composes frame i (frames must come in order, from 0).
-  void Show(int index);
-  const std::vector<std::uint32_t>& Screen() const { return screen_; }
+  // Composes every frame in order; answers the last picture.
+  const std::vector<std::uint32_t>& ShowAll();
 
 private:
+  void Show(int index);
   void Dispose();
 
   const GifFileType& gif_;

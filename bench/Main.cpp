@@ -5,6 +5,7 @@
 int main(int argc, char** argv) {
   bench::RegisterDecode();
   bench::RegisterEncode();
+  bench::RegisterCompose();
   bench::RegisterReduce();
   bench::RegisterStreamline();
   bench::RegisterLoadMemory();

@@ -18,9 +18,7 @@ namespace {
 
 std::vector<std::uint32_t> LastPicture(const Bytes& file) {
   GiflibFile gif(file);
-  Compositor compositor(gif.Gif());
-  for (int i = 0; i < gif.Gif().ImageCount; ++i) compositor.Show(i);
-  return compositor.Screen();
+  return Compositor(gif.Gif()).ShowAll();
 }
 
 }  // namespace
