@@ -147,9 +147,8 @@ std::string PassDifference(const char* name, const std::vector<Picture>& before,
   return "";
 }
 
-}  // namespace
-
-Playback Play(TGIFImage& image) {
+// A playback with nothing played yet: the screen, the frames, their delays.
+Playback Unplayed(TGIFImage& image) {
   Playback result;
   result.width = image.GetWidth();
   result.height = image.GetHeight();
@@ -158,6 +157,13 @@ Playback Play(TGIFImage& image) {
     TGIFSubImage& frame = *image.Images->FrameAt(i);
     if (frame.ControlExtension) result.storedDelays += frame.ControlExtension->QueryDelay();
   }
+  return result;
+}
+
+}  // namespace
+
+Playback Play(TGIFImage& image) {
+  Playback result = Unplayed(image);
   Player player(image);
   int restart = -1;
   player.Pass(0, result.firstPass, true, restart, result.loopCount);
@@ -166,14 +172,7 @@ Playback Play(TGIFImage& image) {
 }
 
 Playback PlayWithPainter(TGIFImage& image) {
-  Playback result;
-  result.width = image.GetWidth();
-  result.height = image.GetHeight();
-  result.frames = image.Images->GetCount();
-  for (int i = 0; i < result.frames; ++i) {
-    TGIFSubImage& frame = *image.Images->FrameAt(i);
-    if (frame.ControlExtension) result.storedDelays += frame.ControlExtension->QueryDelay();
-  }
+  Playback result = Unplayed(image);
   if (result.width == 0 || result.height == 0) return result;
   const TColor backdrop = TColor(0x563412);
   image.BackdropColor = backdrop;
