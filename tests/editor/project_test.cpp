@@ -487,3 +487,42 @@ TEST_F(ProjectTest, RunShowsTheAnimationAndNextHidesItUntilStop) {
 
 }  // namespace
 }  // namespace editortest
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <set>
+
+namespace editortest {
+namespace {
+
+TEST_F(ProjectTest, ThePreviewPlaysWithAndWithoutAThreadOfItsOwn) {
+  for (bool threaded : {false, true}) {
+    SCOPED_TRACE(threaded ? "threaded" : "inside the drawing call");
+    StartAndShow({Five});
+    GifPreview->SpeedEdit->SetValue(1000);
+    GifPreview->CBThreaded->SetChecked(threaded);
+    std::set<std::string> counters;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { counters.insert(Counter()); });
+    watch.start(10);
+    bool stopped = false;
+    QTimer::singleShot(1200, [&] {
+      GifPreview->StopGif->Click();
+      stopped = true;
+    });
+    GifPreview->RunGif->Click();
+    QElapsedTimer clock;
+    clock.start();
+    while (!stopped && clock.elapsed() < 5000) Application->ProcessMessages();
+    watch.stop();
+    EXPECT_TRUE(stopped);
+    EXPECT_GE(counters.size(), 3u) << "the frame counter followed the animation";
+    EXPECT_TRUE(GifPreview->FrameImage->Visible());
+    Dialogs().ExpectMessageDlg("Save changes?", mrNo);
+    Rozora->Close();
+    Finish();
+  }
+}
+
+}  // namespace
+}  // namespace editortest
