@@ -328,6 +328,7 @@ void TGIFImage::ReleaseComposite() {
     if (CurrentPainter != nullptr) CurrentPainter->StopRunning();
   }
   Composite.reset();
+  CompositeAnimated = false;
 }
 
 bool TGIFImage::WantsDither() const {

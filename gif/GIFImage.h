@@ -202,5 +202,8 @@ private:
 
   HPALETTE PaletteCache = nullptr;
   std::unique_ptr<TBitmap> Composite;
+  // The composed bitmap is a buffered painter's target, not only the first
+  // frame made for the clipboard or a thumbnail: a repaint just shows it.
+  bool CompositeAnimated = false;
   bool InGetPalette = false;
 };
