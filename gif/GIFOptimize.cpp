@@ -16,12 +16,11 @@ bool ContainsByte(const Byte* buffer, Byte value, Integer count) {
 }
 
 TPainterHold::TPainterHold(TGIFImage& image) : image_(image) {
-  // The image has no painters of its own yet; what stopping them leaves
-  // behind is a released composed bitmap.
-  image_.ReleaseComposite();
+  image_.HaltAllPainters();
+  image_.Painters.LockList();
 }
 
-TPainterHold::~TPainterHold() = default;
+TPainterHold::~TPainterHold() { image_.Painters.UnlockList(); }
 
 TFrameCacheDrop::~TFrameCacheDrop() {
   try {
@@ -55,9 +54,19 @@ TGIFGraphicControlExtension& EnsureControlExtension(TGIFSubImage& frame) {
   return *frame.ControlExtension;
 }
 
-// How long a painter shows a frame of this delay, in hundredths.
+// How long a painter shows a frame of this delay, in hundredths: one of
+// its own thread, and one in the drawing call, which waits at most the
+// longest delay.
 Integer ShownDelay(Integer delay) {
   return delay == 0 ? DefaultFrameDelay : std::max(delay, MinimumFrameDelay);
+}
+Integer ShownDelayInCall(Integer delay) { return std::min(ShownDelay(delay), MaximumFrameDelay); }
+
+// Two frames shown one after the other for the delays a and b stay as
+// long as one frame of delay a + b, for either kind of painter.
+bool DelaysAdd(Integer a, Integer b) {
+  return a + b <= 0xFFFF && ShownDelay(a) + ShownDelay(b) == ShownDelay(a + b) &&
+         ShownDelayInCall(a) + ShownDelayInCall(b) == ShownDelayInCall(a + b);
 }
 
 bool HasLoopExtension(const TGIFSubImage& frame) {
@@ -240,9 +249,7 @@ private:
     TGIFSubImage& before = Frame(i - 1);
     if (DisposalOf(frame) == dmBackground || HasLoopExtension(frame)) return false;
     if (DisposalOf(before) > dmNoDisposal) return false;
-    const Integer delay = DelayOf(frame), earlier = DelayOf(before);
-    if (earlier + delay > 0xFFFF) return false;
-    return ShownDelay(earlier) + ShownDelay(delay) == ShownDelay(earlier + delay);
+    return DelaysAdd(DelayOf(before), DelayOf(frame));
   }
 
   void CropFrames() {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
 #include "image_support.h"
 #include "optimize_support.h"
@@ -58,6 +59,8 @@ void CheckKeepsWhatIsShown(const Bytes& data) {
   for (const Operation& operation : operations) {
     SCOPED_TRACE(operation.name);
     auto image = optcheck::Load(data);
+    // Bitmaps rendered before must not outlive the pixels they show.
+    for (Integer i = 0; i < image->Images->GetCount(); ++i) image->Images->FrameAt(i)->RenderedBitmap();
     if (operation.streamline >= 0)
       image->Streamline(TStreamlineFlags(operation.streamline), image->ReductionMethod,
                         image->DitherKind, image->ReductionBits);
@@ -75,6 +78,8 @@ void CheckKeepsWhatIsShown(const Bytes& data) {
         EXPECT_EQ(image->Images->FrameAt(i)->LocalTable->UsedEntries(), 0);
       EXPECT_TRUE(image->GlobalColorTable().SortedByUse());
     }
+    for (Integer i = 0; i < image->Images->GetCount(); ++i)
+      EXPECT_FALSE(image->Images->FrameAt(i)->BitmapCached()) << "frame " << i;
     const optcheck::Playback after = optcheck::Play(*image);
     if (colors.Fits() || !operation.merge) {
       EXPECT_EQ(optcheck::Difference(before, after), "");
@@ -112,6 +117,48 @@ TEST(OptimizeProperty, RandomAnimationsShowTheSameAfterwards) {
     optcheck::MakeAnimation(image, seed);
     CheckKeepsWhatIsShown(optcheck::Save(image));
     if (HasFatalFailure()) return;
+  }
+}
+
+// The same through the library's painter, on the suite and on random
+// animations (without the undefined disposal methods, which the painter
+// skips or draws depending on the other frames' methods).
+TEST(OptimizeProperty, PainterShowsTheSameAfterwards) {
+  std::vector<Bytes> files;
+  const fs::path folder = gifcheck::SharedData("conformance");
+  if (!folder.empty())
+    for (const fs::path& file : ConformanceFiles(folder)) files.push_back(gifcheck::ReadFile(file));
+  for (std::uint32_t seed = 1; files.size() < 150; ++seed) {
+    TGIFImage image;
+    optcheck::MakeAnimation(image, seed);
+    bool defined = true;
+    for (Integer i = 0; i < image.Images->GetCount(); ++i) {
+      TGIFGraphicControlExtension* control = image.Images->FrameAt(i)->ControlExtension;
+      defined = defined && (control == nullptr || control->QueryDisposal() <= 3);
+    }
+    if (defined) files.push_back(optcheck::Save(image));
+  }
+  for (size_t n = 0; n < files.size(); ++n) {
+    SCOPED_TRACE("animation " + std::to_string(n));
+    auto original = optcheck::Load(files[n]);
+    const optcheck::Playback before = optcheck::PlayWithPainter(*original);
+    const bool fits = optcheck::ColorsInUse(*original).Fits();
+    for (int options : {0x19, 0x1F, -1}) {
+      SCOPED_TRACE(options < 0 ? "merge" : "Streamline " + std::to_string(options));
+      auto image = optcheck::Load(files[n]);
+      if (options >= 0) {
+        image->Streamline(TStreamlineFlags(options), image->ReductionMethod, image->DitherKind,
+                          image->ReductionBits);
+      } else {
+        if (!fits) continue;
+        try {
+          image->MergeColorTables();
+        } catch (const GIFException&) {
+          continue;
+        }
+      }
+      EXPECT_EQ(optcheck::Difference(before, optcheck::PlayWithPainter(*image)), "");
+    }
   }
 }
 

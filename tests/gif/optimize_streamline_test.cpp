@@ -187,6 +187,7 @@ TEST(Streamline, EmptiedFramesGoOnlyWhenTheFrameBeforeCanTakeTheirTime) {
       {"after an opaque frame", 1, 10, false, false, 1, 20, {30, 10}},
       {"after a transparent frame", 0, 10, true, false, 3, 20, {30, 10}},
       {"the sum would pass 65535", 1, 65000, false, false, 1, 1000, {65000, 1000, 10}},
+      {"longer than a painter in the drawing call waits", 1, 600, false, false, 1, 600, {600, 600, 10}},
       {"a frame shown for the default time", 1, 10, false, false, 1, 0, {10, 0, 10}},
       {"after a frame that clears its area", 2, 10, false, false, 1, 20, {10, 20, 10}},
       {"a frame that clears its area", 1, 10, false, false, 2, 20, {10, 20, 10}},

@@ -11,6 +11,7 @@
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFSubImage.h"
+#include "painter_support.h"
 
 namespace optcheck {
 
@@ -146,9 +147,8 @@ std::string PassDifference(const char* name, const std::vector<Picture>& before,
   return "";
 }
 
-}  // namespace
-
-Playback Play(TGIFImage& image) {
+// A playback with nothing played yet: the screen, the frames, their delays.
+Playback Unplayed(TGIFImage& image) {
   Playback result;
   result.width = image.GetWidth();
   result.height = image.GetHeight();
@@ -157,10 +157,51 @@ Playback Play(TGIFImage& image) {
     TGIFSubImage& frame = *image.Images->FrameAt(i);
     if (frame.ControlExtension) result.storedDelays += frame.ControlExtension->QueryDelay();
   }
+  return result;
+}
+
+}  // namespace
+
+Playback Play(TGIFImage& image) {
+  Playback result = Unplayed(image);
   Player player(image);
   int restart = -1;
   player.Pass(0, result.firstPass, true, restart, result.loopCount);
   if (restart >= 0) player.Pass(restart, result.laterPass, false, restart, result.loopCount);
+  return result;
+}
+
+Playback PlayWithPainter(TGIFImage& image) {
+  Playback result = Unplayed(image);
+  if (result.width == 0 || result.height == 0) return result;
+  const TColor backdrop = TColor(0x563412);
+  image.BackdropColor = backdrop;
+  auto canvas = paintertest::MakeCanvas(result.width, result.height, backdrop);
+  TFakeClock clock;
+  TClockScope scope(clock);
+  std::vector<Cardinal> shownAt;
+  int last = -1;
+  image.OnBeforeFrame = [&](TPersistent*) { shownAt.push_back(timeGetTime()); };
+  image.OnAfterFrame = [&](TPersistent* sender) {
+    last = static_cast<TGIFPainter*>(sender)->ActiveFrame;
+    Picture picture;
+    for (int y = 0; y < result.height; ++y) {
+      const Byte* bgr = static_cast<const Byte*>(canvas->ScanLine(y));
+      for (int x = 0; x < result.width; ++x)
+        picture.rgba.insert(picture.rgba.end(), {bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x], 255});
+    }
+    result.firstPass.push_back(std::move(picture));
+  };
+  TGIFPainter* painter = nullptr;
+  image.LaunchPainter(painter, *canvas->Canvas(), afAnimate | afTransparent,
+                      TRect{0, 0, result.width, result.height});
+  image.OnBeforeFrame = nullptr;
+  image.OnAfterFrame = nullptr;
+  for (size_t k = 0; k + 1 < result.firstPass.size(); ++k)
+    result.firstPass[k].hundredths = long(shownAt[k + 1] - shownAt[k]) / DelayUnitMs;
+  if (last >= 0)
+    result.firstPass.back().hundredths =
+        std::min<long>(ShownDelay(*image.Images->FrameAt(last)), MaximumFrameDelay);
   return result;
 }
 

@@ -43,6 +43,12 @@ struct Playback {
 
 Playback Play(TGIFImage& image);
 
+// The first pass as the library's painter shows it, on a canvas of the
+// backdrop colour: a painter in the drawing call (transparent drawing, no
+// looping) on a fake clock; the pictures after each frame, alpha 255, with
+// the times between them (the last one as the painter would wait it).
+Playback PlayWithPainter(TGIFImage& image);
+
 // Consecutive equal pictures as one, their times summed.
 std::vector<Picture> Merged(const std::vector<Picture>& pictures);
 

@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
       output = argv[++i];
     // Optimisation options.
     else if (std::strcmp(argv[i], "--streamline") == 0 && i + 1 < argc)
-      usage = !ParseOptions(argv[++i], streamline);
+      usage = !ParseOptions(argv[++i], streamline) || usage;
     else if (std::strcmp(argv[i], "--merge") == 0)
       merge = true;
     else if (std::strcmp(argv[i], "--play") == 0 && i + 1 < argc)
