@@ -15,8 +15,6 @@ protected:
   void SetUp() override {
     EditorTest::SetUp();
     if (!std::filesystem::exists(kLoop)) GTEST_SKIP() << "the shared test data is missing: " << kLoop;
-    // The picture loader opens GIF files once the GIF class is registered.
-    if (!TPicture::FileFormatClass("gif")) TPicture::RegisterFileFormat("gif", "GIF Image", GraphicClassOf<TGIFImage>());
     Five = Work() + "/five.gif";
     MakeFiveFrames(Five);
   }
@@ -422,6 +420,69 @@ TEST_F(ProjectTest, ThePaintersFrameEventsShowTheCounter) {
   EXPECT_EQ(Counter(), "");
   copy->OnBeforeFrame(copy);  // only a painter counts
   EXPECT_EQ(Counter(), "");
+}
+
+}  // namespace
+}  // namespace editortest
+
+namespace editortest {
+namespace {
+
+TEST_F(ProjectTest, BitmapAndJpegNamesGetTheFirstFrameAtTheImagesSize) {
+  StartAndShow({Five});
+  struct Case {
+    const char* name;
+    bool jpeg;
+  };
+  for (const Case& c : {Case{"a.bmp", false}, Case{"b.BMP", false}, Case{"c.jpg", true}, Case{"d.jpeg", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string target = Work() + "/" + c.name;
+    Dialogs().ExpectFileDialog(target, TFileDialogKind::Save);
+    if (c.jpeg)
+      Dialogs().ExpectModal("JPEG option", [](TForm&) {
+        SaveJPEGForm->CompressQual->SetPosition(75);
+        SaveJPEGForm->OkButton->Click();
+      });
+    Rozora->Saveas1->Click();
+    ASSERT_TRUE(std::filesystem::exists(target));
+    const std::string head = ReadFile(target).substr(0, 3);
+    if (c.jpeg) {
+      EXPECT_EQ(head, "\xFF\xD8\xFF") << "a JPEG file";
+      TJPEGImage back;
+      back.LoadFromFile(target);
+      EXPECT_EQ(back.Width(), 100);
+      EXPECT_EQ(back.Height(), 100);
+    } else {
+      EXPECT_EQ(head.substr(0, 2), "BM");
+      TBitmap back;
+      back.LoadFromFile(target);
+      EXPECT_EQ(back.Width(), 100);
+      EXPECT_EQ(back.Height(), 100);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace editortest
+
+namespace editortest {
+namespace {
+
+TEST_F(ProjectTest, RunShowsTheAnimationAndNextHidesItUntilStop) {
+  StartAndShow({Five});
+  GifPreview->RunGif->Click();
+  EXPECT_TRUE(GifPreview->RunGif->Down());
+  EXPECT_TRUE(GifPreview->PreviewImage->Visible());
+  EXPECT_FALSE(GifPreview->FrameImage->Visible());
+  EXPECT_EQ(GifPreview->PreviewCopy()->DrawFlags, 0x065E);
+  GifPreview->NextFrameButton->Click();
+  EXPECT_FALSE(GifPreview->PreviewImage->Visible());
+  EXPECT_FALSE(GifPreview->FrameImage->Visible()) << "the scroll box stays empty until Stop";
+  EXPECT_EQ(Counter(), " Frame 2 of 5");
+  GifPreview->StopGif->Click();
+  EXPECT_FALSE(GifPreview->RunGif->Down());
+  EXPECT_TRUE(GifPreview->FrameImage->Visible());
+  EXPECT_EQ(GifPreview->PreviewCopy()->DrawFlags, 0x065A);
 }
 
 }  // namespace
