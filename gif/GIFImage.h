@@ -110,6 +110,11 @@ public:
   // Set while Draw runs: a nested call draws nothing.
   bool InDraw = false;
 
+  // A form's stored picture data: with StreamlineOnFormWrite, the image is
+  // first streamlined with every option (true colour, nearest); then it is
+  // written with SaveToStream.
+  void WriteData(TStream& stream) override;
+
   // True only for this very image.
   bool Equals(TGraphic* graphic) override;
   bool GetEmpty() override;
