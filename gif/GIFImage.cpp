@@ -135,6 +135,11 @@ void TGIFImage::WithProgress(const std::string& text, bool redrawAtEnd,
   NotifyProgress(this, psEnding, 100, redrawAtEnd, text);
 }
 
+void TGIFImage::WriteData(TStream& stream) {
+  if (StreamlineOnFormWrite) Streamline(0x1F, rdTrueColor, dtNearest, 8);
+  TGraphic::WriteData(stream);
+}
+
 void TGIFImage::SaveToStream(TStream& stream) {
   WithProgress(gifmsg::Saving, true, [&] {
     Header->SaveToStream(stream);
@@ -328,6 +333,7 @@ void TGIFImage::ReleaseComposite() {
     if (CurrentPainter != nullptr) CurrentPainter->StopRunning();
   }
   Composite.reset();
+  CompositeAnimated = false;
 }
 
 bool TGIFImage::WantsDither() const {

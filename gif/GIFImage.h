@@ -110,6 +110,11 @@ public:
   // Set while Draw runs: a nested call draws nothing.
   bool InDraw = false;
 
+  // A form's stored picture data: with StreamlineOnFormWrite, the image is
+  // first streamlined with every option (true colour, nearest); then it is
+  // written with SaveToStream.
+  void WriteData(TStream& stream) override;
+
   // True only for this very image.
   bool Equals(TGraphic* graphic) override;
   bool GetEmpty() override;
@@ -202,5 +207,8 @@ private:
 
   HPALETTE PaletteCache = nullptr;
   std::unique_ptr<TBitmap> Composite;
+  // The composed bitmap is a buffered painter's target, not only the first
+  // frame made for the clipboard or a thumbnail: a repaint just shows it.
+  bool CompositeAnimated = false;
   bool InGetPalette = false;
 };

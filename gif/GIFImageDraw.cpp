@@ -66,9 +66,10 @@ void TGIFImage::Draw(TCanvas& canvas, const TRect& rect) {
     Images->FrameAt(0)->PaintOn(canvas, rect, transparent, tile);
     return;
   }
-  // A buffered painter already plays into the composed bitmap: a repaint
-  // only shows it.
-  if (Composite != nullptr && !unbuffered) {
+  // A buffered painter plays, or has played, into the composed bitmap: a
+  // repaint only shows it. A composed bitmap made for another reason (a
+  // clipboard copy, a thumbnail) does not stop the animation.
+  if (Composite != nullptr && CompositeAnimated && !unbuffered) {
     DrawComposite(*this, canvas, rect, *Composite);
     return;
   }
@@ -84,6 +85,7 @@ void TGIFImage::Draw(TCanvas& canvas, const TRect& rect) {
   if (!unbuffered) {
     // The painter starts from what the canvas shows there.
     TBitmap* buffer = PrepareComposite();
+    CompositeAnimated = true;
     targetRect = TRect{0, 0, buffer->Width(), buffer->Height()};
     buffer->Canvas()->CopyRect(targetRect, &canvas, rect);
     target = buffer->Canvas();
