@@ -70,6 +70,9 @@ inline constexpr const char* FormatName = "GIF Image";
 // The largest frame or bitmap, in pixels, that the library accepts from
 // outside data (2^28).
 inline constexpr Int64 MaxImagePixels = Int64(1) << 28;
+// The most pixels that all frames of one file may hold together (2^30), so
+// that a few hundred bytes declaring many huge frames cannot exhaust memory.
+inline constexpr Int64 MaxLoadedPixels = Int64(1) << 30;
 // Raises GIFException "Image is too large" when width x height (computed
 // in 64 bits) is above MaxImagePixels.
 void CheckImageSize(Int64 width, Int64 height);

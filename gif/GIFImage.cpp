@@ -148,9 +148,22 @@ void TGIFImage::SaveToStream(TStream& stream) {
   });
 }
 
+void TGIFImage::ReserveLoadedPixels(Int64 pixels) {
+  if (LoadedPixels < 0) return;
+  if (pixels > MaxLoadedPixels - LoadedPixels)
+    RaiseGIFError(Format("%s (its frames hold more than %d pixels)", gifmsg::ImageTooLarge,
+                         MaxLoadedPixels));
+  LoadedPixels += pixels;
+}
+
 void TGIFImage::LoadFromStream(TStream& stream) {
   WithProgress(gifmsg::Loading, true, [&] {
     Reset();
+    struct Counting {
+      Int64& pixels;
+      explicit Counting(Int64& p) : pixels(p) { pixels = 0; }
+      ~Counting() { pixels = -1; }
+    } counting(LoadedPixels);
     Int64 start = stream.Position();
     try {
       Header->LoadFromStream(stream);

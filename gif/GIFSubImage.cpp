@@ -226,6 +226,7 @@ void TGIFSubImage::DecodeData(TStream& stream) {
   // Sizes from the file are checked before anything is allocated; the
   // decoder sets every pixel to the fill value first.
   CheckImageSize(Width(), Height());
+  Image()->ReserveLoadedPixels(Int64(Width()) * Height());
   AllocateUnset();
   // A file that ends where the image data should begin is cut short: the
   // frame keeps the fill value, and the reader hears of it.
