@@ -72,20 +72,12 @@ void CheckValidFile(const fs::path& path) {
   }
 }
 
-std::vector<fs::path> GifsIn(const fs::path& folder) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.path().extension() == ".gif") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 }  // namespace
 
 TEST(ImageInterop, ConformanceFilesMatchGiflib) {
   fs::path folder = gifcheck::SharedData("conformance");
   if (folder.empty()) GTEST_SKIP() << "shared test data (testdata/conformance) is absent";
-  std::vector<fs::path> files = GifsIn(folder);
+  std::vector<fs::path> files = gifcheck::GifsIn(folder);
   ASSERT_FALSE(files.empty());
   for (const fs::path& file : files) CheckValidFile(file);
 }
@@ -198,7 +190,7 @@ TEST(ImageInterop, GeneratedFilesMatchGiflib) {
 TEST(ImageInterop, MalformedFilesFailCleanly) {
   fs::path folder = gifcheck::SharedData("malformed");
   if (folder.empty()) GTEST_SKIP() << "shared test data (testdata/malformed) is absent";
-  std::vector<fs::path> files = GifsIn(folder);
+  std::vector<fs::path> files = gifcheck::GifsIn(folder);
   ASSERT_FALSE(files.empty());
   // Every damaged file gives an error or at least one warning, among them
   // code size 9 for 4 colours (afl-015), no picture at all (afl-022, afl-024),

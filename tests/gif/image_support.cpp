@@ -241,6 +241,14 @@ std::filesystem::path SharedData(const std::string& sub) {
   return std::filesystem::is_directory(path) ? path : std::filesystem::path();
 }
 
+std::vector<std::filesystem::path> GifsIn(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".gif") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 int Run(const std::vector<std::string>& argv, const std::string& output, const std::string& errors) {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));

@@ -65,6 +65,8 @@ std::uint64_t Fnv1a(const std::uint8_t* data, std::size_t size);
 
 // The shared test data folder ("" when it is absent).
 std::filesystem::path SharedData(const std::string& sub);
+// The GIF files of a folder, in name order.
+std::vector<std::filesystem::path> GifsIn(const std::filesystem::path& folder);
 
 // Runs a program with the given arguments (no shell); answers its exit code,
 // -1 when it could not be started. Standard output goes to the file

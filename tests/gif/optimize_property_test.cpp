@@ -88,21 +88,12 @@ void CheckKeepsWhatIsShown(const Bytes& data) {
   }
 }
 
-// The GIF files of the conformance suite, in name order.
-std::vector<fs::path> ConformanceFiles(const fs::path& folder) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.path().extension() == ".gif") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 }  // namespace
 
 TEST(OptimizeProperty, ConformanceFilesShowTheSameAfterwards) {
   const fs::path folder = gifcheck::SharedData("conformance");
   if (folder.empty()) GTEST_SKIP() << "shared test data (testdata/conformance) is absent";
-  const std::vector<fs::path> files = ConformanceFiles(folder);
+  const std::vector<fs::path> files = gifcheck::GifsIn(folder);
   ASSERT_FALSE(files.empty());
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
@@ -127,7 +118,7 @@ TEST(OptimizeProperty, PainterShowsTheSameAfterwards) {
   std::vector<Bytes> files;
   const fs::path folder = gifcheck::SharedData("conformance");
   if (!folder.empty())
-    for (const fs::path& file : ConformanceFiles(folder)) files.push_back(gifcheck::ReadFile(file));
+    for (const fs::path& file : gifcheck::GifsIn(folder)) files.push_back(gifcheck::ReadFile(file));
   for (std::uint32_t seed = 1; files.size() < 150; ++seed) {
     TGIFImage image;
     optcheck::MakeAnimation(image, seed);
@@ -168,7 +159,7 @@ TEST(OptimizeProperty, CompositorAgreesWithTheReferencePictures) {
   const fs::path folder = gifcheck::SharedData("conformance");
   if (folder.empty()) GTEST_SKIP() << "shared test data (testdata/conformance) is absent";
   int compared = 0;
-  for (const fs::path& file : ConformanceFiles(folder)) {
+  for (const fs::path& file : gifcheck::GifsIn(folder)) {
     const std::string name = file.stem().string();
     SCOPED_TRACE(name);
     auto image = optcheck::Load(gifcheck::ReadFile(file));
