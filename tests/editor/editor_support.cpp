@@ -46,19 +46,6 @@ private:
 
 }  // namespace
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << data;
-  ASSERT_TRUE(out.good()) << path;
-}
-
 void EditorTest::SetUp() {
   std::string pattern = (std::filesystem::temp_directory_path() / "pelisko-editor-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);

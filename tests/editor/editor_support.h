@@ -3,6 +3,8 @@
 // dialogs, on an off-screen display of 1920 by 1080 pixels.
 #pragma once
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,8 +20,9 @@
 
 namespace editortest {
 
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& data);
+using ::ReadFile;
+using ::WriteFile;
+
 
 class EditorTest : public ::testing::Test {
 protected:

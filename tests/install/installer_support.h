@@ -3,6 +3,8 @@
 // archives built on the spot.
 #pragma once
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
@@ -16,8 +18,9 @@
 
 namespace installtest {
 
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& data);
+using ::ReadFile;
+using ::WriteFile;
+
 
 struct ZipItem {
   ZipItem(std::string name, std::string data = "", bool deflate = true, bool folder = false,
