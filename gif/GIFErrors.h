@@ -72,7 +72,12 @@ inline constexpr const char* FormatName = "GIF Image";
 inline constexpr Int64 MaxImagePixels = Int64(1) << 28;
 // The most pixels that all frames of one file may hold together (2^30), so
 // that a few hundred bytes declaring many huge frames cannot exhaust memory.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// The fuzzing build keeps every input inside its one second.
+inline constexpr Int64 MaxLoadedPixels = Int64(1) << 24;
+#else
 inline constexpr Int64 MaxLoadedPixels = Int64(1) << 30;
+#endif
 // Raises GIFException "Image is too large" when width x height (computed
 // in 64 bits) is above MaxImagePixels.
 void CheckImageSize(Int64 width, Int64 height);
