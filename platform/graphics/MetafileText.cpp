@@ -193,19 +193,19 @@ double DrawMetafileText(TMetafileRaster& raster, const TMetafileFont& font,
     if (bm.pixel_mode != FT_PIXEL_MODE_MONO || bm.width == 0 || bm.rows == 0) continue;
     const Integer left = Integer(std::lround(RasterClamp(o.X))) + g->bitmap_left;
     const Integer top = Integer(std::lround(RasterClamp(o.Y))) - g->bitmap_top;
-    TRasterCoverage c(left, top, Integer(bm.width), Integer(bm.rows));
-    for (unsigned r = 0; r < bm.rows; ++r) {
-      const unsigned char* row = bm.buffer + Int64(r) * bm.pitch;
-      for (unsigned col = 0; col < bm.width; ++col)
-        if (row[col >> 3] & (0x80 >> (col & 7))) c.Mark(left + Integer(col), top + Integer(r), 1);
+    // Only the part on the surface is looked at and painted.
+    const Integer x0 = std::max(0, left), y0 = std::max(0, top);
+    const Integer x1 = std::min<Int64>(raster.Width(), Int64(left) + bm.width);
+    const Integer y1 = std::min<Int64>(raster.Height(), Int64(top) + bm.rows);
+    if (x1 <= x0 || y1 <= y0) continue;
+    TRasterCoverage on(x0, y0, x1 - x0, y1 - y0);
+    for (Integer y = y0; y < y1; ++y) {
+      const unsigned char* row = bm.buffer + Int64(y - top) * bm.pitch;
+      for (Integer x = x0; x < x1; ++x) {
+        const Integer col = x - left;
+        if (row[col >> 3] & (0x80 >> (col & 7))) on.Mark(x, y, 1);
+      }
     }
-    // Only the part on the surface is painted.
-    TRasterCoverage on(std::max(0, left), std::max(0, top),
-                       std::min(raster.Width(), left + Integer(bm.width)) - std::max(0, left),
-                       std::min(raster.Height(), top + Integer(bm.rows)) - std::max(0, top));
-    for (Integer y = on.Y0(); y < on.Y0() + on.Height(); ++y)
-      for (Integer x = on.X0(); x < on.X0() + on.Width(); ++x)
-        if (c.At(x, y)) on.Mark(x, y, 1);
     raster.PaintCoverage(on, ink, copy);
   }
   FT_Set_Transform(face, nullptr, nullptr);
