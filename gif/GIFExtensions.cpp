@@ -357,6 +357,14 @@ void TGIFApplicationExtension::LoadFromStream(TStream& stream) {
   }
   Byte identifier[11];
   ReadExact(stream, identifier, 11);
+  // A ten-byte identifier whose borrowed payload byte would complete one
+  // that names a known application keeps a zero there instead: written back
+  // with eleven bytes, the block must read back as the same kind.
+  if (size == 10) {
+    TGIFAppIdentifier full;
+    std::memcpy(full.data(), identifier, 11);
+    if (AppExtensionRegistry().ClassForIdentifier(full)) identifier[10] = 0;
+  }
   std::memcpy(AppIdentifier.data(), identifier, 8);
   std::memcpy(AppAuthCode.data(), identifier + 8, 3);
   // A block of 10 bytes gives its first payload byte back; a longer one has

@@ -318,6 +318,21 @@ TEST_F(ExtensionFixture, ShortAndLongApplicationBlocks) {
   EXPECT_EQ(ten->IdentifierText(), "ABCDEFGH");
   EXPECT_EQ(ten->AuthCodeText(), std::string("IJ\x02"));
   EXPECT_EQ(ToHex(Written(*ten)), ToHex(Hex("21 FF 0B 'ABCDEFGHIJ' 02 02 'xy' 00")));
+  // The borrowed byte never completes a known identifier: what is written
+  // must read back as the same raw data, not as a looping block.
+  frame.ExtensionList->Clear();
+  const std::string zeros(48 * 2, '0');
+  ReadList(Hex("21 FF 0A 'NETSCAPE2.' 30 " + zeros + " 01 01 00 2C"));
+  auto* borrowed = At<TGIFUnknownAppExtension>(0);
+  ASSERT_NE(borrowed, nullptr);
+  EXPECT_EQ(borrowed->AuthCodeText(), "2.");
+  const Bytes written = Written(*borrowed);
+  EXPECT_EQ(ToHex(written), ToHex(Hex("21 FF 0B 'NETSCAPE2.' 00 30 " + zeros + " 01 01 00")));
+  frame.ExtensionList->Clear();
+  ReadList(written);
+  auto* again = At<TGIFUnknownAppExtension>(0);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->RawBlocks.Count(), 2);
   // Twelve: the twelfth byte is skipped, the data kept.
   frame.ExtensionList->Clear();
   ReadList(Hex("21 FF 0C 'ABCDEFGHIJKL' 02 'xy' 00 2C"));
