@@ -1,5 +1,6 @@
 #include "gif/GIFEncoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -84,25 +85,60 @@ void TLZWEncoder::EmitClear() {
   TGIFEncoder::EmitClear();
   table_->Reset();
   std::memset(lastChild_.get(), 0xFF, sizeof(Cardinal) * 4096);
+  ResetRuns();
   nextCode_ = firstFreeCode_;
+}
+
+void TLZWEncoder::ResetRuns() {
+  for (Integer v = 0; v < 256; ++v) {
+    runLength_[v] = 1;
+    runCodes_[v * kLongestRun] = static_cast<Word>(v);
+  }
+}
+
+// A new string that makes the longest run of its pixel one longer.
+void TLZWEncoder::NoteString(Integer prefix, Integer pixel, Integer code) {
+  const Integer length = runLength_[pixel];
+  if (length < kLongestRun && runCodes_[pixel * kLongestRun + length - 1] == prefix) {
+    runCodes_[pixel * kLongestRun + length] = static_cast<Word>(code);
+    runLength_[pixel] = static_cast<Word>(length + 1);
+  }
+}
+
+// The string just started with the pixel at `at` (prefix is its value):
+// the copies of that pixel that follow, up to the longest run string of it,
+// are matched in one step. Answers the last pixel taken.
+const Byte* TLZWEncoder::SkipRun(const Byte* at, const Byte* end, Integer& prefix) const {
+  // Short run strings are common in any picture; only long ones pay.
+  constexpr Integer kWorthwhile = 4;
+  const Integer longest = runLength_[prefix];
+  if (longest < kWorthwhile || at + 1 >= end || at[1] != prefix) return at;
+  const Byte value = *at;
+  const Byte* last = at + 1;
+  const Byte* const stop = std::min(end, at + longest) - 1;
+  while (last < stop && last[1] == value) ++last;
+  prefix = runCodes_[prefix * kLongestRun + (last - at)];
+  return last;
 }
 
 void TLZWEncoder::PackPixels() {
   table_ = std::make_unique<THashTable>();
   lastChild_.reset(new Cardinal[4096]);
+  runLength_.reset(new Word[256]);
+  runCodes_.reset(new Word[256 * kLongestRun]);
   THashTable& table = *table_;
   Cardinal* const lastChild = lastChild_.get();
   EmitClear();
   Integer prefix = TakePixel();
   // One pixel after the first: extend the current string, or emit it and
-  // start the next one with this pixel.
+  // start the next one with this pixel (then answers true).
   auto take = [&](Integer c) {
     // The string that was last made or found from this prefix is the one
     // wanted most of the time; it saves the search in the table.
     const Cardinal last = lastChild[prefix];
     if ((last >> 16) == static_cast<Cardinal>(c)) {
       prefix = static_cast<Integer>(last & 0xFFFF);
-      return;
+      return false;
     }
     Integer slot = -1;
     const Cardinal key = HashKey(prefix, c);
@@ -110,7 +146,7 @@ void TLZWEncoder::PackPixels() {
     if (code >= 0) {
       lastChild[prefix] = (static_cast<Cardinal>(c) << 16) | static_cast<Cardinal>(code);
       prefix = code;
-      return;
+      return false;
     }
     EmitCode(prefix);
     // A full table, or a probe sequence without room, starts a new table.
@@ -119,9 +155,11 @@ void TLZWEncoder::PackPixels() {
     } else {
       table.Put(slot, key, nextCode_);
       lastChild[prefix] = (static_cast<Cardinal>(c) << 16) | static_cast<Cardinal>(nextCode_);
+      NoteString(prefix, c, nextCode_);
       ++nextCode_;
     }
     prefix = c;
+    return true;
   };
   // The walk goes a row (interlaced) or the whole frame at a time: the
   // pixels after the one just taken are handled here in one loop.
@@ -129,7 +167,7 @@ void TLZWEncoder::PackPixels() {
     const Byte* const end = cursor_ + (pixelsLeft_ - 1);
     for (const Byte* p = cursor_; p < end; ++p) {
       if (*p >= colorCount_) ColorNotInTable();
-      take(*p);
+      if (take(*p)) p = SkipRun(p, end, prefix);
     }
     cursor_ = end;
     pixelsLeft_ = 1;

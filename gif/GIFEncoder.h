@@ -69,4 +69,16 @@ private:
   // Per prefix code: pixel << 16 | code of the string last made or found
   // from it since the last clear code; all bits set for none.
   std::unique_ptr<Cardinal[]> lastChild_;
+
+  // The strings of one value repeated, as long runs make them: per value v,
+  // runLength_[v] is the longest such string in the table (at most
+  // kLongestRun copies, 1 for v alone) and runCodes_[v * kLongestRun + k - 1]
+  // the code of k copies. A run that starts a string jumps to its code at
+  // once instead of looking its strings up one pixel at a time.
+  static constexpr Integer kLongestRun = 256;
+  void ResetRuns();
+  void NoteString(Integer prefix, Integer pixel, Integer code);
+  const Byte* SkipRun(const Byte* at, const Byte* end, Integer& prefix) const;
+  std::unique_ptr<Word[]> runLength_;
+  std::unique_ptr<Word[]> runCodes_;
 };

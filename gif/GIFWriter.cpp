@@ -75,6 +75,7 @@ void TGIFEncoder::EncodeImage(TStream& stream, Integer codeSize, Integer width, 
   firstFreeCode_ = clearCode_ + 2;
   accumulator_ = 0;
   bitsHeld_ = 0;
+  packedCount_ = 0;
   justCleared_ = false;
   cursor_ = pixels_;
   pixelsLeft_ = interlaced_ ? width_ : static_cast<Int64>(width_) * height_;
@@ -87,12 +88,25 @@ void TGIFEncoder::EncodeImage(TStream& stream, Integer codeSize, Integer width, 
     if (pixels_ && width_ > 0 && height_ > 0) PackPixels();
     EmitCode(endCode_);
   } catch (...) {
+    // What was packed goes out before the exception passes on; the
+    // writer's destructor writes the last sub-block.
+    try {
+      FlushPacked();
+    } catch (...) {
+    }
     writer_ = nullptr;
-    throw;  // the writer's destructor writes what was collected
+    throw;
   }
+  FlushPacked();
   writer_ = nullptr;
   writer.FlushBlock();
   PutByte(stream, 0);
+}
+
+void TGIFEncoder::FlushPacked() {
+  const Integer count = packedCount_;
+  packedCount_ = 0;
+  writer_->Write(packed_, count);
 }
 
 void TGIFEncoder::EmitClear() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/classes/Classes.h"
 
@@ -79,19 +80,27 @@ protected:
   // Packs one code of the current width; the end code also writes the last
   // partial byte, padded with zero bits.
   virtual void EmitCode(Integer code) {
-    accumulator_ |= static_cast<std::uint32_t>(code) << bitsHeld_;
-    bitsHeld_ += codeWidth_;
-    while (bitsHeld_ >= 8) {
-      writer_->PutByte(static_cast<Byte>(accumulator_));
-      accumulator_ >>= 8;
-      bitsHeld_ -= 8;
-    }
+    PackCode(code);
     if (code == endCode_ && bitsHeld_ > 0) {
-      writer_->PutByte(static_cast<Byte>(accumulator_));
+      packed_[packedCount_++] = static_cast<Byte>(accumulator_);
       accumulator_ = 0;
       bitsHeld_ = 0;
     }
   }
+  // The whole bytes of one code of the current width go to the packed
+  // bytes; fewer than 8 bits stay in the accumulator.
+  void PackCode(Integer code) {
+    accumulator_ |= static_cast<std::uint64_t>(code) << bitsHeld_;
+    bitsHeld_ += codeWidth_;
+    // Eight bytes are stored, but only the whole ones count.
+    std::memcpy(packed_ + packedCount_, &accumulator_, sizeof accumulator_);
+    packedCount_ += bitsHeld_ >> 3;
+    accumulator_ >>= bitsHeld_ & ~7;
+    bitsHeld_ &= 7;
+    if (packedCount_ >= kPackedFlush) FlushPacked();
+  }
+  // Hands the packed bytes to the block writer.
+  void FlushPacked();
   // Sets justCleared_ and emits the clear code through the EmitCode slot.
   virtual void EmitClear();
   // Emits the codes for every pixel (not the end code).
@@ -122,7 +131,7 @@ protected:
   bool interlaced_ = false;
   const Byte* pixels_ = nullptr;
   TGIFWriter* writer_ = nullptr;
-  std::uint32_t accumulator_ = 0;
+  std::uint64_t accumulator_ = 0;
   Integer bitsHeld_ = 0;
   bool justCleared_ = false;
   Integer codeWidth_ = 0;
@@ -135,4 +144,10 @@ protected:
   Int64 pixelsLeft_ = 0;
   Integer currentRow_ = 0;
   Integer pass_ = 0;
+
+private:
+  // Packed bytes are collected here and go to the block writer in bulk.
+  static constexpr Integer kPackedFlush = 4096;
+  Byte packed_[kPackedFlush + 8] = {};
+  Integer packedCount_ = 0;
 };

@@ -198,3 +198,39 @@ TEST(LZWEncoder, OutputIsNoLargerThanGiflibs) {
       EXPECT_LE(ours, theirs * 1.01) << bits << " bits, pattern " << pattern;
     }
 }
+
+TEST(LZWEncoder, LongRunsGiveGiflibsBytes) {
+  // Runs of one value are matched a whole run string at a time; the codes
+  // must be those of the pixel-by-pixel coder, which giflib shares.
+  struct Case {
+    const char* what;
+    int width, height, bits, maxRun;
+    bool interlaced;
+  };
+  const Case cases[] = {
+      {"short runs, 2 bits", 97, 61, 2, 6, false},
+      {"runs of up to 40, 4 bits", 200, 150, 4, 40, false},
+      {"runs of up to 700, 8 bits", 640, 120, 8, 700, false},
+      {"runs longer than a row, interlaced", 90, 77, 8, 400, true},
+      {"one value, many table clears", 640, 480, 8, 0, false},
+      {"one value, 1 bit, interlaced", 33, 45, 1, 0, true},
+  };
+  for (const Case& c : cases) {
+    const int count = c.width * c.height;
+    const Bytes pixels = c.maxRun > 0 ? lzwcheck::RunPixels(count, c.bits, c.maxRun, 7)
+                                      : Bytes(static_cast<std::size_t>(count), 1);
+    EXPECT_EQ(EncodeLZW(pixels, c.width, c.height, std::max(c.bits, 2), c.interlaced, 1 << c.bits),
+              lzwcheck::GiflibEncode(pixels, c.width, c.height, c.bits, c.interlaced))
+        << c.what;
+  }
+  // Runs that follow varied pixels, so run strings and others interleave.
+  Bytes mixed;
+  for (int i = 0; mixed.size() < 300000; ++i) {
+    const Bytes noise = lzwcheck::RandomPixels(i % 50, 8, static_cast<std::uint32_t>(i));
+    mixed.insert(mixed.end(), noise.begin(), noise.end());
+    mixed.insert(mixed.end(), static_cast<std::size_t>((i * 37) % 900), static_cast<Byte>(i % 3));
+  }
+  const int width = 500, height = static_cast<int>(mixed.size() / 500);
+  mixed.resize(static_cast<std::size_t>(width) * height);
+  EXPECT_EQ(EncodeLZW(mixed, width, height, 8), lzwcheck::GiflibEncode(mixed, width, height, 8, false));
+}
