@@ -1,6 +1,7 @@
 // Block transfers: ternary raster operations over pattern, source and
 // destination, unstretched, stretched (nearest neighbour) and masked.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -48,7 +49,56 @@ struct Transfer {
   COLORREF text = 0, background = 0, sourceBackground = 0;
 
   void Run();
+
+private:
+  void RunMaskedCopy(Integer x0, Integer x1, Integer y0, Integer y1, Integer column0, bool copyValues,
+                     const SourceColors& colors, PixelCodec& codec) const;
 };
+
+constexpr Byte kKeepDest = 0xAA;
+bool KeepsOrCopies(Byte code) { return code == kKeepDest || code == kSourceCopy; }
+
+// An unstretched masked transfer whose two operations each keep the
+// destination or copy the source (a transparent picture drawn through its
+// mask): mask bytes that keep the destination throughout are passed over
+// whole, and an indexed source's values map to destination values through
+// a table.
+void Transfer::RunMaskedCopy(Integer x0, Integer x1, Integer y0, Integer y1, Integer column0,
+                             bool copyValues, const SourceColors& colors, PixelCodec& codec) const {
+  std::array<std::uint32_t, 256> mapped{};
+  std::array<bool, 256> known{};
+  auto valueOf = [&](std::uint32_t v) {
+    if (copyValues) return v;
+    if (src->bpp > 8) return codec.Value(colors.Color(v) & 0xFFFFFF);
+    if (!known[v]) {
+      mapped[v] = codec.Value(colors.Color(v) & 0xFFFFFF);
+      known[v] = true;
+    }
+    return mapped[v];
+  };
+  const bool keepOnes = fore == kKeepDest, keepZeros = back == kKeepDest;
+  const Integer span = x1 - x0;
+  const Integer firstMaskColumn = mx + (x0 - x);
+  for (Integer yy = y0; yy < y1; ++yy) {
+    const Int64 srcY = Int64(sy) + (yy - y);
+    if (srcY < 0 || srcY >= src->height) continue;
+    const Byte* in = src->Row(Integer(srcY));
+    const Byte* bits = mask->Row(my + (yy - y));
+    Byte* out = dst.Row(yy);
+    for (Integer i = 0; i < span;) {
+      const Integer m = firstMaskColumn + i;
+      const Byte maskByte = bits[m >> 3];
+      if ((m & 7) == 0 && span - i >= 8 && ((maskByte == 0xFF && keepOnes) || (maskByte == 0 && keepZeros))) {
+        i += 8;
+        continue;
+      }
+      const bool one = (maskByte >> (7 - (m & 7))) & 1;
+      if (!(one ? keepOnes : keepZeros))
+        SetRowValue(dst.bpp, out, x0 + i, valueOf(RowValue(src->bpp, in, column0 + i)));
+      ++i;
+    }
+  }
+}
 
 void Transfer::Run() {
   if (width <= 0 || height <= 0 || (src && (swidth <= 0 || sheight <= 0))) return;
@@ -70,14 +120,16 @@ void Transfer::Run() {
   }
   const bool copyValues = src && fore == kSourceCopy && back == kSourceCopy &&
                           ValuesCarryOver(*src, dst);
+  // Every destination column takes the source column beside the previous one.
+  const bool sameColumns = src && swidth == width && columns[0] >= 0 && columns[span - 1] == columns[0] + span - 1;
   // An unstretched copy of whole bytes: rows are copied as they are.
-  const bool straight = copyValues && !mask && swidth == width && src->bpp >= 8 && columns[0] >= 0 &&
-                        columns[span - 1] == columns[0] + span - 1;
-  const bool unstretched = src && !mask && swidth == width && columns[0] >= 0 &&
-                           columns[span - 1] == columns[0] + span - 1;
+  const bool straight = copyValues && !mask && sameColumns && src->bpp >= 8;
+  const bool unstretched = !mask && sameColumns;
   // An unstretched copy into another layout: whole rows of colours.
   const bool converting = unstretched && !straight && fore == kSourceCopy && src->monoDevice == dst.monoDevice;
-  const bool readDest = UsesDest(fore) || (mask && UsesDest(back));
+  // An operation that keeps the destination writes nothing.
+  const bool readDest = (UsesDest(fore) && fore != kKeepDest) || (mask && UsesDest(back) && back != kKeepDest);
+  const bool readPattern = pattern && (UsesPattern(fore) || (mask && UsesPattern(back)));
   const SourceColors sourceColors{src ? *src : dst, dst, ColorRefToBgrx(text),
                                   ColorRefToBgrx(background), ColorRefToBgrx(sourceBackground)};
   PixelCodec codec(dst);
@@ -94,6 +146,11 @@ void Transfer::Run() {
         for (Integer i = 0; i < span; ++i) SetPixelValueInRow(dst, dst.Row(yy), x0 + i, value);
       }
     }
+    return;
+  }
+  if (mask && sameColumns && sheight == height && KeepsOrCopies(fore) && KeepsOrCopies(back) &&
+      src->bits != dst.bits) {
+    RunMaskedCopy(x0, x1, y0, y1, columns[0], copyValues, sourceColors, codec);
     return;
   }
   ColorMatcher rowMatcher(dst.table, dst.tableCount);
@@ -131,14 +188,16 @@ void Transfer::Run() {
       }
     }
     if (readDest) ReadColors(dst, yy, x0, span, dest.data());
-    if (pattern) pattern->Row(yy, x0, span, pat.data());
+    if (readPattern) pattern->Row(yy, x0, span, pat.data());
     Byte* dstRow = dst.Row(yy);
+    const Byte* maskRow = mask ? mask->Row(my + (yy - y)) : nullptr;
     for (Integer i = 0; i < span; ++i) {
       write[i] = 1;
       Byte code = fore;
-      if (mask) {
-        const Integer mxx = mx + (x0 + i - x), myy = my + (yy - y);
-        code = PixelValue(*mask, mxx, myy) ? fore : back;
+      if (mask) code = RowValue(1, maskRow, mx + (x0 + i - x)) ? fore : back;
+      if (code == kKeepDest) {
+        write[i] = 0;
+        continue;
       }
       if (transparentHatch && UsesPattern(code) && !pattern->OnLine(x0 + i, yy)) {
         write[i] = 0;
@@ -156,7 +215,7 @@ void Transfer::Run() {
         }
         s = sourceColor[columns[i] - sxMin];
       }
-      const Bgrx p = pattern ? pat[i] : 0;
+      const Bgrx p = readPattern ? pat[i] : 0;
       const Bgrx d = readDest ? dest[i] : 0;
       out[i] = codec.Value(ApplyRop3(code, p, s, d) & 0xFFFFFF);
     }
