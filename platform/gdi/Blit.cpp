@@ -35,6 +35,26 @@ struct SourceColors {
   }
 };
 
+// The destination value of every value of an indexed source, worked out
+// when first met.
+class IndexedValues {
+public:
+  IndexedValues(const SourceColors& colors, PixelCodec& codec) : colors_(colors), codec_(codec) {}
+  std::uint32_t operator()(std::uint32_t v) {
+    if (!known_[v]) {
+      mapped_[v] = codec_.Value(colors_.Color(v) & 0xFFFFFF);
+      known_[v] = true;
+    }
+    return mapped_[v];
+  }
+
+private:
+  const SourceColors& colors_;
+  PixelCodec& codec_;
+  std::array<std::uint32_t, 256> mapped_{};
+  std::array<bool, 256> known_{};
+};
+
 struct Transfer {
   const Surface& dst;
   const Surface* src = nullptr;  // none when neither operation reads it
@@ -65,16 +85,10 @@ bool KeepsOrCopies(Byte code) { return code == kKeepDest || code == kSourceCopy;
 // a table.
 void Transfer::RunMaskedCopy(Integer x0, Integer x1, Integer y0, Integer y1, Integer column0,
                              bool copyValues, const SourceColors& colors, PixelCodec& codec) const {
-  std::array<std::uint32_t, 256> mapped{};
-  std::array<bool, 256> known{};
+  IndexedValues indexed(colors, codec);
   auto valueOf = [&](std::uint32_t v) {
     if (copyValues) return v;
-    if (src->bpp > 8) return codec.Value(colors.Color(v) & 0xFFFFFF);
-    if (!known[v]) {
-      mapped[v] = codec.Value(colors.Color(v) & 0xFFFFFF);
-      known[v] = true;
-    }
-    return mapped[v];
+    return src->Indexed() ? indexed(v) : codec.Value(colors.Color(v) & 0xFFFFFF);
   };
   const bool keepOnes = fore == kKeepDest, keepZeros = back == kKeepDest;
   const Integer span = x1 - x0;
@@ -154,6 +168,7 @@ void Transfer::Run() {
     return;
   }
   ColorMatcher rowMatcher(dst.table, dst.tableCount);
+  IndexedValues indexed(sourceColors, codec);
   std::vector<Bgrx> converted(size_t(converting ? span : 0));
   std::vector<Bgrx> dest(size_t(readDest ? span : 0));
   std::vector<Bgrx> pat(static_cast<size_t>(span));
@@ -172,6 +187,18 @@ void Transfer::Run() {
       if (straight) {
         const size_t bytes = size_t(src->bpp / 8);
         std::memcpy(dst.Row(yy) + size_t(x0) * bytes, row + size_t(columns[0]) * bytes, size_t(span) * bytes);
+        continue;
+      }
+      if (converting && src->Indexed() && src->bits != dst.bits) {
+        // Indexed into another layout: each value through the table.
+        Byte* out = dst.Row(yy);
+        if (src->bpp == 8 && dst.bpp == 32) {
+          const Byte* in = row + columns[0];
+          for (Integer i = 0; i < span; ++i) SetRowValue(32, out, x0 + i, indexed(in[i]));
+        } else {
+          for (Integer i = 0; i < span; ++i)
+            SetRowValue(dst.bpp, out, x0 + i, indexed(RowValue(src->bpp, row, columns[0] + i)));
+        }
         continue;
       }
       if (converting) {

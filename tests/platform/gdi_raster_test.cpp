@@ -222,3 +222,39 @@ TEST(GdiRaster, MaskedCopiesMatchAPlainCopyWhereTheMaskTakesTheSource) {
                                             << std::hex << rop;
         }
 }
+
+TEST(GdiRaster, IndexedSourcesCopyTheirTableColoursIntoEveryLayout) {
+  // An indexed source copied into another layout shows each pixel in its
+  // table colour as the destination shows it (the nearest entry of an
+  // indexed destination), stretched or not in height, clipped at the edges.
+  const std::vector<std::uint32_t> odd = {0x102030, 0xF0E0D0, 0x808080, 0x00C000, 0xC000C0, 0x3050F0,
+                                          0xFFFFFF, 0x000000, 0x7F7F00, 0x0060A0, 0xE01010, 0x40FF40,
+                                          0x999999, 0x202020, 0xFFCC00, 0x00FFFF};
+  const Layout sources[] = {{"1 bit", 1, {0x00FF00, 0xFF00FF}, {}},
+                            {"4 bits", 4, odd, {}},
+                            {"8 bits", 8, odd, {}}};
+  std::vector<Layout> dests(std::begin(kLayouts), std::end(kLayouts));
+  dests.push_back({"4 bits, other table", 4, {0x000000, 0xFFFFFF, 0x808080, 0x00FF00}, {}});
+  const Integer w = 19, h = 6;
+  struct Place {
+    Integer x, y, sx, sy, sheight;
+  };
+  const Place places[] = {{2, 1, 1, 0, 4}, {-3, 0, 0, 1, 3}, {4, -1, 3, 2, 2}};
+  for (const Layout& s : sources)
+    for (const Layout& d : dests)
+      for (const Place& at : places) {
+        Owned<HBITMAP> source = Make(s, w, h), dest = Make(d, w, h), reference = Make(d, w, h);
+        std::vector<std::uint32_t> values;
+        for (Integer i = 0; i < w * h; ++i) values.push_back(std::uint32_t(i * 7 + i / 5) % std::uint32_t(s.table.size()));
+        SetValues(source, values);
+        ScopedDC sdc(source), ddc(dest), rdc(reference);
+        const Integer height = 4;
+        ASSERT_TRUE(StretchBlt(ddc, at.x, at.y, w, height, sdc, at.sx, at.sy, w, at.sheight, SRCCOPY));
+        for (Integer y = std::max(at.y, 0); y < std::min(at.y + height, h); ++y)
+          for (Integer x = std::max(at.x, 0); x < w; ++x) {
+            const Integer sx = at.sx + x - at.x, sy = at.sy + (y - at.y) * at.sheight / height;
+            if (sx < w) SetPixel(rdc, x, y, Ref(s.table[values[size_t(sy * w + sx)]]));
+          }
+        EXPECT_EQ(Values(dest), Values(reference)) << s.name << " onto " << d.name << " at " << at.x;
+      }
+}
