@@ -123,27 +123,27 @@ void TColorQuantizer::ScanImage(TDIBReader& reader) {
     ScanRow(static_cast<const Byte*>(reader.RowAddress(row)), width);
 }
 
-void TColorQuantizer::CollectLeafNodes(Integer index, std::vector<Integer>& leaves) const {
+void TColorQuantizer::CollectLeaves(Integer index, std::vector<Integer>& leaves) const {
   const TOctreeNode& node = nodes_[static_cast<size_t>(index)];
   if (node.IsTerminal) {
     leaves.push_back(index);
     return;
   }
   for (Integer child : node.Branch)
-    if (child >= 0) CollectLeafNodes(child, leaves);
+    if (child >= 0) CollectLeaves(child, leaves);
 }
 
 void TColorQuantizer::FillColorTable(std::span<RGBQUAD, 256> table) const {
   std::fill(table.begin(), table.end(), RGBQUAD{});
   std::vector<Integer> leaves;
-  if (root_ >= 0) CollectLeafNodes(root_, leaves);
+  if (root_ >= 0) CollectLeaves(root_, leaves);
   const size_t count = std::min<size_t>(leaves.size(), table.size());
   for (size_t i = 0; i < count; ++i) table[i] = LeafColour(nodes_[static_cast<size_t>(leaves[i])]);
 }
 
 Integer TColorQuantizer::FillSpareEntries(TDIBReader& reader, std::span<RGBQUAD, 256> table) const {
   std::vector<Integer> leaves;
-  if (root_ >= 0) CollectLeafNodes(root_, leaves);
+  if (root_ >= 0) CollectLeaves(root_, leaves);
   const Integer used = static_cast<Integer>(std::min<size_t>(leaves.size(), table.size()));
   if (used >= colorLimit_) return used;
 

@@ -59,7 +59,8 @@ public:
 
 private:
   Integer NewNode(Integer level);
-  void CollectLeafNodes(Integer node, std::vector<Integer>& leaves) const;
+  // The leaves below a node, depth first, children in index order.
+  void CollectLeaves(Integer node, std::vector<Integer>& leaves) const;
 
   std::vector<TOctreeNode> nodes_;
   std::vector<Integer> free_;
