@@ -2,6 +2,7 @@
 // destination, unstretched, stretched (nearest neighbour) and masked.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -46,6 +47,11 @@ public:
       known_[v] = true;
     }
     return mapped_[v];
+  }
+  // All 256 values at once.
+  const std::array<std::uint32_t, 256>& All() {
+    for (std::uint32_t v = 0; v < 256; ++v) (*this)(v);
+    return mapped_;
   }
 
 private:
@@ -169,6 +175,11 @@ void Transfer::Run() {
   }
   ColorMatcher rowMatcher(dst.table, dst.tableCount);
   IndexedValues indexed(sourceColors, codec);
+  const bool indexedRows = converting && src->Indexed() && src->bits != dst.bits;
+  // 8-bit indices into 32-bit pixels, the commonest conversion, through the
+  // whole table made at once.
+  const bool bytesToWords = indexedRows && src->bpp == 8 && dst.bpp == 32;
+  const std::array<std::uint32_t, 256>* words = bytesToWords ? &indexed.All() : nullptr;
   std::vector<Bgrx> converted(size_t(converting ? span : 0));
   std::vector<Bgrx> dest(size_t(readDest ? span : 0));
   std::vector<Bgrx> pat(static_cast<size_t>(span));
@@ -189,12 +200,18 @@ void Transfer::Run() {
         std::memcpy(dst.Row(yy) + size_t(x0) * bytes, row + size_t(columns[0]) * bytes, size_t(span) * bytes);
         continue;
       }
-      if (converting && src->Indexed() && src->bits != dst.bits) {
+      if (indexedRows) {
         // Indexed into another layout: each value through the table.
         Byte* out = dst.Row(yy);
-        if (src->bpp == 8 && dst.bpp == 32) {
+        if (bytesToWords) {
           const Byte* in = row + columns[0];
-          for (Integer i = 0; i < span; ++i) SetRowValue(32, out, x0 + i, indexed(in[i]));
+          Byte* to = out + size_t(x0) * 4;
+          for (Integer i = 0; i < span; ++i, to += 4) {
+            if constexpr (std::endian::native == std::endian::little)
+              std::memcpy(to, &(*words)[in[i]], 4);  // the pixel's bytes as they stand
+            else
+              SetRowValue(32, to, 0, (*words)[in[i]]);
+          }
         } else {
           for (Integer i = 0; i < span; ++i)
             SetRowValue(dst.bpp, out, x0 + i, indexed(RowValue(src->bpp, row, columns[0] + i)));
