@@ -1,6 +1,7 @@
 // Frame rendering: the cached bitmap made from the pixel indices (directly
 // or dithered to the web-safe cube), the transparency mask, and the rules
 // by which these caches are dropped and rebuilt.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -29,6 +30,20 @@ public:
     bits_[static_cast<size_t>(y) * static_cast<size_t>(rowBytes_) + static_cast<size_t>(x / 8)] |=
         static_cast<Byte>(0x80 >> (x % 8));
     any_ = true;
+  }
+  // The bits of row y for the pixels of `pixels` that equal `index`, eight
+  // pixels to a byte.
+  void SetRow(Integer y, const Byte* pixels, Integer width, Byte index) {
+    Byte* row = bits_.data() + static_cast<size_t>(y) * static_cast<size_t>(rowBytes_);
+    Byte seen = 0;
+    for (Integer x = 0; x < width; x += 8) {
+      const Integer n = std::min<Integer>(8, width - x);
+      Byte bits = 0;
+      for (Integer k = 0; k < n; ++k) bits = static_cast<Byte>(bits | (pixels[x + k] == index) << (7 - k));
+      row[x / 8] = static_cast<Byte>(row[x / 8] | bits);
+      seen = static_cast<Byte>(seen | bits);
+    }
+    any_ = any_ || seen != 0;
   }
   bool Any() const { return any_; }
   HBITMAP CreateBitmap(Integer width, Integer height) const {
@@ -126,9 +141,7 @@ std::unique_ptr<TBitmap> TGIFSubImage::RenderDirect() {
   const Integer width = Width();
   return RenderRows(*this, [width](const RowJob& row) {
     std::copy(row.pixels, row.pixels + width, row.out);
-    if (row.mask == nullptr) return;
-    for (Integer x = 0; x < width; ++x)
-      if (row.pixels[x] == row.transparent) row.mask->Set(x, row.y);
+    if (row.mask != nullptr) row.mask->SetRow(row.y, row.pixels, width, row.transparent);
   });
 }
 

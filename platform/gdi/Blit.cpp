@@ -1,6 +1,8 @@
 // Block transfers: ternary raster operations over pattern, source and
 // destination, unstretched, stretched (nearest neighbour) and masked.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -34,6 +36,31 @@ struct SourceColors {
   }
 };
 
+// The destination value of every value of an indexed source, worked out
+// when first met.
+class IndexedValues {
+public:
+  IndexedValues(const SourceColors& colors, PixelCodec& codec) : colors_(colors), codec_(codec) {}
+  std::uint32_t operator()(std::uint32_t v) {
+    if (!known_[v]) {
+      mapped_[v] = codec_.Value(colors_.Color(v) & 0xFFFFFF);
+      known_[v] = true;
+    }
+    return mapped_[v];
+  }
+  // All 256 values at once.
+  const std::array<std::uint32_t, 256>& All() {
+    for (std::uint32_t v = 0; v < 256; ++v) (*this)(v);
+    return mapped_;
+  }
+
+private:
+  const SourceColors& colors_;
+  PixelCodec& codec_;
+  std::array<std::uint32_t, 256> mapped_{};
+  std::array<bool, 256> known_{};
+};
+
 struct Transfer {
   const Surface& dst;
   const Surface* src = nullptr;  // none when neither operation reads it
@@ -48,7 +75,50 @@ struct Transfer {
   COLORREF text = 0, background = 0, sourceBackground = 0;
 
   void Run();
+
+private:
+  void RunMaskedCopy(Integer x0, Integer x1, Integer y0, Integer y1, Integer column0, bool copyValues,
+                     const SourceColors& colors, PixelCodec& codec) const;
 };
+
+constexpr Byte kKeepDest = 0xAA;
+bool KeepsOrCopies(Byte code) { return code == kKeepDest || code == kSourceCopy; }
+
+// An unstretched masked transfer whose two operations each keep the
+// destination or copy the source (a transparent picture drawn through its
+// mask): mask bytes that keep the destination throughout are passed over
+// whole, and an indexed source's values map to destination values through
+// a table.
+void Transfer::RunMaskedCopy(Integer x0, Integer x1, Integer y0, Integer y1, Integer column0,
+                             bool copyValues, const SourceColors& colors, PixelCodec& codec) const {
+  IndexedValues indexed(colors, codec);
+  auto valueOf = [&](std::uint32_t v) {
+    if (copyValues) return v;
+    return src->Indexed() ? indexed(v) : codec.Value(colors.Color(v) & 0xFFFFFF);
+  };
+  const bool keepOnes = fore == kKeepDest, keepZeros = back == kKeepDest;
+  const Integer span = x1 - x0;
+  const Integer firstMaskColumn = mx + (x0 - x);
+  for (Integer yy = y0; yy < y1; ++yy) {
+    const Int64 srcY = Int64(sy) + (yy - y);
+    if (srcY < 0 || srcY >= src->height) continue;
+    const Byte* in = src->Row(Integer(srcY));
+    const Byte* bits = mask->Row(my + (yy - y));
+    Byte* out = dst.Row(yy);
+    for (Integer i = 0; i < span;) {
+      const Integer m = firstMaskColumn + i;
+      const Byte maskByte = bits[m >> 3];
+      if ((m & 7) == 0 && span - i >= 8 && ((maskByte == 0xFF && keepOnes) || (maskByte == 0 && keepZeros))) {
+        i += 8;
+        continue;
+      }
+      const bool one = (maskByte >> (7 - (m & 7))) & 1;
+      if (!(one ? keepOnes : keepZeros))
+        SetRowValue(dst.bpp, out, x0 + i, valueOf(RowValue(src->bpp, in, column0 + i)));
+      ++i;
+    }
+  }
+}
 
 void Transfer::Run() {
   if (width <= 0 || height <= 0 || (src && (swidth <= 0 || sheight <= 0))) return;
@@ -70,14 +140,16 @@ void Transfer::Run() {
   }
   const bool copyValues = src && fore == kSourceCopy && back == kSourceCopy &&
                           ValuesCarryOver(*src, dst);
+  // Every destination column takes the source column beside the previous one.
+  const bool sameColumns = src && swidth == width && columns[0] >= 0 && columns[span - 1] == columns[0] + span - 1;
   // An unstretched copy of whole bytes: rows are copied as they are.
-  const bool straight = copyValues && !mask && swidth == width && src->bpp >= 8 && columns[0] >= 0 &&
-                        columns[span - 1] == columns[0] + span - 1;
-  const bool unstretched = src && !mask && swidth == width && columns[0] >= 0 &&
-                           columns[span - 1] == columns[0] + span - 1;
+  const bool straight = copyValues && !mask && sameColumns && src->bpp >= 8;
+  const bool unstretched = !mask && sameColumns;
   // An unstretched copy into another layout: whole rows of colours.
   const bool converting = unstretched && !straight && fore == kSourceCopy && src->monoDevice == dst.monoDevice;
-  const bool readDest = UsesDest(fore) || (mask && UsesDest(back));
+  // An operation that keeps the destination writes nothing.
+  const bool readDest = (UsesDest(fore) && fore != kKeepDest) || (mask && UsesDest(back) && back != kKeepDest);
+  const bool readPattern = pattern && (UsesPattern(fore) || (mask && UsesPattern(back)));
   const SourceColors sourceColors{src ? *src : dst, dst, ColorRefToBgrx(text),
                                   ColorRefToBgrx(background), ColorRefToBgrx(sourceBackground)};
   PixelCodec codec(dst);
@@ -96,7 +168,18 @@ void Transfer::Run() {
     }
     return;
   }
+  if (mask && sameColumns && sheight == height && KeepsOrCopies(fore) && KeepsOrCopies(back) &&
+      src->bits != dst.bits) {
+    RunMaskedCopy(x0, x1, y0, y1, columns[0], copyValues, sourceColors, codec);
+    return;
+  }
   ColorMatcher rowMatcher(dst.table, dst.tableCount);
+  IndexedValues indexed(sourceColors, codec);
+  const bool indexedRows = converting && src->Indexed() && src->bits != dst.bits;
+  // 8-bit indices into 32-bit pixels, the commonest conversion, through the
+  // whole table made at once.
+  const bool bytesToWords = indexedRows && src->bpp == 8 && dst.bpp == 32;
+  const std::array<std::uint32_t, 256>* words = bytesToWords ? &indexed.All() : nullptr;
   std::vector<Bgrx> converted(size_t(converting ? span : 0));
   std::vector<Bgrx> dest(size_t(readDest ? span : 0));
   std::vector<Bgrx> pat(static_cast<size_t>(span));
@@ -117,6 +200,24 @@ void Transfer::Run() {
         std::memcpy(dst.Row(yy) + size_t(x0) * bytes, row + size_t(columns[0]) * bytes, size_t(span) * bytes);
         continue;
       }
+      if (indexedRows) {
+        // Indexed into another layout: each value through the table.
+        Byte* out = dst.Row(yy);
+        if (bytesToWords) {
+          const Byte* in = row + columns[0];
+          Byte* to = out + size_t(x0) * 4;
+          for (Integer i = 0; i < span; ++i, to += 4) {
+            if constexpr (std::endian::native == std::endian::little)
+              std::memcpy(to, &(*words)[in[i]], 4);  // the pixel's bytes as they stand
+            else
+              SetRowValue(32, to, 0, (*words)[in[i]]);
+          }
+        } else {
+          for (Integer i = 0; i < span; ++i)
+            SetRowValue(dst.bpp, out, x0 + i, indexed(RowValue(src->bpp, row, columns[0] + i)));
+        }
+        continue;
+      }
       if (converting) {
         ReadColors(*src, srcY, columns[0], span, converted.data());
         WriteColors(dst, yy, x0, span, converted.data(), &rowMatcher);
@@ -131,14 +232,16 @@ void Transfer::Run() {
       }
     }
     if (readDest) ReadColors(dst, yy, x0, span, dest.data());
-    if (pattern) pattern->Row(yy, x0, span, pat.data());
+    if (readPattern) pattern->Row(yy, x0, span, pat.data());
     Byte* dstRow = dst.Row(yy);
+    const Byte* maskRow = mask ? mask->Row(my + (yy - y)) : nullptr;
     for (Integer i = 0; i < span; ++i) {
       write[i] = 1;
       Byte code = fore;
-      if (mask) {
-        const Integer mxx = mx + (x0 + i - x), myy = my + (yy - y);
-        code = PixelValue(*mask, mxx, myy) ? fore : back;
+      if (mask) code = RowValue(1, maskRow, mx + (x0 + i - x)) ? fore : back;
+      if (code == kKeepDest) {
+        write[i] = 0;
+        continue;
       }
       if (transparentHatch && UsesPattern(code) && !pattern->OnLine(x0 + i, yy)) {
         write[i] = 0;
@@ -156,7 +259,7 @@ void Transfer::Run() {
         }
         s = sourceColor[columns[i] - sxMin];
       }
-      const Bgrx p = pattern ? pat[i] : 0;
+      const Bgrx p = readPattern ? pat[i] : 0;
       const Bgrx d = readDest ? dest[i] : 0;
       out[i] = codec.Value(ApplyRop3(code, p, s, d) & 0xFFFFFF);
     }

@@ -185,11 +185,65 @@ void ReadColors(const Surface& s, Integer y, Integer x0, Integer count, Bgrx* ou
 // take the nearest entry of their table through matcher.
 void WriteColors(const Surface& s, Integer y, Integer x0, Integer count, const Bgrx* in,
                  ColorMatcher* matcher);
-// Reads and writes raw pixel values (indices of indexed layouts).
-std::uint32_t PixelValue(const Surface& s, Integer x, Integer y);
-void SetPixelValue(const Surface& s, Integer x, Integer y, std::uint32_t value);
-std::uint32_t PixelValueInRow(const Surface& s, const Byte* row, Integer x);
-void SetPixelValueInRow(const Surface& s, Byte* row, Integer x, std::uint32_t value);
+// Reads and writes raw pixel values (indices of indexed layouts) of a row
+// of bpp bits per pixel; inline, as every per-pixel loop runs through them.
+inline std::uint32_t RowValue(Integer bpp, const Byte* row, Integer x) {
+  switch (bpp) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    case 8: return row[x];
+    case 16: return std::uint32_t(row[2 * x]) | (std::uint32_t(row[2 * x + 1]) << 8);
+    case 24:
+      return std::uint32_t(row[3 * x]) | (std::uint32_t(row[3 * x + 1]) << 8) |
+             (std::uint32_t(row[3 * x + 2]) << 16);
+    default:
+      return std::uint32_t(row[4 * x]) | (std::uint32_t(row[4 * x + 1]) << 8) |
+             (std::uint32_t(row[4 * x + 2]) << 16) | (std::uint32_t(row[4 * x + 3]) << 24);
+  }
+}
+
+inline void SetRowValue(Integer bpp, Byte* row, Integer x, std::uint32_t v) {
+  switch (bpp) {
+    case 1: {
+      const Byte bit = Byte(0x80 >> (x & 7));
+      row[x >> 3] = (v & 1) ? Byte(row[x >> 3] | bit) : Byte(row[x >> 3] & ~bit);
+      break;
+    }
+    case 4:
+      if (x & 1)
+        row[x >> 1] = Byte((row[x >> 1] & 0xF0) | (v & 0x0F));
+      else
+        row[x >> 1] = Byte((row[x >> 1] & 0x0F) | ((v & 0x0F) << 4));
+      break;
+    case 8: row[x] = Byte(v); break;
+    case 16:
+      row[2 * x] = Byte(v);
+      row[2 * x + 1] = Byte(v >> 8);
+      break;
+    case 24:
+      row[3 * x] = Byte(v);
+      row[3 * x + 1] = Byte(v >> 8);
+      row[3 * x + 2] = Byte(v >> 16);
+      break;
+    default:
+      row[4 * x] = Byte(v);
+      row[4 * x + 1] = Byte(v >> 8);
+      row[4 * x + 2] = Byte(v >> 16);
+      row[4 * x + 3] = Byte(v >> 24);
+      break;
+  }
+}
+
+inline std::uint32_t PixelValueInRow(const Surface& s, const Byte* row, Integer x) {
+  return RowValue(s.bpp, row, x);
+}
+inline void SetPixelValueInRow(const Surface& s, Byte* row, Integer x, std::uint32_t value) {
+  SetRowValue(s.bpp, row, x, value);
+}
+inline std::uint32_t PixelValue(const Surface& s, Integer x, Integer y) { return RowValue(s.bpp, s.Row(y), x); }
+inline void SetPixelValue(const Surface& s, Integer x, Integer y, std::uint32_t value) {
+  SetRowValue(s.bpp, s.Row(y), x, value);
+}
 // The colour of pixel value v.
 Bgrx ValueColor(const Surface& s, std::uint32_t v);
 // The pixel value that shows colour c best (nearest table entry for indexed).

@@ -48,14 +48,9 @@ bool StandardBgrx(const Surface& s) {
   return s.masks[0] == 0xFF0000 && s.masks[1] == 0xFF00 && s.masks[2] == 0xFF;
 }
 
-std::uint32_t Load16(const Byte* p) { return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8); }
 std::uint32_t Load32(const Byte* p) {
   return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
          (std::uint32_t(p[3]) << 24);
-}
-void Store16(Byte* p, std::uint32_t v) {
-  p[0] = Byte(v);
-  p[1] = Byte(v >> 8);
 }
 void Store32(Byte* p, std::uint32_t v) {
   p[0] = Byte(v);
@@ -64,58 +59,7 @@ void Store32(Byte* p, std::uint32_t v) {
   p[3] = Byte(v >> 24);
 }
 
-std::uint32_t RowValue(Integer bpp, const Byte* row, Integer x) {
-  switch (bpp) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-    case 8: return row[x];
-    case 16: return Load16(row + 2 * x);
-    case 24: return std::uint32_t(row[3 * x]) | (std::uint32_t(row[3 * x + 1]) << 8) |
-                    (std::uint32_t(row[3 * x + 2]) << 16);
-    default: return Load32(row + 4 * x);
-  }
-}
-
-void SetRowValue(Integer bpp, Byte* row, Integer x, std::uint32_t v) {
-  switch (bpp) {
-    case 1: {
-      const Byte bit = Byte(0x80 >> (x & 7));
-      row[x >> 3] = (v & 1) ? (row[x >> 3] | bit) : (row[x >> 3] & Byte(~bit));
-      break;
-    }
-    case 4:
-      if (x & 1)
-        row[x >> 1] = Byte((row[x >> 1] & 0xF0) | (v & 0x0F));
-      else
-        row[x >> 1] = Byte((row[x >> 1] & 0x0F) | ((v & 0x0F) << 4));
-      break;
-    case 8: row[x] = Byte(v); break;
-    case 16: Store16(row + 2 * x, v); break;
-    case 24:
-      row[3 * x] = Byte(v);
-      row[3 * x + 1] = Byte(v >> 8);
-      row[3 * x + 2] = Byte(v >> 16);
-      break;
-    default: Store32(row + 4 * x, v); break;
-  }
-}
 }  // namespace
-
-std::uint32_t PixelValueInRow(const Surface& s, const Byte* row, Integer x) {
-  return RowValue(s.bpp, row, x);
-}
-
-void SetPixelValueInRow(const Surface& s, Byte* row, Integer x, std::uint32_t value) {
-  SetRowValue(s.bpp, row, x, value);
-}
-
-std::uint32_t PixelValue(const Surface& s, Integer x, Integer y) {
-  return RowValue(s.bpp, s.Row(y), x);
-}
-
-void SetPixelValue(const Surface& s, Integer x, Integer y, std::uint32_t value) {
-  SetRowValue(s.bpp, s.Row(y), x, value);
-}
 
 Bgrx ValueColor(const Surface& s, std::uint32_t v) {
   if (s.Indexed()) return v < 256 ? s.table[v] : kBlack;

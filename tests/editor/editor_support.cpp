@@ -46,29 +46,11 @@ private:
 
 }  // namespace
 
-void EditorTest::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "pelisko-editor-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  root_ = pattern;
-  std::filesystem::create_directories(Home());
-  std::filesystem::create_directories(Work());
-  setenv("HOME", Home().c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (Home() + "/.config").c_str(), 1);
-  previousDir_ = std::filesystem::current_path().string();
-  std::filesystem::current_path(Work());
-  auto dialogs = std::make_unique<TScriptedDialogService>();
-  dialogs->OnFailure = [](const std::string& message) { ADD_FAILURE() << message; };
-  dialogs_ = dialogs.get();
-  SetDialogService(std::move(dialogs));
-}
+void EditorTest::SetUp() { sandbox_.Enter("pelisko-editor"); }
 
 void EditorTest::TearDown() {
   Finish();
-  EXPECT_EQ(dialogs_->Pending(), 0u) << "expected dialogs that were not shown";
-  SetDialogService(nullptr);
-  std::filesystem::current_path(previousDir_);
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
+  sandbox_.Leave();
 }
 
 void EditorTest::Start(std::vector<std::string> parameters) {

@@ -3,6 +3,7 @@
 // dialogs, on an off-screen display of 1920 by 1080 pixels.
 #pragma once
 
+#include "ProgramSandbox.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include "editor/OpenWizDlg.h"
 #include "editor/Preview.h"
 #include "editor/SaveJPEGDlg.h"
-#include "platform/ui/ScriptedDialogs.h"
 
 namespace editortest {
 
@@ -39,15 +39,13 @@ protected:
   void Setting(const std::string& name, const std::string& value);
   std::string StoredSetting(const std::string& name);
 
-  std::string Home() const { return root_ + "/home"; }
-  std::string Work() const { return root_ + "/work"; }
-  TScriptedDialogService& Dialogs() { return *dialogs_; }
+  std::string Home() const { return sandbox_.Home(); }
+  std::string Work() const { return sandbox_.Work(); }
+  TScriptedDialogService& Dialogs() { return sandbox_.Dialogs(); }
 
 private:
-  std::string root_;
-  std::string previousDir_;
+  ProgramSandbox sandbox_;
   std::unique_ptr<TApplication> application_;
-  TScriptedDialogService* dialogs_ = nullptr;
 };
 
 }  // namespace editortest

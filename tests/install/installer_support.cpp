@@ -53,42 +53,9 @@ void MakeZip(const std::string& path, const std::vector<ZipItem>& items) {
   ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
 }
 
-void InstallerTest::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "pelisko-install-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  root_ = pattern;
-  std::filesystem::create_directories(Home());
-  std::filesystem::create_directories(Work());
-  for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
-    const char* value = getenv(name);
-    savedEnv_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-  }
-  setenv("HOME", Home().c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (Home() + "/.config").c_str(), 1);
-  previousDir_ = std::filesystem::current_path().string();
-  std::filesystem::current_path(Work());
+void InstallerTest::SetUp() { sandbox_.Enter("pelisko-install"); }
 
-  auto dialogs = std::make_unique<TScriptedDialogService>();
-  dialogs->OnFailure = [](const std::string& message) { ADD_FAILURE() << message; };
-  dialogs_ = dialogs.get();
-  SetDialogService(std::move(dialogs));
-}
-
-void InstallerTest::TearDown() {
-  EXPECT_EQ(dialogs_->Pending(), 0u) << "expected dialogs that were not shown";
-  SetDialogService(nullptr);
-  std::filesystem::current_path(previousDir_);
-  for (const auto& [name, value] : savedEnv_) {
-    if (value)
-      setenv(name.c_str(), value->c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
-  std::error_code ignored;
-  std::filesystem::permissions(root_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(root_, ignored);
-}
+void InstallerTest::TearDown() { sandbox_.Leave(); }
 
 void FormTest::SetUp() {
   InstallerTest::SetUp();

@@ -3,6 +3,7 @@
 // archives built on the spot.
 #pragma once
 
+#include "ProgramSandbox.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <vector>
 
 #include "install/Main.h"
-#include "platform/ui/ScriptedDialogs.h"
 
 namespace installtest {
 
@@ -43,18 +43,15 @@ protected:
   void SetUp() override;
   void TearDown() override;
 
-  std::string Root() const { return root_; }
-  std::string Home() const { return root_ + "/home"; }
+  std::string Root() const { return sandbox_.Root(); }
+  std::string Home() const { return sandbox_.Home(); }
   std::string Desktop() const { return Home() + "/Desktop"; }
   // The current folder, where the setup program looks for its archive.
-  std::string Work() const { return root_ + "/work"; }
-  TScriptedDialogService& Dialogs() { return *dialogs_; }
+  std::string Work() const { return sandbox_.Work(); }
+  TScriptedDialogService& Dialogs() { return sandbox_.Dialogs(); }
 
 private:
-  std::string root_;
-  std::string previousDir_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
-  TScriptedDialogService* dialogs_ = nullptr;
+  ProgramSandbox sandbox_;
 };
 
 // A test of the setup program's window, created anew for every test.

@@ -171,3 +171,90 @@ TEST(GdiRaster, MaskedTransfers) {
   EXPECT_FALSE(MaskBlt(ddc, 0, 0, 3, 1, sdc, 0, 0, dest, 0, 0, SRCCOPY)) << "a mask must be monochrome";
   EXPECT_FALSE(MaskBlt(ddc, 0, 0, 3, 1, sdc, 0, 0, mask, 1, 0, SRCCOPY)) << "a mask too small";
 }
+
+TEST(GdiRaster, MaskedCopiesMatchAPlainCopyWhereTheMaskTakesTheSource) {
+  // Masked transfers whose operations keep the destination or copy the
+  // source, over every pair of layouts: where the source is taken, the
+  // pixel is what a plain copy gives; elsewhere it stays. The mask starts
+  // off a byte boundary and holds whole kept, whole taken and mixed bytes;
+  // the transfer is clipped on the left and on the right.
+  std::vector<Layout> sources(std::begin(kLayouts), std::end(kLayouts));
+  sources.push_back({"1 bit", 1, {0x000000, 0xFFFFFF}, {}});
+  const Integer w = 40, h = 5;
+  const Byte maskBytes[] = {0xFF, 0x00, 0xC4, 0xFF, 0x00, 0x1F, 0xFF, 0x6A};
+  std::vector<Byte> maskRows(size_t(h) * 6);  // rows of 16-bit words
+  for (size_t i = 0; i < maskRows.size(); ++i) maskRows[i] = maskBytes[(i * 3) % 8];
+  Owned<HBITMAP> mask = CreateBitmap(w + 8, h, 1, 1, maskRows.data());
+  ScopedDC kdc(mask);
+  std::vector<std::uint32_t> sourceColors, destColors;
+  for (Integer i = 0; i < w * h; ++i) {
+    sourceColors.push_back(kEight[size_t(i * 5 + i / 7) % 8]);
+    destColors.push_back(kEight[size_t(i * 3 + 1) % 8]);
+  }
+  struct Place {
+    Integer x, sx, mx;
+  };
+  const Place places[] = {{5, 1, 3}, {-2, 0, 8}, {0, 2, 0}};
+  const DWORD rops[] = {MAKEROP4(0x00AA0029, SRCCOPY), MAKEROP4(SRCCOPY, 0x00AA0029), MAKEROP4(SRCCOPY, SRCCOPY)};
+  for (const Layout& s : sources)
+    for (const Layout& d : kLayouts)
+      for (const Place& at : places)
+        for (DWORD rop : rops) {
+          Owned<HBITMAP> source = Make(s, w, h), dest = Make(d, w, h), plain = Make(d, w, h);
+          ScopedDC sdc(source), ddc(dest), pdc(plain);
+          Paint(sdc, sourceColors, w);
+          Paint(ddc, destColors, w);
+          Paint(pdc, destColors, w);
+          const std::vector<std::uint32_t> before = Values(dest);
+          const Integer y = 1, sy = 0, my = 1, width = 37, height = 3;
+          ASSERT_TRUE(BitBlt(pdc, at.x, y, width, height, sdc, at.sx, sy, SRCCOPY));
+          ASSERT_TRUE(MaskBlt(ddc, at.x, y, width, height, sdc, at.sx, sy, mask, at.mx, my, rop));
+          std::vector<std::uint32_t> expected = Values(plain);
+          for (Integer py = y; py < y + height; ++py)
+            for (Integer px = std::max(at.x, 0); px < std::min(at.x + width, w); ++px) {
+              const Integer m = at.mx + px - at.x;
+              const bool one = (maskRows[size_t(my + py - y) * 6 + size_t(m / 8)] >> (7 - m % 8)) & 1;
+              const Byte code = Byte((one ? rop : rop >> 8) >> 16);
+              const size_t i = size_t(py) * size_t(w) + size_t(px);
+              if (code == 0xAA) expected[i] = before[i];
+            }
+          EXPECT_EQ(Values(dest), expected) << s.name << " onto " << d.name << " at " << at.x << " rop "
+                                            << std::hex << rop;
+        }
+}
+
+TEST(GdiRaster, IndexedSourcesCopyTheirTableColoursIntoEveryLayout) {
+  // An indexed source copied into another layout shows each pixel in its
+  // table colour as the destination shows it (the nearest entry of an
+  // indexed destination), stretched or not in height, clipped at the edges.
+  const std::vector<std::uint32_t> odd = {0x102030, 0xF0E0D0, 0x808080, 0x00C000, 0xC000C0, 0x3050F0,
+                                          0xFFFFFF, 0x000000, 0x7F7F00, 0x0060A0, 0xE01010, 0x40FF40,
+                                          0x999999, 0x202020, 0xFFCC00, 0x00FFFF};
+  const Layout sources[] = {{"1 bit", 1, {0x00FF00, 0xFF00FF}, {}},
+                            {"4 bits", 4, odd, {}},
+                            {"8 bits", 8, odd, {}}};
+  std::vector<Layout> dests(std::begin(kLayouts), std::end(kLayouts));
+  dests.push_back({"4 bits, other table", 4, {0x000000, 0xFFFFFF, 0x808080, 0x00FF00}, {}});
+  const Integer w = 19, h = 6;
+  struct Place {
+    Integer x, y, sx, sy, sheight;
+  };
+  const Place places[] = {{2, 1, 1, 0, 4}, {-3, 0, 0, 1, 3}, {4, -1, 3, 2, 2}};
+  for (const Layout& s : sources)
+    for (const Layout& d : dests)
+      for (const Place& at : places) {
+        Owned<HBITMAP> source = Make(s, w, h), dest = Make(d, w, h), reference = Make(d, w, h);
+        std::vector<std::uint32_t> values;
+        for (Integer i = 0; i < w * h; ++i) values.push_back(std::uint32_t(i * 7 + i / 5) % std::uint32_t(s.table.size()));
+        SetValues(source, values);
+        ScopedDC sdc(source), ddc(dest), rdc(reference);
+        const Integer height = 4;
+        ASSERT_TRUE(StretchBlt(ddc, at.x, at.y, w, height, sdc, at.sx, at.sy, w, at.sheight, SRCCOPY));
+        for (Integer y = std::max(at.y, 0); y < std::min(at.y + height, h); ++y)
+          for (Integer x = std::max(at.x, 0); x < w; ++x) {
+            const Integer sx = at.sx + x - at.x, sy = at.sy + (y - at.y) * at.sheight / height;
+            if (sx < w) SetPixel(rdc, x, y, Ref(s.table[values[size_t(sy * w + sx)]]));
+          }
+        EXPECT_EQ(Values(dest), Values(reference)) << s.name << " onto " << d.name << " at " << at.x;
+      }
+}

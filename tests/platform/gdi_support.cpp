@@ -99,11 +99,26 @@ ScopedDC::~ScopedDC() {
   DeleteDC(dc_);
 }
 
+namespace {
+
+// The folders TempFolder made, removed when the test program ends.
+struct MadeFolders {
+  std::vector<std::filesystem::path> paths;
+  ~MadeFolders() {
+    std::error_code ignored;
+    for (const auto& path : paths) std::filesystem::remove_all(path, ignored);
+  }
+};
+
+}  // namespace
+
 std::string TempFolder(const std::string& name) {
+  static MadeFolders made;
   const auto path = std::filesystem::temp_directory_path() /
                     ("pelisko-" + name + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(path);
   std::filesystem::create_directories(path);
+  made.paths.push_back(path);
   return path.string();
 }
 

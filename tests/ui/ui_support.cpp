@@ -31,27 +31,13 @@ private:
 }  // namespace
 
 void UiTest::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "pelisko-ui-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  root_ = pattern;
-  std::filesystem::create_directories(Home());
-  setenv("HOME", Home().c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (Home() + "/.config").c_str(), 1);
+  sandbox_.Enter("pelisko-ui");
   application_ = std::make_unique<TApplication>();
-  auto dialogs = std::make_unique<TScriptedDialogService>();
-  dialogs->OnFailure = [](const std::string& message) { ADD_FAILURE() << message; };
-  dialogs_ = dialogs.get();
-  SetDialogService(std::move(dialogs));
 }
 
 void UiTest::TearDown() {
-  EXPECT_EQ(dialogs_->Pending(), 0u) << "expected dialogs that were not shown";
   application_.reset();
-  SetDialogService(nullptr);
-  std::error_code ignored;
-  std::filesystem::permissions(root_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(root_, ignored);
+  sandbox_.Leave();
 }
 
 void UiTest::Settle() {

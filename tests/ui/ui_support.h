@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "ProgramSandbox.h"
 #include "platform/ui/Forms.h"
-#include "platform/ui/ScriptedDialogs.h"
 
 namespace uitest {
 
@@ -17,15 +17,14 @@ class UiTest : public ::testing::Test {
 protected:
   void SetUp() override;
   void TearDown() override;
-  TScriptedDialogService& Dialogs() { return *dialogs_; }
-  std::string Home() const { return root_ + "/home"; }
+  TScriptedDialogService& Dialogs() { return sandbox_.Dialogs(); }
+  std::string Home() const { return sandbox_.Home(); }
   // Lets queued events run.
   static void Settle();
 
 private:
-  std::string root_;
+  ProgramSandbox sandbox_;
   std::unique_ptr<TApplication> application_;
-  TScriptedDialogService* dialogs_ = nullptr;
 };
 
 }  // namespace uitest
