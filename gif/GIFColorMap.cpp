@@ -46,9 +46,12 @@ void RemapFrame(TGIFSubImage& frame, const TColorIndexMap& map) {
     const Int64 count = Int64(frame.Width()) * frame.Height();
     for (Int64 i = 0; i < count; ++i) pixels[i] = map[pixels[i]];
   }
-  if (frame.TransparencyOn && frame.ControlExtension)
-    frame.ControlExtension->StoreTransparentIndex(
-        map[frame.ControlExtension->QueryTransparentIndex()]);
+  // An index beyond the table, which damaged frames' pixels may use, keeps
+  // its value as those pixels do.
+  if (frame.TransparencyOn && frame.ControlExtension) {
+    const Byte index = frame.ControlExtension->QueryTransparentIndex();
+    if (map[index] != index) frame.ControlExtension->StoreTransparentIndex(map[index]);
+  }
 }
 
 }  // namespace

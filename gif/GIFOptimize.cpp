@@ -373,6 +373,9 @@ void TGIFSubImage::BlankUnchanged(TGIFSubImage* previous) {
       !ContainsByte(Pixels(), blank, PixelBufferSize))
     known = false;
   if (!known && !HasRoomForColor()) return;
+  // In a damaged frame the index a new colour would take may already be a
+  // pixel value: such a frame gets no blank index of its own.
+  if (!known && ContainsByte(Pixels(), ActiveColorTable().UsedEntries(), PixelBufferSize)) return;
   bool obtained = false;
 
   const bool previousTransparent = previous->TransparencyOn && previous->ControlExtension;

@@ -329,6 +329,38 @@ TEST(Streamline, BorrowedTransparentIndexIsNoColourOfTheFrame) {
   }
 }
 
+// Damaged frames whose pixels or transparent index lie beyond their colour
+// table (pixels a viewer shows black, or transparent) show the same after
+// every option set.
+TEST(Streamline, ValuesBeyondTheTableKeepWhatTheyShow) {
+  struct Case {
+    const char* name;
+    Bytes second;
+    int transparent;
+  };
+  const Case cases[] = {
+      {"transparent index beyond the table", {5, 5, 1, 2}, 5},
+      {"pixels beyond the table", {4, 2, 1, 4}, -1},
+  };
+  for (const Case& c : cases) {
+    for (const TStreamlineFlags options : {TStreamlineFlags(0x02), TStreamlineFlags(0x08), TStreamlineFlags(0x19),
+                                           TStreamlineFlags(0x1F)}) {
+      SCOPED_TRACE(std::string(c.name) + ", options " + std::to_string(int(options)));
+      TGIFImage image;
+      image.OnWarningMessage = [](TPersistent*, Byte, const std::string&) {};
+      optcheck::SetGlobalColors(image, kFour);
+      optcheck::AddFrame(image, {.width = 4, .height = 1, .pixels = {1, 2, 3, 1}, .disposal = 1, .delay = 10});
+      TGIFSubImage& second =
+          optcheck::AddFrame(image, {.width = 4, .height = 1, .pixels = c.second, .disposal = 1, .delay = 10,
+                                     .transparent = c.transparent < 0 ? -1 : 0});
+      if (c.transparent >= 0) second.ControlExtension->TransparentIndexByte = Byte(c.transparent);
+      const optcheck::Playback before = optcheck::Play(image);
+      Streamline(image, options);
+      EXPECT_EQ(optcheck::Difference(before, optcheck::Play(image)), "");
+    }
+  }
+}
+
 TEST(Streamline, CleanupRemovesWhatNobodyNeeds) {
   // Transparency that no pixel shows, comments, extra looping extensions,
   // empty graphic control extensions and frames left with nothing.
