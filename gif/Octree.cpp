@@ -6,33 +6,6 @@
 #include "gif/GIFDIB.h"
 #include "gif/GIFErrors.h"
 
-namespace {
-
-// The branch of a colour below a node of the level: bit 7 - level of red,
-// green and blue.
-size_t ChildIndex(Byte red, Byte green, Byte blue, Integer level) {
-  const Integer shift = 7 - level;
-  return static_cast<size_t>((((red >> shift) & 1) << 2) | (((green >> shift) & 1) << 1) |
-                             ((blue >> shift) & 1));
-}
-
-// The truncated mean of a population's colour sums; black for none.
-RGBQUAD MeanColour(Int64 population, Int64 red, Int64 green, Int64 blue) {
-  RGBQUAD entry{};
-  if (population > 0) {
-    entry.rgbRed = static_cast<Byte>(red / population);
-    entry.rgbGreen = static_cast<Byte>(green / population);
-    entry.rgbBlue = static_cast<Byte>(blue / population);
-  }
-  return entry;
-}
-
-RGBQUAD LeafColour(const TOctreeNode& leaf) {
-  return MeanColour(leaf.Population, leaf.TotalRed, leaf.TotalGreen, leaf.TotalBlue);
-}
-
-}  // namespace
-
 TColorQuantizer::TColorQuantizer(Integer colorLimit, Integer depthBits)
     : colorLimit_(std::clamp<Integer>(colorLimit, 1, 256)),
       depthBits_(std::clamp<Integer>(depthBits, 1, 8)) {
@@ -68,7 +41,9 @@ void TColorQuantizer::InsertColor(Byte red, Byte green, Byte blue) {
   if (root_ < 0) root_ = NewNode(0);
   Integer node = root_;
   for (Integer level = 0; !nodes_[static_cast<size_t>(node)].IsTerminal; ++level) {
-    const size_t child = ChildIndex(red, green, blue, level);
+    const Integer shift = 7 - level;
+    const size_t child = static_cast<size_t>((((red >> shift) & 1) << 2) |
+                                             (((green >> shift) & 1) << 1) | ((blue >> shift) & 1));
     Integer next = nodes_[static_cast<size_t>(node)].Branch[child];
     if (next < 0) {
       next = NewNode(level + 1);
@@ -123,80 +98,28 @@ void TColorQuantizer::ScanImage(TDIBReader& reader) {
     ScanRow(static_cast<const Byte*>(reader.RowAddress(row)), width);
 }
 
-void TColorQuantizer::CollectLeaves(Integer index, std::vector<Integer>& leaves) const {
+void TColorQuantizer::CollectLeaves(Integer index, std::span<RGBQUAD, 256> table,
+                                    Integer& next) const {
   const TOctreeNode& node = nodes_[static_cast<size_t>(index)];
-  if (node.IsTerminal) {
-    leaves.push_back(index);
+  if (!node.IsTerminal) {
+    for (Integer child : node.Branch)
+      if (child >= 0) CollectLeaves(child, table, next);
     return;
   }
-  for (Integer child : node.Branch)
-    if (child >= 0) CollectLeaves(child, leaves);
+  if (next >= 256) return;
+  RGBQUAD& entry = table[static_cast<size_t>(next++)];
+  entry = RGBQUAD{};
+  if (node.Population > 0) {
+    entry.rgbRed = static_cast<Byte>(node.TotalRed / node.Population);
+    entry.rgbGreen = static_cast<Byte>(node.TotalGreen / node.Population);
+    entry.rgbBlue = static_cast<Byte>(node.TotalBlue / node.Population);
+  }
 }
 
 void TColorQuantizer::FillColorTable(std::span<RGBQUAD, 256> table) const {
   std::fill(table.begin(), table.end(), RGBQUAD{});
-  std::vector<Integer> leaves;
-  if (root_ >= 0) CollectLeaves(root_, leaves);
-  const size_t count = std::min<size_t>(leaves.size(), table.size());
-  for (size_t i = 0; i < count; ++i) table[i] = LeafColour(nodes_[static_cast<size_t>(leaves[i])]);
-}
-
-Integer TColorQuantizer::FillSpareEntries(TDIBReader& reader, std::span<RGBQUAD, 256> table) const {
-  std::vector<Integer> leaves;
-  if (root_ >= 0) CollectLeaves(root_, leaves);
-  const Integer used = static_cast<Integer>(std::min<size_t>(leaves.size(), table.size()));
-  if (used >= colorLimit_) return used;
-
-  // Each leaf's eight sub-cells one level down, counted over the picture
-  // again (a leaf made by merging has only its sums left).
-  struct SubCell {
-    Int64 population = 0, red = 0, green = 0, blue = 0;
-  };
-  std::vector<SubCell> cells(leaves.size() * 8);
-  std::vector<Integer> ordinal(nodes_.size(), -1);
-  for (size_t i = 0; i < leaves.size(); ++i) ordinal[static_cast<size_t>(leaves[i])] = static_cast<Integer>(i);
-  const Integer width = reader.TargetBitmap().GetWidth(), height = reader.TargetBitmap().GetHeight();
-  for (Integer row = 0; row < height; ++row) {
-    const Byte* pixel = static_cast<const Byte*>(reader.RowAddress(row));
-    for (Integer x = 0; x < width; ++x, pixel += 3) {
-      Integer node = root_, level = 0;
-      while (node >= 0 && !nodes_[static_cast<size_t>(node)].IsTerminal)
-        node = nodes_[static_cast<size_t>(node)].Branch[ChildIndex(pixel[2], pixel[1], pixel[0], level++)];
-      if (node < 0 || level > 7) continue;  // a colour the scan never saw, or an exact leaf
-      SubCell& cell = cells[8 * static_cast<size_t>(ordinal[static_cast<size_t>(node)]) +
-                            ChildIndex(pixel[2], pixel[1], pixel[0], level)];
-      ++cell.population;
-      cell.red += pixel[2];
-      cell.green += pixel[1];
-      cell.blue += pixel[0];
-    }
-  }
-
-  // The sub-cells whose pixels their leaf's colour misses most.
-  struct Candidate {
-    Int64 miss;
-    size_t cell;
-    RGBQUAD colour;
-  };
-  std::vector<Candidate> candidates;
-  for (size_t i = 0; i < cells.size(); ++i) {
-    const SubCell& cell = cells[i];
-    const RGBQUAD colour = MeanColour(cell.population, cell.red, cell.green, cell.blue);
-    const RGBQUAD leaf = LeafColour(nodes_[static_cast<size_t>(leaves[i / 8])]);
-    const Int64 dr = colour.rgbRed - leaf.rgbRed, dg = colour.rgbGreen - leaf.rgbGreen,
-                db = colour.rgbBlue - leaf.rgbBlue;
-    const Int64 miss = cell.population * (dr * dr + dg * dg + db * db);
-    if (miss > 0) candidates.push_back({miss, i, colour});
-  }
-  const size_t taken = std::min(candidates.size(), static_cast<size_t>(colorLimit_ - used));
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.miss > b.miss; });
-  candidates.resize(taken);
-  // In tree order, as the leaves.
-  std::sort(candidates.begin(), candidates.end(),
-            [](const Candidate& a, const Candidate& b) { return a.cell < b.cell; });
-  for (size_t i = 0; i < taken; ++i) table[static_cast<size_t>(used) + i] = candidates[i].colour;
-  return used + static_cast<Integer>(taken);
+  Integer next = 0;
+  if (root_ >= 0) CollectLeaves(root_, table, next);
 }
 
 namespace {
@@ -242,7 +165,6 @@ HPALETTE OctreePaletteOfDIB(TDIBReader& reader, Integer colors, Integer depthBit
   quantizer.ScanImage(reader);
   std::array<RGBQUAD, 256> table;
   quantizer.FillColorTable(table);
-  quantizer.FillSpareEntries(reader, table);
   for (Integer i = 0; i < colors; ++i) {
     const RGBQUAD& q = table[static_cast<size_t>(i)];
     entries[static_cast<size_t>(start + i)] = PALETTEENTRY{q.rgbRed, q.rgbGreen, q.rgbBlue, 0};

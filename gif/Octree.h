@@ -46,21 +46,13 @@ public:
   // One colour per leaf, in tree order, as (blue, green, red, 0): the
   // truncated mean of its pixels. Entries after the last leaf are black.
   void FillColorTable(std::span<RGBQUAD, 256> table) const;
-  // When merging left fewer leaves than ColorLimit, gives the entries after
-  // the last leaf colour the picture's own colours instead of black: the
-  // means of the sub-cells one level below merged leaves, those that their
-  // leaf's colour stands for worst first (pixels times squared distance).
-  // The reader's bitmap must be the one that was scanned; the leaf entries
-  // stay as they are. Answers the number of entries in use.
-  Integer FillSpareEntries(TDIBReader& reader, std::span<RGBQUAD, 256> table) const;
 
   Integer LeafTotal() const { return leafTotal_; }
   Integer ColorLimit() const { return colorLimit_; }
 
 private:
   Integer NewNode(Integer level);
-  // The leaves below a node, depth first, children in index order.
-  void CollectLeaves(Integer node, std::vector<Integer>& leaves) const;
+  void CollectLeaves(Integer node, std::span<RGBQUAD, 256> table, Integer& next) const;
 
   std::vector<TOctreeNode> nodes_;
   std::vector<Integer> free_;
@@ -77,8 +69,7 @@ HPALETTE MakePalette(std::span<const PALETTEENTRY> entries);
 // An optimised palette of colors entries (1..256) for the reader's 24-bit
 // bitmap. With system colours the palette has 256 entries: the 20 static
 // colours at 0..9 and 246..255 and 236 optimised colours in between.
-// Entries after the last leaf colour hold the colours of FillSpareEntries,
-// black when the picture has no more.
+// Entries after the last leaf colour are black.
 HPALETTE OctreePaletteOfDIB(TDIBReader& reader, Integer colors, Integer depthBits,
                             bool withSystemColors);
 // The same for a bitmap, which is converted to 24 bits per pixel in place.

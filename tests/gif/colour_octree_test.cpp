@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 #include <vector>
 
-#include "gif/DIB.h"
 #include "gif/Octree.h"
 #include "tests/gif/colour_support.h"
 
@@ -166,61 +164,4 @@ TEST(OctreePalette, OptimisedColoursAndTheSystemFrame) {
   auto picture = colourtest::BitmapOf(rows);
   EXPECT_EQ(EntriesOf(colourtest::PaletteOwner{OctreePaletteOfBitmap(*picture, 1000, 8, false)}.handle).size(), 256u);
   EXPECT_EQ(EntriesOf(colourtest::PaletteOwner{OctreePaletteOfBitmap(*picture, 0, 8, false)}.handle).size(), 1u);
-}
-
-// Merging can leave fewer leaves than colours asked for; the entries after
-// the leaf colours then take the colours of the sub-cells one level below a
-// merged leaf that its colour misses most (pixels times squared distance),
-// in tree order, and black only when there are no more.
-TEST(OctreePalette, SpareEntriesTakeTheColoursMergedLeavesMissMost) {
-  // Four colours under four branches of the root, red twice: more leaves
-  // than asked for, and merging goes on down to the root, one leaf of
-  // their mean.
-  const std::vector<std::vector<colourtest::Rgb>> rows = {
-      {{0, 0, 0}, {255, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}};
-  using Entries = std::vector<std::array<int, 4>>;
-  const std::array<int, 4> mean{102, 51, 51, 0}, red{255, 0, 0, 0}, blue{0, 0, 255, 0};
-  const std::pair<Integer, Entries> cases[] = {
-      {1, {mean}},
-      {2, {mean, red}},        // red misses most, twice as many pixels
-      {3, {mean, blue, red}},  // blue and green are missed alike: tree order decides
-  };
-  for (const auto& [colours, want] : cases) {
-    auto picture = colourtest::BitmapOf(rows);
-    EXPECT_EQ(EntriesOf(colourtest::PaletteOwner{OctreePaletteOfBitmap(*picture, colours, 8, false)}.handle),
-              want)
-        << colours;
-  }
-}
-
-TEST(OctreePalette, APictureOfManyColoursFillsEveryEntry) {
-  const auto photo = colourtest::PhotoLikeBitmap(160, 120, 5);
-  bool fewerLeaves = false;
-  for (const auto& [colours, framed] : {std::pair{16, false}, {64, false}, {256, false}, {256, true}}) {
-    SCOPED_TRACE(testing::Message() << colours << (framed ? " framed" : ""));
-    TBitmap picture;
-    picture.Assign(photo.get());
-    const auto entries = EntriesOf(colourtest::PaletteOwner{OctreePaletteOfBitmap(picture, colours, 8, framed)}.handle);
-    ASSERT_EQ(entries.size(), size_t(colours));
-    const size_t start = framed ? 10 : 0, optimised = framed ? 236 : size_t(colours);
-    // The leaf colours come first, unchanged.
-    TColorQuantizer quantizer(Integer(optimised), 8);
-    TDIBReader reader(picture, pf24bit);
-    quantizer.ScanImage(reader);
-    const auto leaves = Table(quantizer);
-    fewerLeaves = fewerLeaves || quantizer.LeafTotal() < Integer(optimised);
-    for (Integer i = 0; i < quantizer.LeafTotal(); ++i) {
-      const auto& e = entries[start + size_t(i)];
-      EXPECT_EQ((Colour{e[0], e[1], e[2]}), leaves[size_t(i)]) << i;
-    }
-    const std::set<std::array<int, 4>> distinct(entries.begin() + long(start),
-                                                entries.begin() + long(start + optimised));
-    EXPECT_EQ(distinct.size(), optimised);
-    if (framed) {
-      const auto system = EntriesOf(HPALETTE(GetStockObject(DEFAULT_PALETTE)));
-      EXPECT_TRUE(std::equal(system.begin() + 10, system.end(), entries.begin() + 246));
-    }
-  }
-  // At least one case must leave spare entries for the test to mean anything.
-  EXPECT_TRUE(fewerLeaves);
 }
