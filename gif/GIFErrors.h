@@ -70,14 +70,14 @@ inline constexpr const char* FormatName = "GIF Image";
 // The largest frame or bitmap, in pixels, that the library accepts from
 // outside data (2^28).
 inline constexpr Int64 MaxImagePixels = Int64(1) << 28;
-// The most pixels that all frames of one file may hold together (2^30), so
-// that a few hundred bytes declaring many huge frames cannot exhaust memory.
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-// The fuzzing build keeps every input inside its one second.
-inline constexpr Int64 MaxLoadedPixels = Int64(1) << 24;
-#else
-inline constexpr Int64 MaxLoadedPixels = Int64(1) << 30;
-#endif
+// The most pixels that all frames of one file may hold together, so that a
+// few hundred bytes declaring many huge frames cannot exhaust memory: half
+// of the machine's memory (a pixel is a byte), at least 2^28 so that every
+// single frame fits; in the fuzzing build 2^24, which keeps every input
+// inside its one second.
+Int64 MaxLoadedPixels();
+// Sets that budget; 0 gives the default back.
+void SetMaxLoadedPixels(Int64 pixels);
 // Raises GIFException "Image is too large" when width x height (computed
 // in 64 bits) is above MaxImagePixels.
 void CheckImageSize(Int64 width, Int64 height);

@@ -150,9 +150,9 @@ void TGIFImage::SaveToStream(TStream& stream) {
 
 void TGIFImage::ReserveLoadedPixels(Int64 pixels) {
   if (LoadedPixels < 0) return;
-  if (pixels > MaxLoadedPixels - LoadedPixels)
-    RaiseGIFError(Format("%s (its frames hold more than %d pixels)", gifmsg::ImageTooLarge,
-                         MaxLoadedPixels));
+  const Int64 budget = MaxLoadedPixels();
+  if (pixels > budget - LoadedPixels)
+    RaiseGIFError(Format("%s (its frames hold more than %d pixels)", gifmsg::ImageTooLarge, budget));
   LoadedPixels += pixels;
 }
 

@@ -88,7 +88,7 @@ public:
   // The whole GIF stream.
   void LoadFromStream(TStream& stream) override;
   // While LoadFromStream runs, counts a frame's pixels against what one file
-  // may hold (MaxLoadedPixels) before the frame takes its memory;
+  // may hold (MaxLoadedPixels()) before the frame takes its memory;
   // GIFException "Image is too large".
   void ReserveLoadedPixels(Int64 pixels);
   Int64 LoadedPixels = -1;  // frame pixels read so far; -1 while not loading

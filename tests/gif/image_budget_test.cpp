@@ -44,15 +44,25 @@ bool Loads(const Bytes& data) {
 }
 }  // namespace
 
-TEST(LoadBudget, FramesOfOneFileShareOneBudget) {
-  // 16384 x 16384 is 2^28 pixels: four such frames are the whole budget,
-  // a fifth is refused before it takes memory.
-  EXPECT_TRUE(Loads(HugeFrames(1, 16384, 16384)));
-  EXPECT_FALSE(Loads(HugeFrames(5, 16384, 16384)));
+// The budget, made small for the test: four frames of 2^20 pixels fill it.
+struct SmallBudget : ::testing::Test {
+  void SetUp() override { SetMaxLoadedPixels(Int64(4) << 20); }
+  void TearDown() override { SetMaxLoadedPixels(0); }
+};
+
+TEST_F(SmallBudget, FramesOfOneFileShareOneBudget) {
+  EXPECT_TRUE(Loads(HugeFrames(4, 1024, 1024)));
+  // A fifth is refused before it takes memory.
+  EXPECT_FALSE(Loads(HugeFrames(5, 1024, 1024)));
   // The budget is the file's, not the image's lifetime: loading again starts anew.
   TGIFImage image;
   for (int round = 0; round < 2; ++round) {
-    TMemoryStream stream{HugeFrames(2, 16384, 16384)};
+    TMemoryStream stream{HugeFrames(3, 1024, 1024)};
     EXPECT_NO_THROW(image.LoadFromStream(stream));
   }
+}
+
+TEST(LoadBudget, EveryFrameTheLibraryAcceptsFitsTheDefault) {
+  EXPECT_GE(MaxLoadedPixels(), MaxImagePixels);
+  EXPECT_TRUE(Loads(HugeFrames(1, 16384, 16384)));
 }

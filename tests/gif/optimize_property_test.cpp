@@ -83,6 +83,16 @@ void CheckKeepsWhatIsShown(const Bytes& data) {
     const optcheck::Playback after = optcheck::Play(*image);
     if (colors.Fits() || !operation.merge) {
       EXPECT_EQ(optcheck::Difference(before, after), "");
+    } else {
+      // More colours than one table holds: colours may change, the frames,
+      // their times and the looping may not.
+      EXPECT_EQ(after.frames, before.frames);
+      EXPECT_EQ(after.storedDelays, before.storedDelays);
+      EXPECT_EQ(after.loopCount, before.loopCount);
+      EXPECT_EQ(after.firstPass.size(), before.firstPass.size());
+      EXPECT_EQ(after.laterPass.size(), before.laterPass.size());
+      for (size_t k = 0; k < std::min(before.firstPass.size(), after.firstPass.size()); ++k)
+        EXPECT_EQ(after.firstPass[k].hundredths, before.firstPass[k].hundredths) << "picture " << k;
     }
     ExpectWrittenAsIs(*image, after);
   }
