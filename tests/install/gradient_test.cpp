@@ -12,26 +12,12 @@ namespace {
 
 using Gradient = FormTest;
 
-// The colour value of a pixel.
-TColorValue Pixel(const QImage& image, int x, int y) { return FromQColor(image.pixelColor(x, y)); }
-
-// Band i of 100 is blue 255 * i div 99; it starts at row Round(i * H / 100)
-// and lasts until the next band starts. The gradient, like the white
-// background under it, leaves the window's last row and column unpainted.
-std::optional<TColorValue> ExpectedRow(int row, int height) {
-  if (row >= height - 1) return std::nullopt;
-  int band = 0;
-  for (int i = 0; i < 100; ++i)
-    if (Round(i * (height / 100.0)) <= row) band = i;
-  return static_cast<TColorValue>(255 * band / 99) << 16;
-}
-
-QImage Paint(TForm1& form, int width, int height) {
-  form.SetWindowState(wsNormal);
-  form.Show();
-  form.SetBounds(0, 0, width, height);
-  Application->ProcessMessages();
-  return form.Widget()->grab().toImage();
+// Whether a point of the client area lies on one of the window's own
+// controls (the headings and the wizard panel).
+bool OnAControl(const TForm1& form, int x, int y) {
+  for (const QWidget* widget : {form.Label1->Widget(), form.Label2->Widget(), form.InstallPanel->Widget()})
+    if (widget->geometry().contains(x, y)) return true;
+  return false;
 }
 
 TEST_F(Gradient, RowsTakeTheirBandsColourAtEachHeight) {
@@ -39,13 +25,15 @@ TEST_F(Gradient, RowsTakeTheirBandsColourAtEachHeight) {
   for (int height : {50, 150, 250}) {
     SCOPED_TRACE("window height " + std::to_string(height));
     NewForm();
-    const QImage image = Paint(Form(), width, height);
+    const QImage image = Paint(width, height);
     ASSERT_EQ(Form().Height(), height);
     // The window's outer size may exceed its client area by a frame.
     ASSERT_EQ(image.height(), Form().ClientHeight());
+    // Every pixel that no control covers.
     for (int y = 0; y < image.height(); ++y) {
-      const TColorValue expected = ExpectedRow(y, height).value_or(Form().Color());
-      for (int x : {0, image.width() - 1}) {
+      const TColorValue expected = GradientRow(y, height).value_or(Form().Color());
+      for (int x = 0; x < image.width(); ++x) {
+        if (OnAControl(Form(), x, y)) continue;
         ASSERT_EQ(Pixel(image, x, y), expected) << "row " << y << ", column " << x;
       }
     }
@@ -55,7 +43,7 @@ TEST_F(Gradient, RowsTakeTheirBandsColourAtEachHeight) {
 TEST_F(Gradient, BandsMeetWithoutWhiteRows) {
   // Height 250: band height 2.5; band 1 covers rows 2 to 5 exclusive, band 2
   // rows 5 to 8 exclusive, band 3 starts at row 8.
-  const QImage image = Paint(Form(), 1000, 250);
+  const QImage image = Paint(1000, 250);
   struct Row {
     int Y;
     TColorValue Color;
@@ -65,7 +53,7 @@ TEST_F(Gradient, BandsMeetWithoutWhiteRows) {
   for (const Row& row : rows) EXPECT_EQ(Pixel(image, 0, row.Y), row.Color) << "row " << row.Y;
   // Height 50: half-pixel bands; no row is left white.
   NewForm();
-  const QImage thin = Paint(Form(), 1000, 50);
+  const QImage thin = Paint(1000, 50);
   for (int y = 0; y < thin.height(); ++y) EXPECT_NE(Pixel(thin, 0, y), 0xFFFFFFu) << "row " << y;
 }
 

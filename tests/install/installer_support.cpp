@@ -9,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <QPixmap>
+#include <QWidget>
+
 #include "platform/ui/Forms.h"
 
 namespace installtest {
@@ -53,6 +56,16 @@ void MakeZip(const std::string& path, const std::vector<ZipItem>& items) {
   ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
 }
 
+TColorValue Pixel(const QImage& image, int x, int y) { return FromQColor(image.pixelColor(x, y)); }
+
+std::optional<TColorValue> GradientRow(int row, int height) {
+  if (row >= height - 1) return std::nullopt;
+  int band = 0;
+  for (int i = 0; i < 100; ++i)
+    if (Round(i * (height / 100.0)) <= row) band = i;
+  return static_cast<TColorValue>(255 * band / 99) << 16;
+}
+
 void InstallerTest::SetUp() { sandbox_.Enter("pelisko-install"); }
 
 void InstallerTest::TearDown() { sandbox_.Leave(); }
@@ -87,6 +100,14 @@ int FormTest::VisiblePage() const {
 
 void FormTest::Click(const std::string& sequence) {
   for (char c : sequence) (c == 'N' ? form_->NextButton : form_->BackButton)->Click();
+}
+
+QImage FormTest::Paint(int width, int height) {
+  form_->SetWindowState(wsNormal);
+  form_->Show();
+  form_->SetBounds(0, 0, width, height);
+  Application->ProcessMessages();
+  return form_->Widget()->grab().toImage();
 }
 
 }  // namespace installtest

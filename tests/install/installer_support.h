@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <QImage>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +36,15 @@ struct ZipItem {
 };
 // Writes a ZIP archive of the items to path.
 void MakeZip(const std::string& path, const std::vector<ZipItem>& items);
+
+// The colour value of a pixel.
+TColorValue Pixel(const QImage& image, int x, int y);
+
+// The colour of a row of the painted background in a window of the given
+// outer height; none for the last row, which the gradient leaves unpainted.
+// Band i of 100 is blue 255 * i div 99; it starts at row Round(i * H / 100)
+// and lasts until the next band starts.
+std::optional<TColorValue> GradientRow(int row, int height);
 
 // Every test gets its own HOME, configuration folder and current folder
 // (all below one temporary folder, removed afterwards) and a scripted
@@ -66,6 +77,9 @@ protected:
   int VisiblePage() const;
   // Clicks through a sequence: 'N' Next, 'B' Back.
   void Click(const std::string& sequence);
+  // Shows the window unmaximised at the given outer size and answers what
+  // it paints (its client area).
+  QImage Paint(int width, int height);
 
 private:
   std::unique_ptr<TForm1> form_;
