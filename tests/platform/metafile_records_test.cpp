@@ -11,18 +11,18 @@
 namespace {
 
 // WMF record functions.
-constexpr Word kRoundRect = 0x061C, kArc = 0x0817,
-               kSetPixel = 0x041F, kCreatePalette = 0x00F7, kSelectPalette = 0x0234,
-               kSetPalEntries = 0x0037, kBitBlt = 0x0922, kStretchBlt = 0x0B23, kDIBBitBlt = 0x0940,
-               kDIBStretchBlt = 0x0B41, kSetDIBToDev = 0x0D33, kStretchDIB = 0x0F43,
-               kDIBCreatePatternBrush = 0x0142, kCreateRegion = 0x06FF, kFillRegion = 0x0228,
-               kFrameRegion = 0x0429, kInvertRegion = 0x012A, kPaintRegion = 0x012B;
+constexpr Word kRoundRect = 0x061C, kArc = 0x0817, kSetPixel = 0x041F, kCreatePalette = 0x00F7,
+               kSelectPalette = 0x0234, kSetPalEntries = 0x0037, kBitBlt = 0x0922,
+               kStretchBlt = 0x0B23, kDIBBitBlt = 0x0940, kDIBStretchBlt = 0x0B41,
+               kSetDIBToDev = 0x0D33, kStretchDIB = 0x0F43, kDIBCreatePatternBrush = 0x0142,
+               kCreateRegion = 0x06FF, kFillRegion = 0x0228, kFrameRegion = 0x0429,
+               kInvertRegion = 0x012A, kPaintRegion = 0x012B;
 // EMF record types.
 constexpr Cardinal kEmrSetPixelV = 15, kEmrSetTextColor = 24, kEmrSetBkColor = 25,
-                   kEmrSelectObject = 37, kEmrCreateBrush = 39, kEmrRectangle = 43, kEmrRoundRect = 44, kEmrArc = 45,
-                   kEmrSelectPalette = 48, kEmrCreatePalette = 49, kEmrSetArcDirection = 57,
-                   kEmrFillRgn = 71, kEmrFrameRgn = 72, kEmrInvertRgn = 73, kEmrPaintRgn = 74,
-                   kEmrCreateMonoBrush = 93, kEmrCreateDIBPatternBrushPt = 94;
+                   kEmrSelectObject = 37, kEmrCreateBrush = 39, kEmrRectangle = 43,
+                   kEmrRoundRect = 44, kEmrArc = 45, kEmrSelectPalette = 48, kEmrCreatePalette = 49,
+                   kEmrSetArcDirection = 57, kEmrFillRgn = 71, kEmrFrameRgn = 72, kEmrInvertRgn = 73,
+                   kEmrPaintRgn = 74, kEmrCreateMonoBrush = 93, kEmrCreateDIBPatternBrushPt = 94;
 constexpr Integer kNullPen = 5, kNullPenStock = Integer(0x80000008);
 constexpr Cardinal kPatCopy = 0x00F00021, kDstInvert = 0x00550009, kSrcCopy = 0x00CC0020;
 constexpr Cardinal PaletteIndex(Word i) { return 0x01000000u | i; }
@@ -68,6 +68,17 @@ std::vector<Byte> Dib1(Integer width, Integer height, TRasterColor zero, TRaster
     b.U8(Byte(row >> 24)).U8(Byte(row >> 16)).U8(Byte(row >> 8)).U8(Byte(row));
   }
   return b.Get();
+}
+
+// A WMF region of two bands in the shape of an L: logical units 2 .. 13 x
+// 2 .. 5 over 2 .. 5 x 6 .. 13.
+TBytes LRegion() {
+  TBytes scans;
+  scans.U16(2).I16(2).I16(6).I16(2).I16(14).U16(2);
+  scans.U16(2).I16(6).I16(14).I16(2).I16(6).U16(2);
+  TBytes region;
+  region.U16(0).U16(6).U32(0).U16(Word(22 + scans.Size())).U16(2).U16(2);
+  return region.I16(2).I16(2).I16(14).I16(14).Add(scans.Get());
 }
 
 // A 3 x 2 picture of six colours, top row first.
@@ -298,12 +309,7 @@ TEST(MetafileRecords, RegionsAreFilledFramedPaintedAndInverted) {
   // An L of two bands: pixels 4 .. 27 x 4 .. 11 over 4 .. 11 x 12 .. 27.
   // The WMF gives it in logical units of 2 x 2 pixels, the EMF in pixels.
   auto inL = [](Integer x, Integer y) { return In(x, y, 4, 4, 28, 12) || In(x, y, 4, 12, 12, 28); };
-  TBytes scans;
-  scans.U16(2).I16(2).I16(6).I16(2).I16(14).U16(2);
-  scans.U16(2).I16(6).I16(14).I16(2).I16(6).U16(2);
-  TBytes region;
-  region.U16(0).U16(6).U32(0).U16(Word(22 + scans.Size())).U16(2).U16(2);
-  region.I16(2).I16(2).I16(14).I16(14).Add(scans.Get());
+  const TBytes region = LRegion();
   auto wmf = [&](Word function, std::initializer_list<Integer> words) {
     TWmfBuilder b = Picture(20, 20);
     b.Record(kCreateRegion, region).Brush(0, Ref(kBlue)).Brush(0, Ref(kRed)).Select(2);
@@ -343,4 +349,50 @@ TEST(MetafileRecords, RegionsAreFilledFramedPaintedAndInverted) {
       {"EMF frame", emf(kEmrFrameRgn, {1, 2, 4}), kWhite, [&](Integer x, Integer y) { return frame(x, y) ? kBlue : kWhite; }},
   };
   for (const Case& c : cases) ExpectPixels(Play(c.file, 40, 40, c.background), c.want, c.name);
+}
+
+TEST(MetafileRecords, ImageMagickFillsTheSameRegionsAndRoundRectangles) {
+  const std::string convert = "/usr/bin/convert";
+  if (!ProgramExists(convert)) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  if (RunCommand(convert + " -list format | grep -q ' WMF '") != 0)
+    GTEST_SKIP() << "ImageMagick reads no WMF files here";
+  // 20 x 20 units at 48 per inch: 40 x 40 pixels for both. A background
+  // over the whole box fixes the size ImageMagick renders. A region filled
+  // with a brush given by the record, one with the selected brush, and a
+  // rounded rectangle.
+  TWmfBuilder b;
+  b.Placeable(0, 0, 20, 20, 48).Window(0, 0, 20, 20);
+  b.Pen(kNullPen, 0, 0).Select(0).Brush(0, Ref(kGreen)).Select(1).Rectangle(0, 0, 20, 20);
+  b.Record(kCreateRegion, LRegion()).Brush(0, Ref(kBlue)).Words(kFillRegion, {2, 3});
+  b.Brush(0, Ref(kRed)).Select(4).Words(kRoundRect, {4, 4, 9, 20, 1, 14});
+  TBytes box;  // one scan: 15 .. 18 x 15 .. 18
+  box.U16(0).U16(6).U32(0).U16(22 + 12).U16(1).U16(2).I16(15).I16(15).I16(19).I16(19);
+  box.U16(2).I16(15).I16(19).I16(15).I16(19).U16(2);
+  b.Record(kCreateRegion, box).Words(kPaintRegion, {5});
+  const std::vector<Byte> file = b.Bytes();
+
+  const std::string dir = TempFolder("metafile-peer");
+  WriteFile(dir + "/in.wmf", file);
+  ASSERT_EQ(RunCommand(convert + " -density 96 +antialias " + dir + "/in.wmf -depth 8 rgb:" + dir + "/out.rgb"), 0);
+  const std::vector<Byte> peer = ReadFile(dir + "/out.rgb");
+  ASSERT_EQ(peer.size(), size_t(40 * 40 * 3));
+  auto at = [&](Integer x, Integer y) {
+    const size_t i = size_t(y * 40 + x) * 3;
+    return TRasterColor(peer[i] << 16 | peer[i + 1] << 8 | peer[i + 2]);
+  };
+  // ImageMagick places edges up to two pixels apart and blends them: only
+  // pixels amid a 5 x 5 block of their own colour are compared.
+  const TPlayed p = Play(file, 40, 40);
+  Integer compared = 0;
+  for (Integer y = 2; y < 38; ++y)
+    for (Integer x = 2; x < 38; ++x) {
+      bool uniform = true;
+      for (Integer dy = -2; dy <= 2; ++dy)
+        for (Integer dx = -2; dx <= 2; ++dx) uniform = uniform && at(x + dx, y + dy) == at(x, y);
+      if (!uniform) continue;
+      ++compared;
+      EXPECT_EQ(p.At(x, y), at(x, y)) << "at " << x << "," << y;
+    }
+  for (TRasterColor c : {kBlue, kRed, kGreen}) EXPECT_GT(p.Count(c), 40) << std::hex << c;
+  EXPECT_GT(compared, 40 * 40 / 3);
 }
