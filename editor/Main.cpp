@@ -36,6 +36,25 @@ std::string FullPath(const std::string& name) {
 // The links' labels: 13-pixel bold italic Times New Roman.
 TControlFont LabelFont(TColorValue color) { return {"Times New Roman", 13, 0, true, true, color}; }
 
+// A stored place kept inside an area, as a user expects after changing to a
+// smaller screen: the size at most the area's (and at least minimum), the
+// window moved in so that it lies wholly inside (at the area's top-left
+// corner when it is larger). The window's own minimum size may make it
+// larger than asked; it is then placed by the size it took.
+void PlaceInside(TControl& window, Integer left, Integer top, Integer width, Integer height,
+                 const TScreenArea& area, Integer minimum = 1) {
+  const auto inside = [](Integer start, Integer size, Integer low, Integer high) {
+    return std::clamp(start, low, std::max(high - size, low));
+  };
+  width = std::clamp(width, minimum, std::max(area.Width(), minimum));
+  height = std::clamp(height, minimum, std::max(area.Height(), minimum));
+  window.SetBounds(inside(left, width, area.Left, area.Right), inside(top, height, area.Top, area.Bottom), width,
+                   height);
+  if (window.Width() != width || window.Height() != height)
+    window.SetBounds(inside(left, window.Width(), area.Left, area.Right),
+                     inside(top, window.Height(), area.Top, area.Bottom), window.Width(), window.Height());
+}
+
 }  // namespace
 
 TRozora::TRozora() {
@@ -72,7 +91,10 @@ TRozora::TRozora() {
   OnResize = [this](TPersistent* s) { FormResize(s); };
   clipboardViewer_.OnChange = [this](TPersistent*) { UpdatePasteCommand(); };
 
-  // Creation: the start directory, the drawing tools off.
+  // Creation: every image made from now on (projects, the preview's copies,
+  // temporary images) paints straight onto its target, without a composed
+  // bitmap; then the start directory, the drawing tools off.
+  DefaultDrawFlags |= afUnbuffered;
   StartDir = GetCurrentDir();
   EnableDrawingTools(false);
   FormResize(this);
@@ -528,27 +550,60 @@ void TRozora::SaveButtonClick(TPersistent*) {
 
 void TRozora::LoadWindowSettings() {
   TRegIniFile settings(kSettingsKey);
-  const auto read = [&](const char* name, Integer fallback) {
-    return settings.ReadInteger(kOptionSection, name, fallback);
+  struct Value {
+    const char* name;  // none: not a setting
+    Integer fallback;
   };
-  Integer width = read("Width", 600);
-  Integer height = read("Heigth", 400);
-  Integer left = read("Left", 600);
-  Integer top = read("Top", 400);
-  // The window stays inside the screen's work area.
-  const TScreenArea area = Screen->WorkAreaRect();
-  width = std::clamp(width, 100, std::max(area.Width(), 100));
-  height = std::clamp(height, 100, std::max(area.Height(), 100));
-  left = std::clamp(left, area.Left, std::max(area.Right - width, area.Left));
-  top = std::clamp(top, area.Top, std::max(area.Bottom - height, area.Top));
-  SetBounds(left, top, width, height);
-  ToolBar1->SetBounds(read("TB1Left", 12), read("TB1Top", 2), ToolBar1->Width(), ToolBar1->Height());
-  ToolBar4->SetBounds(read("TB2Left", 360), read("TB2Top", 2), ToolBar4->Width(), ToolBar4->Height());
-  ToolBar3->SetBounds(read("TB3Left", 12), read("TB3Top", 28), ToolBar3->Width(), ToolBar3->Height());
+  const auto read = [&](Value value) {
+    return value.name ? settings.ReadInteger(kOptionSection, value.name, value.fallback) : value.fallback;
+  };
+  const auto stored = [&](std::initializer_list<Value> values) {
+    return std::any_of(values.begin(), values.end(), [&](Value value) {
+      return value.name && !settings.ReadString(kOptionSection, value.name, "").empty();
+    });
+  };
+  // A stored place is kept inside what holds it, as a user expects after
+  // changing to a smaller screen: the main window inside the screen's work
+  // area (its defaults too, which a small screen may not hold), the tool bars
+  // inside the control bar, the preview inside the MDI client area. Without
+  // stored values a bar or the preview takes its design place, which for the
+  // preview reaches a little below the client area of a main window of the
+  // default size.
+  const auto restore = [&](TControl& window, Value left, Value top, Value width, Value height,
+                           const TScreenArea& area, Integer minimum, bool always) {
+    if (always || stored({left, top, width, height}))
+      PlaceInside(window, read(left), read(top), read(width), read(height), area, minimum);
+    else
+      window.SetBounds(read(left), read(top), read(width), read(height));
+  };
+  const TScreenArea screen = Screen->WorkAreaRect();
+  restore(*this, {"Left", 600}, {"Top", 400}, {"Width", 600}, {"Heigth", 400}, screen, 100, true);
+  // The state comes last, but a window that will be maximised holds its bars
+  // and the preview in the room it will have then: the whole work area.
+  const Integer state = read({"WinState", 0});
+  const Integer grownWidth = state == wsMaximized ? std::max(screen.Width() - Width(), 0) : 0;
+  const Integer grownHeight = state == wsMaximized ? std::max(screen.Height() - Height(), 0) : 0;
+  // The bars lie in as many rows as there are bars, each row a bar high with
+  // a 2-pixel gap above it.
+  TScreenArea rows{0, 0, ControlBar1->Width() + grownWidth, 0};
+  for (TToolBar* bar : {ToolBar1, ToolBar4, ToolBar3}) rows.Bottom += bar->Height() + 2;
+  const auto restoreBar = [&](TToolBar* bar, Value left, Value top) {
+    restore(*bar, left, top, {nullptr, bar->Width()}, {nullptr, bar->Height()}, rows, 1, false);
+  };
+  restoreBar(ToolBar1, {"TB1Left", 12}, {"TB1Top", 2});
+  restoreBar(ToolBar4, {"TB2Left", 360}, {"TB2Top", 2});
+  restoreBar(ToolBar3, {"TB3Left", 12}, {"TB3Top", 28});
+  // The MDI client area is the control that fills what the aligned bars
+  // leave; its whole room counts, with the scroll bars that the preview's
+  // place at creation may have called up.
+  TScreenArea client{0, 0, MDIClientWidth(), MDIClientHeight()};
+  for (Integer i = 0; i < ControlCount(); ++i)
+    if (Controls(i)->Align() == alClient) client = {0, 0, Controls(i)->Width(), Controls(i)->Height()};
+  client.Right += grownWidth;
+  client.Bottom += grownHeight;
   if (GifPreview)
-    GifPreview->SetBounds(read("PreviewLeft", 100), read("PreviewTop", 100), read("PreviewWidth", 200),
-                          read("PreviewHeight", 200));
-  const Integer state = read("WinState", 0);
+    restore(*GifPreview, {"PreviewLeft", 100}, {"PreviewTop", 100}, {"PreviewWidth", 200}, {"PreviewHeight", 200},
+            client, 1, false);
   SetWindowState(state == 1 ? wsMinimized : state == 2 ? wsMaximized : wsNormal);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <algorithm>
+#include <filesystem>
 
 TForm1* Form1 = nullptr;
 TColorValue GradientFrom = 0;
@@ -241,7 +242,11 @@ void TForm1::ZipperFilePercentDone(TPersistent*, Integer Percent) { ProgressBar1
 void TForm1::ZipperTotalPercentDone(TPersistent*, Integer Percent) { ProgressBar2->SetPosition(Percent); }
 
 void TForm1::PerformInstall() {
-  const std::string target = EditDir->Text();
+  // A relative folder is taken from the current folder here, once, so that
+  // the files, the shortcut and the started editor all name the same folder.
+  // An empty box stays empty: the extraction refuses it.
+  const std::string typed = EditDir->Text();
+  const std::string target = typed.empty() ? typed : std::filesystem::absolute(typed).string();
   Zipper->DestDir = target;
   Zipper->ExtractFiles();
   installDone_ = true;

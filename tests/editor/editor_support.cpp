@@ -46,11 +46,17 @@ private:
 
 }  // namespace
 
-void EditorTest::SetUp() { sandbox_.Enter("pelisko-editor"); }
+void EditorTest::SetUp() {
+  drawFlags_ = DefaultDrawFlags;
+  speedPercent_ = DefaultSpeedPercent;
+  sandbox_.Enter("pelisko-editor");
+}
 
 void EditorTest::TearDown() {
   Finish();
   sandbox_.Leave();
+  DefaultDrawFlags = drawFlags_;
+  DefaultSpeedPercent = speedPercent_;
 }
 
 void EditorTest::Start(std::vector<std::string> parameters) {

@@ -46,6 +46,9 @@ protected:
 private:
   ProgramSandbox sandbox_;
   std::unique_ptr<TApplication> application_;
+  // The library-wide settings that the editor changes, put back after each test.
+  TAnimationFlags drawFlags_ = 0;
+  Integer speedPercent_ = 0;
 };
 
 }  // namespace editortest

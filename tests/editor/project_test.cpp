@@ -1,6 +1,7 @@
 // Opening, browsing, deleting and saving a project made of real GIF files.
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "editor_support.h"
 #include "gif/GIFSubImage.h"
@@ -17,10 +18,6 @@ protected:
     if (!std::filesystem::exists(kLoop)) GTEST_SKIP() << "the shared test data is missing: " << kLoop;
     Five = Work() + "/five.gif";
     MakeFiveFrames(Five);
-  }
-  void TearDown() override {
-    DefaultSpeedPercent = 100;
-    EditorTest::TearDown();
   }
   // The conformance animation (frames at (0,0), (10,10), (30,30), (60,60))
   // with a copy of its last frame at (0,60) appended.
@@ -518,6 +515,65 @@ TEST_F(ProjectTest, ThePreviewPlaysWithAndWithoutAThreadOfItsOwn) {
     EXPECT_TRUE(stopped);
     EXPECT_GE(counters.size(), 3u) << "the frame counter followed the animation";
     EXPECT_TRUE(GifPreview->FrameImage->Visible());
+    Dialogs().ExpectMessageDlg("Save changes?", mrNo);
+    Rozora->Close();
+    Finish();
+  }
+}
+
+}  // namespace
+}  // namespace editortest
+
+namespace editortest {
+namespace {
+
+// Images made after start-up paint unbuffered: the project image on every
+// road that makes one, and the fresh copy that Add and Delete give the
+// preview, which keeps the project image's options until Run or Stop.
+TEST_F(ProjectTest, ImagesMadeAfterStartUpPaintStraightOntoTheirTarget) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    bool freshCopy;  // the preview's copy is the project image's, not the play options'
+  };
+  const Case cases[] = {
+      {"the command line", [] {}, false},
+      {"Open",
+       [this] {
+         Dialogs().ExpectFileDialog(Five, TFileDialogKind::Open);
+         Rozora->OpenButton->Click();
+       },
+       false},
+      {"Create",
+       [this] {
+         Dialogs().ExpectModal("Create GIF", [](TForm&) {
+           CreateGIFForm->FrameCountEdit->SetText("2");
+           CreateGIFForm->FrameWidthEdit->SetText("8");
+           CreateGIFForm->FrameHeightEdit->SetText("8");
+           CreateGIFForm->OkButton->Click();
+         });
+         Rozora->Create1->Click();
+       },
+       false},
+      {"Add", [] { GifPreview->AddButton->Click(); }, true},
+      {"Delete",
+       [this] {
+         Dialogs().ExpectMessage("Are you sure that you want delete this frame?", IDOK);
+         GifPreview->DelButton->Click();
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartAndShow({Five});
+    c.act();
+    ASSERT_EQ(Rozora->ProjectOpen, 1);
+    EXPECT_EQ(Rozora->ProjectImage->DrawFlags, 0x064F) << "the library's defaults and afUnbuffered";
+    if (c.freshCopy) {
+      EXPECT_EQ(GifPreview->PreviewCopy()->DrawFlags, 0x064F);
+    } else {
+      EXPECT_EQ(GifPreview->PreviewCopy()->DrawFlags, 0x065A) << "the play options";
+    }
     Dialogs().ExpectMessageDlg("Save changes?", mrNo);
     Rozora->Close();
     Finish();

@@ -8,7 +8,9 @@ namespace editortest {
 namespace {
 
 TEST_F(EditorTest, TheWindowsAreMadeInTheProgramsOrder) {
+  ASSERT_EQ(DefaultDrawFlags, 0x060F) << "the library's own default";
   Start();
+  EXPECT_EQ(DefaultDrawFlags, 0x064F) << "images made from now on paint straight onto their target";
   EXPECT_EQ(LoadForm, nullptr) << "the splash window is freed before the loop";
   EXPECT_EQ(Application->Title(), "Pelisko Pro");
   ASSERT_NE(Rozora, nullptr);
@@ -64,32 +66,65 @@ TEST_F(EditorTest, TheStartUpChoiceFollowsItsSetting) {
 }
 
 TEST_F(EditorTest, StoredPlacesAreRestoredAndKeptOnTheScreen) {
-  struct Case {
+  // kFar in an expected place: flush with the far edge of what holds the
+  // window (the screen, the control bar's rows, the MDI client area); as an
+  // expected size, the whole of it.
+  constexpr Integer kFar = -99999;
+  struct Place {
     Integer left, top, width, height;
-    Integer expectLeft, expectTop, expectWidth, expectHeight;
   };
-  for (const Case& c : {Case{50, 60, 700, 500, 50, 60, 700, 500}, Case{3000, 2000, 700, 500, 1220, 580, 700, 500},
-                        Case{-400, -300, 5000, 4000, 0, 0, 1920, 1080}}) {
-    Setting("Left", IntToStr(c.left));
-    Setting("Top", IntToStr(c.top));
-    Setting("Width", IntToStr(c.width));
-    Setting("Heigth", IntToStr(c.height));
-    Setting("TB1Left", "20");
-    Setting("TB3Top", "2");
-    Setting("TB3Left", "500");
-    Setting("PreviewLeft", "30");
-    Setting("PreviewWidth", "320");
+  struct Case {
+    const char* name;
+    Integer winState;
+    Place main, mainWant;
+    Integer tb1Left, tb1LeftWant;
+    Integer tb3Left, tb3Top, tb3LeftWant, tb3TopWant;
+    Place preview, previewWant;
+  };
+  const Case cases[] = {
+      {"inside", 0, {50, 60, 700, 500}, {50, 60, 700, 500}, 20, 20, 500, 2, 500, 2,
+       {30, 40, 320, 250}, {30, 40, 320, 250}},
+      {"beyond the far edges", 0, {3000, 2000, 700, 500}, {1220, 580, 700, 500}, 9000, kFar, 500, 300, 500, kFar,
+       {5000, 4000, 320, 250}, {kFar, kFar, 320, 250}},
+      {"before the near edges and too large", 0, {-400, -300, 5000, 4000}, {0, 0, 1920, 1080}, -30, 0, -5, -5, 0, 0,
+       {-50, -60, 4000, 3000}, {0, 0, kFar, kFar}},
+      // The bars and the preview are kept inside the room of the maximised window.
+      {"maximised", 2, {50, 60, 700, 500}, {0, 0, 1920, 1080}, 1500, 1500, 12, 28, 12, 28,
+       {1200, 700, 320, 250}, {1200, 700, 320, 250}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Setting("WinState", IntToStr(c.winState));
+    Setting("Left", IntToStr(c.main.left));
+    Setting("Top", IntToStr(c.main.top));
+    Setting("Width", IntToStr(c.main.width));
+    Setting("Heigth", IntToStr(c.main.height));
+    Setting("TB1Left", IntToStr(c.tb1Left));
+    Setting("TB3Left", IntToStr(c.tb3Left));
+    Setting("TB3Top", IntToStr(c.tb3Top));
+    Setting("PreviewLeft", IntToStr(c.preview.left));
+    Setting("PreviewTop", IntToStr(c.preview.top));
+    Setting("PreviewWidth", IntToStr(c.preview.width));
+    Setting("PreviewHeight", IntToStr(c.preview.height));
     Setting("ShowOpenWiz", "0");
     StartAndShow({}, false);
-    EXPECT_EQ(Rozora->Left(), c.expectLeft);
-    EXPECT_EQ(Rozora->Top(), c.expectTop);
-    EXPECT_EQ(Rozora->Width(), c.expectWidth);
-    EXPECT_EQ(Rozora->Height(), c.expectHeight);
-    EXPECT_EQ(Rozora->ToolBar1->Left(), 20);
-    EXPECT_EQ(Rozora->ToolBar3->Left(), 500);
-    EXPECT_EQ(Rozora->ToolBar3->Top(), 2);
-    EXPECT_EQ(GifPreview->Left(), 30);
-    EXPECT_EQ(GifPreview->Width(), 320);
+    Application->ProcessMessages();  // the client area's scroll bars follow the preview
+    const auto want = [](Integer expected, Integer far) { return expected == kFar ? far : expected; };
+    EXPECT_EQ(Rozora->Left(), c.mainWant.left);
+    EXPECT_EQ(Rozora->Top(), c.mainWant.top);
+    EXPECT_EQ(Rozora->Width(), c.mainWant.width);
+    EXPECT_EQ(Rozora->Height(), c.mainWant.height);
+    TToolBar* bar1 = Rozora->ToolBar1;
+    TToolBar* bar3 = Rozora->ToolBar3;
+    EXPECT_EQ(bar1->Left(), want(c.tb1LeftWant, Rozora->ControlBar1->Width() - bar1->Width()));
+    EXPECT_EQ(bar3->Left(), c.tb3LeftWant);
+    // As far down as the third of the three rows.
+    EXPECT_EQ(bar3->Top(), want(c.tb3TopWant, 2 * (bar3->Height() + 2) + 2));
+    const Integer clientWidth = Rozora->MDIClientWidth(), clientHeight = Rozora->MDIClientHeight();
+    EXPECT_EQ(GifPreview->Width(), want(c.previewWant.width, clientWidth));
+    EXPECT_EQ(GifPreview->Height(), want(c.previewWant.height, clientHeight));
+    EXPECT_EQ(GifPreview->Left(), want(c.previewWant.left, clientWidth - GifPreview->Width()));
+    EXPECT_EQ(GifPreview->Top(), want(c.previewWant.top, clientHeight - GifPreview->Height()));
     Finish();
   }
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -149,8 +150,9 @@ TEST(ColourReduction, OctreeQualityStaysNearImageMagick) {
   const auto original = PixelsOf(*photo);
   for (Integer colours : {256, 64, 16}) {
     SCOPED_TRACE(colours);
+    if (access("/usr/bin/convert", X_OK) != 0) GTEST_SKIP() << "ImageMagick's /usr/bin/convert is not available";
     const auto theirs = ConvertWithImageMagick(original, "-dither FloydSteinberg -colors " + std::to_string(colours));
-    if (theirs.empty()) GTEST_SKIP() << "ImageMagick's /usr/bin/convert is not available";
+    ASSERT_FALSE(theirs.empty()) << "ImageMagick gave no picture";
     TBitmap source;
     source.Assign(photo.get());
     auto ours = ReduceToPalette(source, rdOctree, dtFloydSteinberg, BitsForColors(colours), nullptr);

@@ -320,6 +320,12 @@ TEST(RenderCache, TransparencyWithoutAControlExtensionRendersOpaque) {
   frame->DropMask();
   EXPECT_NE(frame->RenderedBitmap(), nullptr);
   EXPECT_EQ(frame->MaskBitmap, nullptr);
+  // Sorting its colours remaps the pixels and follows no missing extension.
+  TGIFSubImage* sorted = AddFrame(p.image, 3, 1, {2, 2, 1}, kThree);
+  sorted->TransparencyOn = true;
+  ASSERT_EQ(sorted->ControlExtension, nullptr);
+  EXPECT_TRUE(sorted->LocalTable->SortByUse());
+  EXPECT_EQ(std::vector<Byte>(sorted->Pixels(), sorted->Pixels() + 3), (std::vector<Byte>{0, 0, 1}));
 }
 
 TEST(RenderCache, FramesRenderWhileLoadingWhenAsked) {

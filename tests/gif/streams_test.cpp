@@ -71,15 +71,47 @@ TEST(SubBlockStrings, ShortBlockIsPrematureEnd) {
   }
 }
 
-TEST(StreamPrimitives, GetByteAtEndAnswersZeroAndReadExactChecksCount) {
+TEST(StreamPrimitives, GetByteAtEndAnswersZeroAndPutByteAppends) {
   TMemoryStream s(std::vector<Byte>{7});
   EXPECT_EQ(GetByte(s), 7);
   EXPECT_EQ(GetByte(s), 0);
-  Byte buf[2];
-  s.SetPosition(0);
-  EXPECT_THROW(ReadExact(s, buf, 2), GIFException);
   PutByte(s, 9);
   EXPECT_EQ(s.Size(), 2);
+}
+
+// ReadExact reads all it is asked for or raises "Premature end of data".
+TEST(StreamPrimitives, ReadExactTakesTheWholeCountOrRaises) {
+  struct Case {
+    Integer start, count;
+    bool reads;
+  };
+  const Case cases[] = {
+      {0, 0, true},  // nothing asked
+      {3, 0, true},  // nothing asked at the end
+      {0, 3, true},  // exactly what is there
+      {1, 2, true},  // exactly the rest
+      {0, 4, false}, // one more than there is
+      {2, 2, false}, // one short of the rest
+      {3, 1, false}, // at the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("from " + std::to_string(c.start) + ", " + std::to_string(c.count) + " bytes");
+    TMemoryStream s(std::vector<Byte>{1, 2, 3});
+    s.SetPosition(c.start);
+    Byte buf[4] = {0, 0, 0, 0};
+    if (c.reads) {
+      ReadExact(s, buf, c.count);
+      EXPECT_EQ(s.Position(), c.start + c.count);
+      for (Integer i = 0; i < c.count; ++i) EXPECT_EQ(buf[i], Byte(c.start + i + 1));
+    } else {
+      try {
+        ReadExact(s, buf, c.count);
+        ADD_FAILURE() << "no exception";
+      } catch (const GIFException& e) {
+        EXPECT_STREQ(e.what(), "Premature end of data");
+      }
+    }
+  }
 }
 
 TEST(ImageSize, RefusesAbove2To28PixelsIn64Bits) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <QTimer>
@@ -27,9 +28,9 @@ protected:
               true, false, S_IFREG | 0755},
              {"help/index.txt", "Help"}});
   }
-  void Install(int lastAnswer) {
+  void Install(int lastAnswer, const std::string& folder = "") {
     Form().Show();
-    Form().EditDir->SetText(Target());
+    Form().EditDir->SetText(folder.empty() ? Target() : folder);
     Dialogs().ExpectMessage("Installation complete. Run Tavrel Pelisko?", lastAnswer, "Attention",
                             MB_OKCANCEL | MB_ICONINFORMATION);
     Click("NNN");
@@ -83,6 +84,19 @@ TEST_F(Installation, OkStartsTheInstalledEditorInItsFolder) {
   EXPECT_FALSE(Form().Visible());
 }
 
+TEST_F(Installation, ARelativeFolderIsTheSameFolderForFilesShortcutAndStart) {
+  MakeArchive();
+  fs::create_directories(Desktop());
+  Install(IDOK, "rel/dir");
+  const std::string folder = Work() + "/rel/dir";
+  EXPECT_EQ(ReadFile(folder + "/help/index.txt"), "Help");
+  const std::string shortcut = ReadFile(Desktop() + "/Pelisko.desktop");
+  EXPECT_NE(shortcut.find("Exec=\"" + folder + "/Pelisko\"\n"), std::string::npos) << shortcut;
+  EXPECT_NE(shortcut.find("Path=" + folder + "/\n"), std::string::npos) << shortcut;
+  ASSERT_TRUE(WaitForMarker()) << "the editor did not start";
+  EXPECT_EQ(ReadFile(Marker()), folder + "\n");
+}
+
 TEST_F(Installation, ACloseRequestDuringTheExtractionAsksTheQuestion) {
   MakeZip(Work() + "/Pelisko.dat", {{"Pelisko", std::string(1 << 20, 'p'), false}});
   fs::create_directories(Desktop());
@@ -132,22 +146,31 @@ TEST_F(Installation, DamagedOrUnsafeArchivesKeepPageFourAndDoNotComplete) {
   const std::string outside = Root() + "/outside";
   fs::create_directories(outside);
   fs::create_directories(Desktop());
+  const std::string help = "Help text of the editor, stored as it is.";
   struct Case {
     const char* Name;
     std::vector<ZipItem> Items;
-    bool Truncate;
+    std::function<void(std::string& bytes)> Damage;
   };
   const std::vector<Case> cases = {
-      {"truncated", {{"Pelisko", std::string(5000, 'p')}}, true},
-      {"escaping", {{"Pelisko", "p"}, {"../outside/evil", "x"}}, false},
+      {"truncated",
+       {{"Pelisko", std::string(5000, 'p')}},
+       [](std::string& bytes) { bytes.resize(bytes.size() / 2); }},
+      {"escaping", {{"Pelisko", "p"}, {"../outside/evil", "x"}}, nullptr},
+      // The editor itself is sound and lands in the target before the
+      // damaged entry is read; it must not be started.
+      {"a changed byte in stored data (CRC)",
+       {{"Pelisko", "#!/bin/sh\ntouch '" + Marker() + "'\n", true, false, S_IFREG | 0755},
+        {"help/index.txt", help, false}},
+       [&](std::string& bytes) { bytes[bytes.find(help) + 5] ^= 0x20; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     NewForm();
     MakeZip(Work() + "/Pelisko.dat", c.Items);
-    if (c.Truncate) {
+    if (c.Damage) {
       std::string bytes = ReadFile(Work() + "/Pelisko.dat");
-      bytes.resize(bytes.size() / 2);
+      c.Damage(bytes);
       WriteFile(Work() + "/Pelisko.dat", bytes);
     }
     Form().Show();
@@ -162,6 +185,8 @@ TEST_F(Installation, DamagedOrUnsafeArchivesKeepPageFourAndDoNotComplete) {
     for (const auto& shown : Dialogs().History())
       EXPECT_EQ(shown.Text.find("Installation complete"), std::string::npos);
   }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(fs::exists(Marker())) << "the editor was started";
 }
 
 TEST_F(Installation, AnEmptyFolderBoxIsRefused) {
