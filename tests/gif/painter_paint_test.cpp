@@ -1,5 +1,6 @@
 // The painter's paint steps: disposal methods through the frame buffer and
-// restoring the background, also at an offset on the target.
+// restoring the background (at an offset on the target, by every way of
+// playing: painter/offset_test.cpp).
 #include <gtest/gtest.h>
 
 #include "gif/painter_support.h"
@@ -7,16 +8,6 @@
 using namespace paintertest;
 
 namespace {
-
-// The row of the target as letters: w white, y yellow, R red, G green, B blue.
-std::string Row(TCanvas& canvas, Integer left, Integer top, Integer width) {
-  std::string row;
-  for (Integer x = left; x < left + width; ++x) {
-    const TColor c = canvas.Pixels(x, top);
-    row += c == clWhite ? 'w' : c == clYellow ? 'y' : c == clRed ? 'R' : c == clLime ? 'G' : c == clBlue ? 'B' : '?';
-  }
-  return row;
-}
 
 // What the target shows after each frame.
 std::vector<std::string> PlayAndWatch(TGIFImage& image, TCanvas& canvas, const TRect& rect,
@@ -63,34 +54,6 @@ TEST(PainterPaint, DisposalByPreviousDisposal) {
     // afClearFirst: every case paints through the frame buffer.
     const auto seen = PlayAndWatch(*image, *target->Canvas(), TRect{0, 0, 3, 1}, afAnimate | afClearFirst);
     EXPECT_EQ(seen, (std::vector<std::string>{c.afterA, c.afterB, c.afterC}));
-  }
-}
-
-TEST(PainterPaint, RestoresTheFrameAreaAtAnOffset) {
-  struct Case {
-    const char* name;
-    TAnimationFlags flags;
-    const char* restored;  // what frame 0's area shows after frame 1
-  };
-  // The target shows yellow before the animation; the backdrop is white.
-  const Case cases[] = {
-      {"opaque: the backdrop colour", afAnimate, "wwG"},
-      {"transparent: what the target showed", afAnimate | afTransparent, "yyG"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto image = MakeAnimation(3, 1,
-                               {{.disposal = 2, .left = 0, .width = 2, .color = 1},
-                                {.disposal = 1, .left = 2, .color = 2}});
-    auto target = MakeCanvas(10, 4, clYellow);
-    const TRect rect{5, 2, 8, 3};
-    const auto seen = PlayAndWatch(*image, *target->Canvas(), rect, c.flags);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0], "RRy");
-    EXPECT_EQ(seen[1], c.restored);
-    // Nothing outside the rectangle was touched.
-    EXPECT_EQ(Row(*target->Canvas(), 0, 2, 5), "yyyyy");
-    EXPECT_EQ(Row(*target->Canvas(), 0, 0, 10), "yyyyyyyyyy");
   }
 }
 

@@ -115,13 +115,28 @@ inline std::unique_ptr<TBitmap> MakeCanvas(Integer width, Integer height, TColor
   return bitmap;
 }
 
-// Launches a painter on the whole canvas as the image's drawing does and
+// The row of a canvas as letters: w white, y yellow, R red, G green, B blue.
+inline std::string Row(TCanvas& canvas, Integer left, Integer top, Integer width) {
+  std::string row;
+  for (Integer x = left; x < left + width; ++x) {
+    const TColor c = canvas.Pixels(x, top);
+    row += c == clWhite ? 'w' : c == clYellow ? 'y' : c == clRed ? 'R' : c == clLime ? 'G' : c == clBlue ? 'B' : '?';
+  }
+  return row;
+}
+
+// Launches a painter on the rectangle as the image's drawing does and
 // starts a threaded one; an unthreaded one has played inside the launch.
-inline TGIFPainter* Start(TGIFImage& image, TCanvas& canvas, TAnimationFlags flags) {
+inline TGIFPainter* Start(TGIFImage& image, TCanvas& canvas, TAnimationFlags flags, const TRect& rect) {
   TThreadList<TGIFPainter*>::TLocked painters(image.Painters);
-  image.LaunchPainter(image.CurrentPainter, canvas, flags, TRect{0, 0, image.GetWidth(), image.GetHeight()});
+  image.LaunchPainter(image.CurrentPainter, canvas, flags, rect);
   if (image.CurrentPainter != nullptr) image.CurrentPainter->StartRunning();
   return image.CurrentPainter;
+}
+
+// The same on the image's whole size at the canvas's corner.
+inline TGIFPainter* Start(TGIFImage& image, TCanvas& canvas, TAnimationFlags flags) {
+  return Start(image, canvas, flags, TRect{0, 0, image.GetWidth(), image.GetHeight()});
 }
 
 // Serves a threaded painter's calls until it has ended.

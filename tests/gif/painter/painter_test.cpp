@@ -228,6 +228,15 @@ TEST(ThreadedPainterConcurrency, MainThreadChangesTheImageDuringPlayback) {
                               {.disposal = 3, .left = 1, .width = 2, .height = 2, .color = 2},
                               {.disposal = 1, .left = 2, .width = 2, .height = 2, .color = 3}});
   auto source = MakeAnimation(4, 4, {{.width = 4, .height = 4}, {.left = 3, .color = 3}});
+  // Without a backdrop, the background index beyond the colour table warns
+  // whenever the background colour is looked up: by every painter that
+  // starts, and by the frame handler below, inside the painter's hand-off.
+  auto warnOnBackground = [](TGIFImage& warning) {
+    warning.BackdropColor = clNone;
+    warning.Header->SetBackgroundIndex(9);
+  };
+  warnOnBackground(*image);
+  warnOnBackground(*source);
   const auto mainThread = std::this_thread::get_id();
   std::atomic<Integer> offMain{0};
   auto onMain = [&] {
@@ -241,13 +250,20 @@ TEST(ThreadedPainterConcurrency, MainThreadChangesTheImageDuringPlayback) {
   };
   image->OnProgress = progress;
   image->OnChange = [&](TPersistent*) { onMain(); };
-  image->OnWarningMessage = [&](TPersistent*, Byte, const std::string&) { onMain(); };
+  std::atomic<Integer> warnings{0}, warningsInHandOff{0};
+  const TGIFWarning warning = [&](TPersistent*, Byte, const std::string&) {
+    onMain();
+    ++warnings;
+    if (image->CurrentPainter != nullptr && image->CurrentPainter->InCall()) ++warningsInHandOff;
+  };
+  image->OnWarningMessage = warning;
   std::atomic<Integer> painted{0};
   auto canvas = MakeCanvas(4, 4, clWhite);
   for (Integer round = 0; round < 30; ++round) {
     image->OnAfterFrame = [&](TPersistent*) {
       onMain();
       ++painted;
+      image->BackgroundColor();
     };
     Start(*image, *canvas->Canvas(), afThreaded | afAnimate | afLoop | afLoopEndless | afTransparent);
     for (Integer i = 0; i < 20; ++i) {
@@ -265,10 +281,13 @@ TEST(ThreadedPainterConcurrency, MainThreadChangesTheImageDuringPlayback) {
     }
     if (round % 3 == 0) {
       image->Assign(source.get());  // stops and waits for every painter first
-      image->Assign(MakeAnimation(4, 4, {{.disposal = 2, .width = 4, .height = 4},
-                                         {.disposal = 3, .left = 1, .width = 2, .height = 2, .color = 2}})
-                        .get());
-      image->OnProgress = progress;  // an assigned image has no handlers
+      auto next = MakeAnimation(4, 4, {{.disposal = 2, .width = 4, .height = 4},
+                                       {.disposal = 3, .left = 1, .width = 2, .height = 2, .color = 2}});
+      warnOnBackground(*next);
+      image->Assign(next.get());
+      // An assigned image has no handlers.
+      image->OnProgress = progress;
+      image->OnWarningMessage = warning;
     } else {
       image->HaltPainter();
     }
@@ -278,5 +297,7 @@ TEST(ThreadedPainterConcurrency, MainThreadChangesTheImageDuringPlayback) {
   EXPECT_EQ(PainterCount(*image), 0);
   EXPECT_GT(painted.load(), 0);
   EXPECT_GT(renderings.load(), 0);  // frames rendered while the painters ran
+  EXPECT_GT(warnings.load(), 0);
+  EXPECT_GT(warningsInHandOff.load(), 0);  // raised while a painter thread waited for its step
   EXPECT_EQ(offMain.load(), 0);
 }

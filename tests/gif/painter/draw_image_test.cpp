@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "draw_support.h"
+#include "gif/draw_support.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFPainter.h"
 #include "platform/classes/Clock.h"

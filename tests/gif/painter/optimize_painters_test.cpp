@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "painter_support.h"
+#include "gif/painter_support.h"
 
 namespace {
 
