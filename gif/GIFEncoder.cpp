@@ -84,25 +84,18 @@ void TLZWEncoder::EmitCode(Integer code) {
 void TLZWEncoder::EmitClear() {
   TGIFEncoder::EmitClear();
   table_->Reset();
-  std::memset(lastChild_.get(), 0xFF, sizeof(Cardinal) * 4096);
   ResetRuns();
   nextCode_ = firstFreeCode_;
 }
 
 void TLZWEncoder::ResetRuns() {
-  for (Integer v = 0; v < 256; ++v) {
-    runLength_[v] = 1;
-    runCodes_[v * kLongestRun] = static_cast<Word>(v);
-  }
+  for (Integer v = 0; v < 256; ++v) runs_[static_cast<size_t>(v)].assign(1, static_cast<Word>(v));
 }
 
 // A new string that makes the longest run of its pixel one longer.
 void TLZWEncoder::NoteString(Integer prefix, Integer pixel, Integer code) {
-  const Integer length = runLength_[pixel];
-  if (length < kLongestRun && runCodes_[pixel * kLongestRun + length - 1] == prefix) {
-    runCodes_[pixel * kLongestRun + length] = static_cast<Word>(code);
-    runLength_[pixel] = static_cast<Word>(length + 1);
-  }
+  std::vector<Word>& run = runs_[static_cast<size_t>(pixel)];
+  if (run.back() == prefix) run.push_back(static_cast<Word>(code));
 }
 
 // The string just started with the pixel at `at` (prefix is its value):
@@ -110,41 +103,30 @@ void TLZWEncoder::NoteString(Integer prefix, Integer pixel, Integer code) {
 // are matched in one step. Answers the last pixel taken.
 const Byte* TLZWEncoder::SkipRun(const Byte* at, const Byte* end, Integer& prefix) const {
   // Short run strings are common in any picture; only long ones pay.
-  constexpr Integer kWorthwhile = 4;
-  const Integer longest = runLength_[prefix];
+  constexpr std::ptrdiff_t kWorthwhile = 4;
+  const std::vector<Word>& run = runs_[static_cast<size_t>(prefix)];
+  const std::ptrdiff_t longest = static_cast<std::ptrdiff_t>(run.size());
   if (longest < kWorthwhile || at + 1 >= end || at[1] != prefix) return at;
   const Byte value = *at;
   const Byte* last = at + 1;
-  const Byte* const stop = std::min(end, at + longest) - 1;
+  const Byte* const stop = (end - at > longest ? at + longest : end) - 1;
   while (last < stop && last[1] == value) ++last;
-  prefix = runCodes_[prefix * kLongestRun + (last - at)];
+  prefix = run[static_cast<size_t>(last - at)];
   return last;
 }
 
 void TLZWEncoder::PackPixels() {
   table_ = std::make_unique<THashTable>();
-  lastChild_.reset(new Cardinal[4096]);
-  runLength_.reset(new Word[256]);
-  runCodes_.reset(new Word[256 * kLongestRun]);
   THashTable& table = *table_;
-  Cardinal* const lastChild = lastChild_.get();
   EmitClear();
   Integer prefix = TakePixel();
   // One pixel after the first: extend the current string, or emit it and
   // start the next one with this pixel (then answers true).
   auto take = [&](Integer c) {
-    // The string that was last made or found from this prefix is the one
-    // wanted most of the time; it saves the search in the table.
-    const Cardinal last = lastChild[prefix];
-    if ((last >> 16) == static_cast<Cardinal>(c)) {
-      prefix = static_cast<Integer>(last & 0xFFFF);
-      return false;
-    }
     Integer slot = -1;
     const Cardinal key = HashKey(prefix, c);
     const Integer code = table.Find(key, FirstCell(prefix, c), slot);
     if (code >= 0) {
-      lastChild[prefix] = (static_cast<Cardinal>(c) << 16) | static_cast<Cardinal>(code);
       prefix = code;
       return false;
     }
@@ -154,7 +136,6 @@ void TLZWEncoder::PackPixels() {
       EmitClear();
     } else {
       table.Put(slot, key, nextCode_);
-      lastChild[prefix] = (static_cast<Cardinal>(c) << 16) | static_cast<Cardinal>(nextCode_);
       NoteString(prefix, c, nextCode_);
       ++nextCode_;
     }

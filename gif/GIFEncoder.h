@@ -1,8 +1,10 @@
 // The LZW pixel coder: GIF's variable-width LZW with a hashed string table.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "gif/GIFWriter.h"
 
@@ -66,19 +68,13 @@ protected:
 private:
   Integer nextCode_ = 0;
   std::unique_ptr<THashTable> table_;
-  // Per prefix code: pixel << 16 | code of the string last made or found
-  // from it since the last clear code; all bits set for none.
-  std::unique_ptr<Cardinal[]> lastChild_;
 
-  // The strings of one value repeated, as long runs make them: per value v,
-  // runLength_[v] is the longest such string in the table (at most
-  // kLongestRun copies, 1 for v alone) and runCodes_[v * kLongestRun + k - 1]
-  // the code of k copies. A run that starts a string jumps to its code at
-  // once instead of looking its strings up one pixel at a time.
-  static constexpr Integer kLongestRun = 256;
+  // The strings of one value repeated, as long runs make them: runs_[v][k - 1]
+  // is the code of k copies of v (v itself for k = 1), up to the longest
+  // such string in the table. A run that starts a string jumps to its code
+  // at once instead of looking its strings up one pixel at a time.
   void ResetRuns();
   void NoteString(Integer prefix, Integer pixel, Integer code);
   const Byte* SkipRun(const Byte* at, const Byte* end, Integer& prefix) const;
-  std::unique_ptr<Word[]> runLength_;
-  std::unique_ptr<Word[]> runCodes_;
+  std::array<std::vector<Word>, 256> runs_;
 };

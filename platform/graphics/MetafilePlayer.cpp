@@ -917,22 +917,64 @@ void TPlayer::FillBoxes(const std::vector<TBox>& boxes, const TRasterBrush& brus
   for (const TBox& b : boxes) raster_.FillFigures(BoxFigures({b}), false, brush, mix);
 }
 
+namespace {
+// The pixels of a region's rows, asked for in rising order: each row's spans
+// sorted and merged.
+class TRegionRows {
+public:
+  using TSpans = std::vector<std::pair<Int64, Int64>>;
+  explicit TRegionRows(const std::vector<TBox>& byTop) : boxes_(byTop) {}
+  const TSpans& Row(Int64 y) {
+    while (next_ < boxes_.size() && boxes_[next_].Y0 <= y) active_.push_back(&boxes_[next_++]);
+    std::erase_if(active_, [&](const TBox* b) { return b->Y1 <= y; });
+    spans_.clear();
+    for (const TBox* b : active_)
+      if (b->Y0 <= y && b->X0 < b->X1) spans_.push_back({b->X0, b->X1});
+    std::sort(spans_.begin(), spans_.end());
+    size_t n = 0;
+    for (const auto& s : spans_) {
+      if (n > 0 && s.first <= spans_[n - 1].second) spans_[n - 1].second = std::max(spans_[n - 1].second, s.second);
+      else spans_[n++] = s;
+    }
+    spans_.resize(n);
+    return spans_;
+  }
+  static bool Has(const TSpans& spans, Int64 x) {
+    auto it = std::upper_bound(spans.begin(), spans.end(), x,
+                               [](Int64 v, const std::pair<Int64, Int64>& s) { return v < s.first; });
+    return it != spans.begin() && x < std::prev(it)->second;
+  }
+
+private:
+  const std::vector<TBox>& boxes_;
+  size_t next_ = 0;
+  std::vector<const TBox*> active_;
+  TSpans spans_;
+};
+}  // namespace
+
 void TPlayer::FrameBoxes(const std::vector<TBox>& boxes, const TRasterBrush& brush, Integer w,
                          Integer h) {
-  std::vector<TBox> bands;
-  w = std::max(w, 1), h = std::max(h, 1);
-  for (const TBox& b : boxes) {
-    bands.push_back({b.X0, b.Y0, b.X1, std::min(b.Y1, b.Y0 + h)});
-    bands.push_back({b.X0, std::max(b.Y0, b.Y1 - h), b.X1, b.Y1});
-    bands.push_back({b.X0, b.Y0, std::min(b.X1, b.X0 + w), b.Y1});
-    bands.push_back({std::max(b.X0, b.X1 - w), b.Y0, b.X1, b.Y1});
+  // The frame is the outline of the region as a whole, not of each of its
+  // rectangles: the region's pixels that a step of w pixels to the left or
+  // right, or of h up or down, takes out of the region.
+  const Int64 fw = std::max(w, 1), fh = std::max(h, 1);
+  std::vector<TBox> byTop = boxes;
+  std::sort(byTop.begin(), byTop.end(), [](const TBox& a, const TBox& b) { return a.Y0 < b.Y0; });
+  TRegionRows above(byTop), rows(byTop), below(byTop);
+  const Integer width = raster_.Width();
+  TRasterCoverage c(0, 0, width, raster_.Height());
+  for (Integer y = 0; y < raster_.Height(); ++y) {
+    const TRegionRows::TSpans& row = rows.Row(y);
+    if (row.empty()) continue;
+    const TRegionRows::TSpans &up = above.Row(y - fh), &down = below.Row(y + fh);
+    for (const auto& [x0, x1] : row)
+      for (Int64 x = std::max<Int64>(x0, 0); x < std::min<Int64>(x1, width); ++x)
+        if (!TRegionRows::Has(row, x - fw) || !TRegionRows::Has(row, x + fw) ||
+            !TRegionRows::Has(up, x) || !TRegionRows::Has(down, x))
+          c.Mark(Integer(x), y, 1);
   }
-  // The bands overlap at the corners: paint their union once.
-  TRasterMix mix = Mix();
-  TRasterCoverage c(0, 0, raster_.Width(), raster_.Height());
-  for (const TBox& b : bands)
-    for (Integer y = b.Y0; y < b.Y1; ++y) c.MarkSpan(y, b.X0, b.X1, 1);
-  raster_.PaintCoverage(c, brush, mix);
+  raster_.PaintCoverage(c, brush, Mix());
 }
 
 void TPlayer::CombineClip(const std::vector<Byte>* mask, Integer mode) {

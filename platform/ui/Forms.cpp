@@ -312,22 +312,57 @@ TForm* TForm::ActiveMDIChild() const {
   return FormOf(window);
 }
 
+namespace {
+
+// The children that Cascade and Tile lay out: the shown ones that are not
+// minimised, from the back one to the front one.
+std::vector<QMdiSubWindow*> LaidOutChildren(QMdiArea& area) {
+  std::vector<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* window : area.subWindowList(QMdiArea::StackingOrder))
+    if (window->isVisible() && !window->isMinimized()) windows.push_back(window);
+  return windows;
+}
+
+}  // namespace
+
 void TForm::Cascade() {
-  if (mdiArea_) mdiArea_->cascadeSubWindows();
+  if (!mdiArea_) return;
+  const std::vector<QMdiSubWindow*> windows = LaidOutChildren(*mdiArea_);
+  if (windows.empty()) return;
+  const QSize area = mdiArea_->viewport()->size();
+  // One step is the frame above a child's client: its title bar shows
+  // above the next child.
+  const int step = std::max(windows.front()->contentsMargins().top(), 1);
+  const int count = static_cast<int>(windows.size());
+  // At most as many steps as leave each child two thirds of the area's
+  // height; beyond that the stagger starts again at the top-left.
+  const int steps = std::min(count - 1, std::max(area.height() / (3 * step), 0));
+  const int width = std::max(area.width() - steps * step, 1);
+  const int height = std::max(area.height() - steps * step, 1);
+  for (int i = 0; i < count; ++i) {
+    const int offset = (i % (steps + 1)) * step;
+    windows[i]->showNormal();
+    windows[i]->setGeometry(offset, offset, width, height);
+  }
 }
 
 void TForm::Tile() {
   if (!mdiArea_) return;
-  std::vector<QMdiSubWindow*> windows;
-  for (QMdiSubWindow* window : mdiArea_->subWindowList(QMdiArea::CreationOrder))
-    if (window->isVisible() && !window->isMinimized()) windows.push_back(window);
+  std::vector<QMdiSubWindow*> windows = LaidOutChildren(*mdiArea_);
   if (windows.empty()) return;
+  // From the first made: the first on top.
+  std::sort(windows.begin(), windows.end(), [list = mdiArea_->subWindowList(QMdiArea::CreationOrder)](
+                                                QMdiSubWindow* a, QMdiSubWindow* b) {
+    return list.indexOf(a) < list.indexOf(b);
+  });
   const QSize area = mdiArea_->viewport()->size();
   const int count = static_cast<int>(windows.size());
-  const int height = std::max(area.height() / count, 1);
+  // The shares cover the area's whole height: row i runs from i * H / n.
   for (int i = 0; i < count; ++i) {
+    const int top = i * area.height() / count;
+    const int bottom = (i + 1) * area.height() / count;
     windows[i]->showNormal();
-    windows[i]->setGeometry(0, i * height, area.width(), height);
+    windows[i]->setGeometry(0, top, area.width(), std::max(bottom - top, 1));
   }
 }
 
@@ -349,11 +384,26 @@ void TForm::ArrangeIcons() {
 }
 
 void TForm::Next() {
-  if (mdiArea_) mdiArea_->activateNextSubWindow();
+  if (!mdiArea_) return;
+  QMdiSubWindow* active = mdiArea_->activeSubWindow();
+  QList<QMdiSubWindow*> windows = mdiArea_->subWindowList(QMdiArea::StackingOrder);
+  if (!active || windows.size() < 2) return;
+  // The child just behind the active one comes to the front; the active one
+  // goes to the back, so that repeated calls visit every child.
+  const qsizetype index = windows.indexOf(active);
+  QMdiSubWindow* next = windows[index > 0 ? index - 1 : windows.size() - 1];
+  mdiArea_->setActiveSubWindow(next);
+  next->raise();
+  active->lower();
 }
 
 void TForm::Previous() {
-  if (mdiArea_) mdiArea_->activatePreviousSubWindow();
+  if (!mdiArea_) return;
+  QList<QMdiSubWindow*> windows = mdiArea_->subWindowList(QMdiArea::StackingOrder);
+  if (windows.size() < 2) return;
+  // The child at the back comes to the front.
+  mdiArea_->setActiveSubWindow(windows.front());
+  windows.front()->raise();
 }
 
 Integer TForm::MDIClientWidth() const { return mdiArea_ ? mdiArea_->viewport()->width() : 0; }

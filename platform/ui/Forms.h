@@ -110,10 +110,26 @@ public:
   // The children from the front one backwards.
   TForm* MDIChildren(Integer index) const;
   TForm* ActiveMDIChild() const;
+  // Cascade, Tile and ArrangeIcons keep the stacking and the active child.
+  // Cascade restores the children that are not minimised and staggers them
+  // from the back one to the front one: the back one at the client area's
+  // top-left, each next one a step (the frame above a child's client: its
+  // title bar) further right and down. All get the client area's size less
+  // the steps taken, so each lies inside the client area; the stagger takes
+  // at most a third of the area's height in steps and then starts again at
+  // the top-left.
   void Cascade();
-  // Tiles the children horizontally: one above the other.
+  // Tiles the children that are not minimised horizontally: restored, one
+  // above the other from the first made, each the client area's full width
+  // and its share of the height, the shares covering the whole height.
   void Tile();
+  // Lines the minimised children up from the left along the bottom of the
+  // client area, in the order they were made; a full row starts another
+  // above it.
   void ArrangeIcons();
+  // Next activates the child just behind the active one and sends the
+  // active one to the back; Previous brings the child at the back to the
+  // front. Either way, repeated calls visit every child and wrap around.
   void Next();
   void Previous();
   // The size of the MDI client area.

@@ -2,6 +2,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <algorithm>
+#include <ostream>
+#include <vector>
 
 #include "editor_support.h"
 #include "platform/services/Shell.h"
@@ -72,6 +75,91 @@ TEST_F(EditorTest, ProgressGoesToTheBarAndPanelZeroAndTheEndClearsThem) {
   Rozora->ImageProgress(nullptr, psEnding, 100, false, {}, "Loading...");
   EXPECT_EQ(Rozora->ProgressBar->Position(), 0);
   EXPECT_EQ(Rozora->StatusBar->Panels(0)->Text(), "");
+}
+
+// What the status bar shows: panel 0 and the progress bar's position.
+struct Shown {
+  std::string text;
+  Integer position;
+  bool operator==(const Shown&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Shown& shown) {
+  return out << '"' << shown.text << "\" at " << shown.position;
+}
+Shown StatusShown() { return {Rozora->StatusBar->Panels(0)->Text(), Rozora->ProgressBar->Position()}; }
+
+// Records what the status bar shows each time it is painted.
+class TStatusPaints : public QObject {
+public:
+  TStatusPaints() { Rozora->StatusBar->Widget()->installEventFilter(this); }
+  ~TStatusPaints() override { Rozora->StatusBar->Widget()->removeEventFilter(this); }
+  std::vector<Shown> painted;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted.push_back(StatusShown());
+    return false;
+  }
+};
+
+TEST_F(EditorTest, OpeningAndSteppingShowRederingWhileAFrameRendersThenReady) {
+  const std::string gif = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
+  if (!FileExists(gif)) GTEST_SKIP() << "the shared test data is missing: " << gif;
+  StartAndShow();
+  {
+    // The open command: the preview renders its first frame while the
+    // status bar, painted at once, shows "Redering" and the rendering's
+    // progress, and "Ready" with an empty progress bar at the end.
+    QApplication::processEvents();  // the window is on screen: painting at once reaches it
+    TStatusPaints paints;
+    Dialogs().ExpectFileDialog(gif, TFileDialogKind::Open);
+    Rozora->OpenButton->Click();
+    ASSERT_EQ(Rozora->ProjectOpen, 1);
+    ASSERT_FALSE(paints.painted.empty());
+    const auto redering = std::find(paints.painted.begin(), paints.painted.end(), Shown{"Redering", 0});
+    ASSERT_NE(redering, paints.painted.end()) << "\"Redering\" is painted before the frame renders";
+    const auto rendering = std::find_if(redering, paints.painted.end(),
+                                        [](const Shown& shown) { return shown.text == "Rendering..."; });
+    EXPECT_NE(rendering, paints.painted.end()) << "the rendering's progress is painted after \"Redering\"";
+    EXPECT_EQ(paints.painted.back(), (Shown{"Ready", 0}));
+  }
+  EXPECT_EQ(StatusShown(), (Shown{"Ready", 0}));
+  EXPECT_EQ(Rozora->StatusBar->Panels(1)->Text(), " Frame 1 of 4");
+
+  // Stepping to a frame not rendered yet: the preview copy's progress,
+  // hooked as the editor hooks it, with what the status bar shows before
+  // and after the editor's handler at each notification.
+  TGIFImage* copy = GifPreview->PreviewCopy();
+  ASSERT_NE(copy, nullptr);
+  ASSERT_TRUE(copy->OnProgress);
+  struct Notification {
+    TProgressStage stage;
+    Byte percent;
+    std::string message;
+    Shown before, after;
+  };
+  std::vector<Notification> notified;
+  copy->OnProgress = [&notified, editors = copy->OnProgress](TPersistent* sender, TProgressStage stage, Byte percent,
+                                                              bool redraw, const TRect& r, const std::string& message) {
+    const Shown before = StatusShown();
+    editors(sender, stage, percent, redraw, r, message);
+    notified.push_back({stage, percent, message, before, StatusShown()});
+  };
+  GifPreview->NextFrameButton->Click();
+  ASSERT_GE(notified.size(), 2u);
+  EXPECT_EQ(notified.front().stage, psStarting);
+  EXPECT_EQ(notified.front().before, (Shown{"Redering", 0})) << "\"Redering\" stands while the frame renders";
+  EXPECT_EQ(notified.back().stage, psEnding);
+  for (const Notification& n : notified) {
+    SCOPED_TRACE(testing::Message() << "stage " << n.stage << ", " << int(n.percent) << " %");
+    EXPECT_EQ(n.message, "Rendering...");
+    if (n.stage == psEnding)
+      EXPECT_EQ(n.after, (Shown{"", 0}));
+    else
+      EXPECT_EQ(n.after, (Shown{"Rendering...", n.percent}));
+  }
+  EXPECT_EQ(StatusShown(), (Shown{"Ready", 0}));
+  EXPECT_EQ(Rozora->StatusBar->Panels(1)->Text(), " Frame 2 of 4");
 }
 
 TEST_F(EditorTest, GifWarningsGoOnOnlyWithIgnore) {

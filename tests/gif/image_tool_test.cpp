@@ -123,4 +123,13 @@ TEST(ImageTool, GifdumpReportsErrorsAndWarnings) {
             "warning: Unknown GIF block type\nwarning: Invalid Image trailer\n");
   std::string out = ReadText(dir / "out.txt");
   EXPECT_EQ(out.substr(0, out.find('\n')), "screen 1 1 background 0 global 2 loop -1 frames 1");
+  // A save that fails: its message on standard error, exit 1, nothing left
+  // under the target's name.
+  const fs::path target = dir / "no-such-folder" / "saved.gif";
+  EXPECT_EQ(gifcheck::Run({kGifdump.string(), (dir / "stray.gif").string(), "--save", target.string()},
+                          (dir / "out.txt").string(), (dir / "err.txt").string()),
+            1);
+  const std::string err = ReadText(dir / "err.txt");
+  EXPECT_NE(err.find("Cannot create file \"" + target.string() + "\""), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(target));
 }

@@ -214,6 +214,8 @@ TEST(LZWEncoder, LongRunsGiveGiflibsBytes) {
       {"runs longer than a row, interlaced", 90, 77, 8, 400, true},
       {"one value, many table clears", 640, 480, 8, 0, false},
       {"one value, 1 bit, interlaced", 33, 45, 1, 0, true},
+      // Run strings of one value up to the last code, then a clear code.
+      {"one value, long enough to fill the table", 4000, 2000, 8, 0, false},
   };
   for (const Case& c : cases) {
     const int count = c.width * c.height;

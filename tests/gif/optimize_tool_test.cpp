@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
+#include <cctype>
 #include <string>
 
 #include "gif/GIFImage.h"
@@ -25,7 +25,23 @@ std::string ReadText(const fs::path& path) {
 // The lines without the colour counts, which a written table rounds up to
 // a power of two.
 std::string WithoutTableSizes(const std::string& lines) {
-  return std::regex_replace(lines, std::regex("(global|local) [0-9]+"), "$1 _");
+  std::string out;
+  for (size_t i = 0; i < lines.size();) {
+    bool replaced = false;
+    for (const std::string word : {"global ", "local "}) {
+      size_t end = i + word.size();
+      if (lines.compare(i, word.size(), word) != 0 || end >= lines.size() ||
+          !std::isdigit(static_cast<unsigned char>(lines[end])))
+        continue;
+      while (end < lines.size() && std::isdigit(static_cast<unsigned char>(lines[end]))) ++end;
+      out += word + "_";
+      i = end;
+      replaced = true;
+      break;
+    }
+    if (!replaced) out += lines[i++];
+  }
+  return out;
 }
 
 }  // namespace

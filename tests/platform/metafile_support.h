@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi_support.h"  // Ref: a COLORREF of a raster colour
 #include "platform/graphics/MetafileRaster.h"
 #include "platform/graphics/MetafileReader.h"
 
@@ -97,7 +98,3 @@ TPlayed Play(const std::vector<Byte>& file, Integer width, Integer height,
 
 inline constexpr TRasterColor kWhite = 0xFFFFFF, kBlack = 0, kRed = 0xFF0000, kGreen = 0x00FF00,
                               kBlue = 0x0000FF;
-// A COLORREF (red in bits 0-7) of a raster colour (red in bits 16-23).
-constexpr Cardinal Ref(TRasterColor c) {
-  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}

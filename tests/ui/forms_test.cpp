@@ -4,7 +4,9 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include "platform/classes/Application.h"
 
@@ -86,43 +88,141 @@ TEST_F(MdiTest, ChildPlaceIsRelativeToTheClientArea) {
   EXPECT_EQ(a->Width(), 210);
 }
 
-TEST_F(MdiTest, TileStacksTheChildrenAcrossTheFullWidth) {
-  TChild* a = Child<TChild>("a");
-  TChild* b = Child<TChild>("b");
-  frame->Tile();
-  EXPECT_EQ(a->Left(), 0);
-  EXPECT_EQ(b->Left(), 0);
-  EXPECT_EQ(a->Width(), frame->MDIClientWidth());
-  EXPECT_EQ(b->Width(), frame->MDIClientWidth());
-  EXPECT_EQ(a->Top(), 0);
-  EXPECT_EQ(b->Top(), a->Height());
-  frame->Cascade();
-  EXPECT_NE(a->Top(), b->Top());
+// The children from the front one backwards, as the frame lists them.
+std::vector<TForm*> Stacking(const TForm& frame) {
+  std::vector<TForm*> forms;
+  for (Integer i = 0; i < frame.MDIChildCount(); ++i) forms.push_back(frame.MDIChildren(i));
+  return forms;
 }
 
-TEST_F(MdiTest, NextAndPreviousCycleThroughTheChildren) {
+TEST_F(MdiTest, CascadeStaggersTheChildrenFromTheBackOneByATitleBarInsideTheClientArea) {
+  // Three children fit the stagger; twenty take more steps than a third of
+  // the client area's height and start again at the top-left.
+  for (int count : {3, 20}) {
+    SCOPED_TRACE(count);
+    std::vector<TChild*> made;
+    for (int i = 0; i < count; ++i) {
+      made.push_back(Child<TChild>(std::string(1, static_cast<char>('a' + i))));
+      made.back()->SetBounds(5 * i, 7 * i, 150 + i, 100 + i);
+    }
+    made[1]->SetWindowState(wsMaximized);
+    made[0]->BringToFront();
+    Settle();
+    const std::vector<TForm*> before = Stacking(*frame);
+    frame->Cascade();
+    Settle();
+    EXPECT_EQ(Stacking(*frame), before) << "the stacking stays";
+    EXPECT_EQ(frame->ActiveMDIChild(), made[0]);
+    // One step: the frame above a child's client, where its title bar is.
+    const int step = made[0]->Widget()->mapTo(made[0]->Frame(), QPoint(0, 0)).y();
+    ASSERT_GT(step, 0);
+    const int width = frame->MDIClientWidth();
+    const int height = frame->MDIClientHeight();
+    const int steps = std::min(count - 1, height / (3 * step));
+    for (int i = 0; i < count; ++i) {
+      TForm* child = before[count - 1 - i];  // from the back one to the front one
+      SCOPED_TRACE(child->Caption());
+      const int offset = (i % (steps + 1)) * step;
+      EXPECT_EQ(child->WindowState(), wsNormal);
+      EXPECT_EQ(child->Left(), offset);
+      EXPECT_EQ(child->Top(), offset);
+      EXPECT_EQ(child->Width(), width - steps * step);
+      EXPECT_EQ(child->Height(), height - steps * step);
+      EXPECT_LE(child->Left() + child->Width(), width);
+      EXPECT_LE(child->Top() + child->Height(), height);
+    }
+    for (TChild* child : made) Application->FreeForm(child);
+  }
+}
+
+TEST_F(MdiTest, TileGivesEachChildItsShareOfTheClientArea) {
+  // Heights that the count divides and that it does not.
+  for (int count : {2, 3, 7}) {
+    SCOPED_TRACE(count);
+    std::vector<TChild*> made;
+    for (int i = 0; i < count; ++i) made.push_back(Child<TChild>(std::string(1, static_cast<char>('a' + i))));
+    made[0]->SetWindowState(wsMaximized);
+    TChild* icon = Child<TChild>("icon");
+    icon->SetWindowState(wsMinimized);
+    made[1]->BringToFront();
+    const std::vector<TForm*> before = Stacking(*frame);
+    frame->Tile();
+    Settle();
+    EXPECT_EQ(Stacking(*frame), before) << "the stacking stays";
+    EXPECT_EQ(frame->ActiveMDIChild(), made[1]);
+    EXPECT_EQ(icon->WindowState(), wsMinimized) << "tiling leaves minimised children";
+    int top = 0;
+    for (TChild* child : made) {  // one above the other from the first made
+      SCOPED_TRACE(child->Caption());
+      EXPECT_EQ(child->WindowState(), wsNormal);
+      EXPECT_EQ(child->Left(), 0);
+      EXPECT_EQ(child->Width(), frame->MDIClientWidth());
+      EXPECT_EQ(child->Top(), top) << "no gap and no overlap";
+      EXPECT_NEAR(child->Height(), frame->MDIClientHeight() / count, 1);
+      top = child->Top() + child->Height();
+    }
+    EXPECT_EQ(top, frame->MDIClientHeight()) << "the shares cover the client area";
+    for (TChild* child : made) Application->FreeForm(child);
+    Application->FreeForm(icon);
+  }
+}
+
+TEST_F(MdiTest, NextAndPreviousVisitEveryChildAndWrapAround) {
   TChild* a = Child<TChild>("a");
   TChild* b = Child<TChild>("b");
   TChild* c = Child<TChild>("c");
-  ASSERT_EQ(frame->ActiveMDIChild(), c);
-  frame->Next();
-  const TForm* afterNext = frame->ActiveMDIChild();
-  EXPECT_NE(afterNext, c);
-  frame->Previous();
-  EXPECT_EQ(frame->ActiveMDIChild(), c);
-  (void)a;
-  (void)b;
+  ASSERT_EQ(Stacking(*frame), (std::vector<TForm*>{c, b, a}));
+  struct Step {
+    bool next;
+    std::vector<TForm*> stacking;  // from the front one; the front one is active
+  };
+  // Next brings the one behind the active child forward and sends the active
+  // one to the back; Previous brings the back one forward.
+  const Step steps[] = {
+      {true, {b, a, c}},  {true, {a, c, b}},  {true, {c, b, a}},  {false, {a, c, b}},
+      {false, {b, a, c}}, {false, {c, b, a}}, {true, {b, a, c}},  {false, {c, b, a}},
+  };
+  int n = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << "step " << ++n << (step.next ? " Next" : " Previous"));
+    if (step.next)
+      frame->Next();
+    else
+      frame->Previous();
+    EXPECT_EQ(frame->ActiveMDIChild(), step.stacking.front());
+    EXPECT_EQ(Stacking(*frame), step.stacking);
+  }
 }
 
 TEST_F(MdiTest, ArrangeIconsLinesUpTheMinimisedChildrenAtTheBottom) {
   TChild* a = Child<TChild>("a");
   TChild* b = Child<TChild>("b");
-  a->SetWindowState(wsMinimized);
-  b->SetWindowState(wsMinimized);
+  TChild* normal = Child<TChild>("normal");
+  TChild* c = Child<TChild>("c");
+  normal->SetBounds(30, 40, 210, 160);
+  for (TChild* icon : {c, b, a}) icon->SetWindowState(wsMinimized);
   frame->ArrangeIcons();
+  Settle();
+  EXPECT_EQ(a->Left(), 0);
   EXPECT_EQ(a->Top() + a->Height(), frame->MDIClientHeight());
   EXPECT_EQ(b->Top(), a->Top());
-  EXPECT_EQ(b->Left(), a->Left() + a->Width());
+  EXPECT_EQ(b->Left(), a->Left() + a->Width()) << "in a row in the order they were made";
+  EXPECT_EQ(c->Top(), a->Top());
+  EXPECT_EQ(c->Left(), b->Left() + b->Width());
+  EXPECT_EQ(normal->Left(), 30) << "a child that is not minimised stays";
+  EXPECT_EQ(normal->Top(), 40);
+  EXPECT_EQ(normal->Width(), 210);
+  EXPECT_EQ(normal->WindowState(), wsNormal);
+  // Room for two icons in a row: the third starts a row above the first.
+  frame->SetBounds(0, 0, frame->Width() - frame->MDIClientWidth() + 2 * a->Width() + a->Width() / 2, 480);
+  frame->ArrangeIcons();
+  Settle();
+  EXPECT_EQ(a->Left(), 0);
+  EXPECT_EQ(a->Top() + a->Height(), frame->MDIClientHeight());
+  EXPECT_EQ(b->Left(), a->Width());
+  EXPECT_EQ(b->Top(), a->Top());
+  EXPECT_EQ(c->Left(), 0);
+  EXPECT_EQ(c->Top() + c->Height(), a->Top());
 }
 
 TEST_F(MdiTest, ClosingTheFrameAsksEveryChildAndOneRefusalKeepsItOpen) {
