@@ -26,11 +26,6 @@ public:
       : rowBytes_(((width + 15) / 16) * 2),
         bits_(static_cast<size_t>(rowBytes_) * static_cast<size_t>(height), 0) {}
 
-  void Set(Integer x, Integer y) {
-    bits_[static_cast<size_t>(y) * static_cast<size_t>(rowBytes_) + static_cast<size_t>(x / 8)] |=
-        static_cast<Byte>(0x80 >> (x % 8));
-    any_ = true;
-  }
   // The bits of row y for the pixels of `pixels` that equal `index`, eight
   // pixels to a byte.
   void SetRow(Integer y, const Byte* pixels, Integer width, Byte index) {
@@ -169,9 +164,9 @@ std::unique_ptr<TBitmap> TGIFSubImage::RenderDithered() {
       ditherer.MapRow(bgr.data(), row.out);
     } else {
       std::fill(row.out, row.out + width, fill);
+      row.mask->SetRow(row.y, row.pixels, width, row.transparent);
       for (Integer x = ditherer.CurrentColumn(); x >= 0 && x < width; x = ditherer.CurrentColumn()) {
         if (row.pixels[x] == row.transparent) {
-          row.mask->Set(x, row.y);
           ditherer.AdvanceColumn();
         } else {
           const Byte* p = &bgr[3 * static_cast<size_t>(x)];

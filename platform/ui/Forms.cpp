@@ -314,11 +314,11 @@ TForm* TForm::ActiveMDIChild() const {
 
 namespace {
 
-// The children that Cascade and Tile lay out: the shown ones that are not
-// minimised, from the back one to the front one.
-std::vector<QMdiSubWindow*> LaidOutChildren(QMdiArea& area) {
+// The children that Cascade and Tile lay out, the shown ones that are not
+// minimised, in the order asked for.
+std::vector<QMdiSubWindow*> LaidOutChildren(QMdiArea& area, QMdiArea::WindowOrder order) {
   std::vector<QMdiSubWindow*> windows;
-  for (QMdiSubWindow* window : area.subWindowList(QMdiArea::StackingOrder))
+  for (QMdiSubWindow* window : area.subWindowList(order))
     if (window->isVisible() && !window->isMinimized()) windows.push_back(window);
   return windows;
 }
@@ -327,7 +327,8 @@ std::vector<QMdiSubWindow*> LaidOutChildren(QMdiArea& area) {
 
 void TForm::Cascade() {
   if (!mdiArea_) return;
-  const std::vector<QMdiSubWindow*> windows = LaidOutChildren(*mdiArea_);
+  // From the back one to the front one.
+  const std::vector<QMdiSubWindow*> windows = LaidOutChildren(*mdiArea_, QMdiArea::StackingOrder);
   if (windows.empty()) return;
   const QSize area = mdiArea_->viewport()->size();
   // One step is the frame above a child's client: its title bar shows
@@ -348,13 +349,9 @@ void TForm::Cascade() {
 
 void TForm::Tile() {
   if (!mdiArea_) return;
-  std::vector<QMdiSubWindow*> windows = LaidOutChildren(*mdiArea_);
-  if (windows.empty()) return;
   // From the first made: the first on top.
-  std::sort(windows.begin(), windows.end(), [list = mdiArea_->subWindowList(QMdiArea::CreationOrder)](
-                                                QMdiSubWindow* a, QMdiSubWindow* b) {
-    return list.indexOf(a) < list.indexOf(b);
-  });
+  const std::vector<QMdiSubWindow*> windows = LaidOutChildren(*mdiArea_, QMdiArea::CreationOrder);
+  if (windows.empty()) return;
   const QSize area = mdiArea_->viewport()->size();
   const int count = static_cast<int>(windows.size());
   // The shares cover the area's whole height: row i runs from i * H / n.

@@ -47,8 +47,7 @@ constexpr TColor kRedColor = 0x0000FF, kLime = 0x00FF00;
 }  // namespace
 
 TEST(Metafile, PicturesOpenMetafilesByExtension) {
-  const auto dir = std::filesystem::temp_directory_path() / ("pelisko-metafile-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = TempFolder("metafile");
   auto write = [&](const std::string& name, const std::vector<Byte>& bytes) {
     std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return (dir / name).string();
@@ -76,7 +75,6 @@ TEST(Metafile, PicturesOpenMetafilesByExtension) {
   TPicture damaged;
   EXPECT_THROW(damaged.LoadFromFile(write("bad.wmf", std::vector<Byte>(40, 7))), EInvalidGraphic);
   EXPECT_EQ(damaged.Graphic(), nullptr);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Metafile, DrawsStretchedAndCutToTheCanvasKeepingWhatItDoesNotPaint) {
