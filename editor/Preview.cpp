@@ -118,7 +118,10 @@ TGIFImage* TGifPreview::PreviewCopy() const {
   return dynamic_cast<TGIFImage*>(PreviewImage->Picture()->Graphic());
 }
 
-void TGifPreview::SetCopy(TGIFImage* image) { PreviewImage->Picture()->Assign(image); }
+void TGifPreview::SetCopy(TGIFImage* image) {
+  PreviewImage->Picture()->Assign(image);
+  if (image && Rozora) Rozora->ProjectChanged();
+}
 
 Integer TGifPreview::FrameCount() const {
   return Rozora && Rozora->ProjectImage ? Rozora->ProjectImage->Images->Count() : 0;
@@ -215,6 +218,7 @@ void TGifPreview::OptionButtonClick(TPersistent*) {
   TBitmap* bitmap = frame->RenderedBitmap();
   bitmap->SetWidth(StrToInt(OptionForm->EditWidth->Text()));
   bitmap->SetHeight(StrToInt(OptionForm->EditHeight->Text()));
+  Rozora->ProjectChanged();
   ShowCurrentFrame();
 }
 
