@@ -458,7 +458,7 @@ void TRozora::CloseProject() {
   ProjectModified = false;
 }
 
-void TRozora::ProjectChanged() {
+void TRozora::MarkProjectModified() {
   if (ProjectOpen == 1) ProjectModified = true;
 }
 
@@ -533,7 +533,7 @@ void TRozora::Optimize1Click(TPersistent*) {
   if (ProjectOpen != 1) return;
   if (TGIFImage* copy = GifPreview->PreviewCopy()) {
     copy->MergeColorTables();
-    ProjectChanged();
+    MarkProjectModified();
   }
 }
 

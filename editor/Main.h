@@ -90,7 +90,7 @@ public:
   void CloseProject();
   // Every change of the open project comes here (a fresh copy for the
   // preview does it): replacing the project then asks first.
-  void ProjectChanged();
+  void MarkProjectModified();
   // Asked before anything replaces the open project (Open, Create, the
   // wizards, AVI conversion): when it was changed since it was opened,
   // created or saved, "Save changes?" with Yes, No and Cancel; Yes saves as

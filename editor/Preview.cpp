@@ -122,7 +122,7 @@ TGIFImage* TGifPreview::PreviewCopy() const {
 
 void TGifPreview::SetCopy(TGIFImage* image) {
   PreviewImage->Picture()->Assign(image);
-  if (image && Rozora) Rozora->ProjectChanged();
+  if (image && Rozora) Rozora->MarkProjectModified();
 }
 
 Integer TGifPreview::FrameCount() const {
@@ -220,7 +220,7 @@ void TGifPreview::OptionButtonClick(TPersistent*) {
   TBitmap* bitmap = frame->RenderedBitmap();
   bitmap->SetWidth(StrToInt(OptionForm->EditWidth->Text()));
   bitmap->SetHeight(StrToInt(OptionForm->EditHeight->Text()));
-  Rozora->ProjectChanged();
+  Rozora->MarkProjectModified();
   ShowCurrentFrame();
 }
 

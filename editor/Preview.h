@@ -41,7 +41,7 @@ public:
   TGIFImage* PreviewCopy() const;
   // Gives the preview a fresh copy of image (none: no copy). A fresh copy
   // follows every change of the project image, so the open project counts
-  // as changed (TRozora::ProjectChanged).
+  // as changed (TRozora::MarkProjectModified).
   void SetCopy(TGIFImage* image);
   // Empties the frame list and fills it with "1" to the project's frame count.
   void FillFrameList(bool selectFirst);
