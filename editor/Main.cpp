@@ -1,5 +1,7 @@
 #include "editor/Main.h"
 
+#include "editor/Client.h"
+
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -283,6 +285,7 @@ void TRozora::BuildToolBars() {
   CreateButton->OnClick = [this](TPersistent* s) { CreateButtonClick(s); };
   OpenButton->OnClick = [this](TPersistent* s) { OpenButtonClick(s); };
   SaveButton->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
+  WireFrameEditorCommands();
 }
 
 void TRozora::BuildBottomPanel() {
@@ -404,8 +407,10 @@ void TRozora::ReleaseToolButtons() {
 }
 
 void TRozora::ToolButtonClick(TToolButton* button) {
+  if (GifClientForm && GifClientForm->HasFloatingSelection()) GifClientForm->StampSelection();
   ReleaseToolButtons();
   button->SetDown(true);
+  if (GifClientForm) GifClientForm->FramePaint->SetCursor(button == CursorlButton ? crDefault : crCross);
 }
 
 void TRozora::ShowHintInStatus(TPersistent*) { StatusBar->Panels(0)->SetText(Application->Hint()); }
@@ -463,6 +468,7 @@ void TRozora::MarkProjectModified() {
 }
 
 bool TRozora::ConfirmProjectReplace() {
+  if (!CloseFrameEditor()) return false;
   if (ProjectOpen != 1 || !ProjectModified) return true;
   switch (MessageDlg("Save changes?", mtConfirmation, {mbYes, mbNo, mbCancel})) {
     case mrYes: {

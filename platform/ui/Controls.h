@@ -24,6 +24,18 @@ class TWinControl;
 // in 8-15, blue in 16-23, or a system colour).
 using TColorValue = TColor;
 
+// Mouse events: the button that changed and the state of the modifier keys
+// and buttons, with the pointer in the control's own client coordinates.
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32 };
+struct TShiftState {
+  unsigned Bits = 0;
+  bool Contains(TShiftFlag flag) const { return (Bits & flag) != 0; }
+};
+using TMouseEvent = std::function<void(TPersistent* Sender, TMouseButton Button, TShiftState Shift, Integer X,
+                                       Integer Y)>;
+using TMouseMoveEvent = std::function<void(TPersistent* Sender, TShiftState Shift, Integer X, Integer Y)>;
+
 // ---------------------------------------------------------------------------
 // TComponent: owns the components created through Add, and frees them in the
 // reverse order of their creation.

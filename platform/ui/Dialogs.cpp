@@ -1,6 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
 
 namespace {
@@ -151,6 +153,13 @@ public:
     form.Show();
     if (form.Modal()) loop.exec();
     form.SetModalLoop(nullptr);
+  }
+
+  bool ChooseColor(TColor& color) override {
+    const QColor chosen = QColorDialog::getColor(ToQColor(color), QApplication::activeWindow());
+    if (!chosen.isValid()) return false;
+    color = FromQColor(chosen);
+    return true;
   }
 
   bool SelectDirectory(const std::string& caption, const std::string& root,

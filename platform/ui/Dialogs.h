@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "platform/graphics/Colors.h"
+
 class TForm;
 
 // Message box buttons, icons and answers, with the system's values.
@@ -58,6 +60,9 @@ public:
   virtual bool FileDialog(const TFileDialogRequest& request, std::string& fileName) = 0;
   // Runs a modal form until its modal state ends (TForm::ShowModal).
   virtual void ShowModal(TForm& form) = 0;
+  // The colour dialog, fully expanded, starting at color; answers whether a
+  // colour was chosen, and the colour.
+  virtual bool ChooseColor(TColor& color) = 0;
 };
 
 // The service in use: the Qt dialogs unless one was installed.
@@ -103,3 +108,10 @@ public:
 // The default extension rule on its own: name, or name + "." + ext when the
 // name's last part has no extension.
 std::string ApplyDefaultExt(const std::string& name, const std::string& ext);
+
+// The colour dialog of the class library.
+class TColorDialog {
+public:
+  bool Execute() { return Dialogs().ChooseColor(Color); }
+  TColor Color = clBlack;
+};

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -23,6 +24,16 @@ protected:
     QPainter painter(this);
     Owner->Paint(painter);
   }
+  // Qt grabs the pointer for the widget while a button is down.
+  void mousePressEvent(QMouseEvent* event) override {
+    if (Owner) Owner->MouseEvent(*event);
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (Owner) Owner->MouseEvent(*event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (Owner) Owner->MouseEvent(*event);
+  }
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
     if (Owner) Owner->Invalidate();
@@ -40,6 +51,7 @@ TImage::TImage(TWinControl* parent)
   surface_->Canvas()->OnChange = [this](TPersistent*) { Widget()->update(); };
   picture_->OnChange = [this](TPersistent*) { PictureChanged(); };
   Widget()->resize(105, 105);
+  Widget()->setMouseTracking(true);
   static_cast<ImageWidget*>(Widget())->Owner = this;
 }
 
@@ -138,4 +150,37 @@ void TImage::Paint(QPainter& painter) {
   for (Integer y = 0; y < height; ++y)
     std::memcpy(image.scanLine(y), surface_->ScanLine(y), static_cast<size_t>(width) * 4);
   painter.drawImage(0, 0, image);
+}
+
+void TImage::MouseEvent(QMouseEvent& event) {
+  TShiftState shift;
+  const Qt::KeyboardModifiers keys = event.modifiers();
+  if (keys & Qt::ShiftModifier) shift.Bits |= ssShift;
+  if (keys & Qt::AltModifier) shift.Bits |= ssAlt;
+  if (keys & Qt::ControlModifier) shift.Bits |= ssCtrl;
+  const Qt::MouseButtons buttons = event.buttons();
+  if (buttons & Qt::LeftButton) shift.Bits |= ssLeft;
+  if (buttons & Qt::RightButton) shift.Bits |= ssRight;
+  if (buttons & Qt::MiddleButton) shift.Bits |= ssMiddle;
+  const QPoint at = event.position().toPoint();
+  const TMouseButton button = event.button() == Qt::RightButton    ? mbRight
+                              : event.button() == Qt::MiddleButton ? mbMiddle
+                                                                   : mbLeft;
+  const bool known = event.button() == Qt::LeftButton || event.button() == Qt::RightButton ||
+                     event.button() == Qt::MiddleButton;
+  Application->Dispatch([&] {
+    switch (event.type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+        if (OnMouseDown && known) OnMouseDown(this, button, shift, at.x(), at.y());
+        break;
+      case QEvent::MouseButtonRelease:
+        if (OnMouseUp && known) OnMouseUp(this, button, shift, at.x(), at.y());
+        break;
+      case QEvent::MouseMove:
+        if (OnMouseMove) OnMouseMove(this, shift, at.x(), at.y());
+        break;
+      default: break;
+    }
+  });
 }

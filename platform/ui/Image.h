@@ -45,6 +45,14 @@ public:
   TBitmap& Surface() { return *surface_; }
   void Paint(QPainter& painter);
 
+  // The pointer over the control. After a press the control keeps receiving
+  // the pointer, also outside itself, until the button is released.
+  TMouseEvent OnMouseDown;
+  TMouseMoveEvent OnMouseMove;
+  TMouseEvent OnMouseUp;
+  // The layer's own use: a mouse event of the widget.
+  void MouseEvent(class QMouseEvent& event);
+
 private:
   void PictureChanged();
   void Schedule();

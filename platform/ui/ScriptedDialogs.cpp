@@ -58,6 +58,14 @@ void TScriptedDialogService::ExpectModal(std::string caption, TModalScript scrip
   queue_.push_back(std::move(expected));
 }
 
+void TScriptedDialogService::ExpectColorDialog(std::optional<TColor> color) {
+  Expected expected;
+  expected.Dialog.Kind = "ColorDialog";
+  expected.MatchText = false;
+  expected.Color = color;
+  queue_.push_back(std::move(expected));
+}
+
 void TScriptedDialogService::Fail(const std::string& message) {
   if (OnFailure) OnFailure(message);
 }
@@ -118,4 +126,11 @@ void TScriptedDialogService::ShowModal(TForm& form) {
     if (expected) Fail("modal form \"" + form.Caption() + "\" was left open by its script");
     form.EndModal(mrCancel);
   }
+}
+
+bool TScriptedDialogService::ChooseColor(TColor& color) {
+  const auto expected = Next({"ColorDialog", IntToHex(static_cast<Integer>(color), 6), "", 0, {}, {}});
+  if (!expected || !expected->Color) return false;
+  color = *expected->Color;
+  return true;
 }

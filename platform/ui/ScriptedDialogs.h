@@ -13,7 +13,8 @@
 class TScriptedDialogService : public TDialogService {
 public:
   struct Shown {
-    // "MessageBox", "MessageDlg", "SelectDirectory", "FileDialog" or "Modal"
+    // "MessageBox", "MessageDlg", "SelectDirectory", "FileDialog", "Modal" or
+    // "ColorDialog"
     std::string Kind;
     // The message, the browser's caption, the file dialog's filter or the
     // modal form's caption.
@@ -39,6 +40,8 @@ public:
   void ExpectFileDialog(std::string fileName, std::optional<TFileDialogKind> kind = {});
   // Expects the modal form with this caption and runs the script on it.
   void ExpectModal(std::string caption, TModalScript script);
+  // Expects the colour dialog; it answers the colour, or none for a cancel.
+  void ExpectColorDialog(std::optional<TColor> color);
 
   int MessageBox(const std::string& text, const std::string& caption, int flags) override;
   int MessageDlg(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons) override;
@@ -46,6 +49,8 @@ public:
                        std::string& directory) override;
   bool FileDialog(const TFileDialogRequest& request, std::string& fileName) override;
   void ShowModal(TForm& form) override;
+  // Text: the initial colour as IntToHex of 6 digits.
+  bool ChooseColor(TColor& color) override;
 
   // Called with a description of each mismatch; tests make it a failure.
   std::function<void(const std::string&)> OnFailure;
@@ -64,6 +69,7 @@ private:
     int Answer = 0;
     std::string Folder;
     TModalScript Script;
+    std::optional<TColor> Color;
   };
   // Takes the next expected dialog; none when it does not match.
   std::optional<Expected> Next(const Shown& shown);
