@@ -342,6 +342,12 @@ void TRozora::FormShow(TPersistent*) {
 }
 
 void TRozora::FormClose(TPersistent*, TCloseAction& Action) {
+  if (aviRunning_) {
+    // The editor closes once the conversion or export has ended.
+    closeAfterAvi_ = true;
+    Action = caNone;
+    return;
+  }
   if (TGIFImage* copy = GifPreview ? GifPreview->PreviewCopy() : nullptr) copy->HaltPainter();
   if (ProjectOpen == 1) {
     switch (MessageDlg("Save changes?", mtConfirmation, {mbYes, mbNo, mbCancel})) {
@@ -539,7 +545,7 @@ void TRozora::SaveButtonClick(TPersistent*) {
     jpeg.Assign(&bitmap);
     jpeg.SaveToFile(ProjectFileName);
   } else if (ext == ".AVI") {
-    throw EInvalidGraphicOperation("Video files cannot be written: \"" + ProjectFileName + "\"");
+    ExportAvi(ProjectFileName);
   } else {
     copy->SaveToFile(ProjectFileName);
   }
@@ -679,6 +685,13 @@ void TRozora::SetUpPreviewCopy() {
 }
 
 void TRozora::OpenProjectFile(const std::string& name) {
+  if (UpperCase(ExtractFileExt(name)) == ".AVI") {
+    // The video becomes a GIF file beside it, which is opened instead.
+    const std::string converted = ConvertAviProject(FullPath(name));
+    if (converted.empty()) return;
+    OpenProjectFile(converted);
+    return;
+  }
   ProjectFileName = FullPath(name);
   TCursorOverride wait(crHourGlass);
   std::exception_ptr failure;
