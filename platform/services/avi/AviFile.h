@@ -80,8 +80,9 @@ public:
   bool BeginStreaming();
   void EndStreaming();
   // A frame reader over the streaming data with the decoder's own output
-  // format; none before BeginStreaming or when no decoder opens.
-  std::unique_ptr<TAviFrameReader> GetFrameOpen();
+  // format, refusing frames above maxPixels; none before BeginStreaming or
+  // when no decoder opens.
+  std::unique_ptr<TAviFrameReader> GetFrameOpen(Int64 maxPixels = kAviMaxFramePixels);
 
 private:
   friend class TAviFile;

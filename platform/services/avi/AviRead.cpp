@@ -229,12 +229,14 @@ struct TAviDecoder {
   SwsContext* scaler = nullptr;
   bool draining = false;
   bool intraOnly = false;
+  Int64 maxPixels = kAviMaxFramePixels;
   // A decoded frame not yet shown: it belongs to a later position.
   bool pending = false;
   Int64 pendingPosition = 0;
   // The packed bitmap of the frame shown last, and its position (-1: none).
   std::vector<Byte> bitmap;
   Int64 shown = -1;
+  std::vector<Byte> rows;  // the scaler's output
 
   ~TAviDecoder() {
     sws_freeContext(scaler);
@@ -309,7 +311,7 @@ struct TAviDecoder {
   // The decoded frame as a packed bitmap; false beyond the pixel budget.
   bool Pack() {
     const int width = frame->width, height = frame->height;
-    if (width <= 0 || height <= 0 || Int64(width) * height > kAviMaxFramePixels) return false;
+    if (width <= 0 || height <= 0 || Int64(width) * height > maxPixels) return false;
     const bool palettised = frame->format == AV_PIX_FMT_PAL8;
     const Int64 stride = palettised ? (Int64(width) + 3) & ~Int64(3) : (Int64(width) * 3 + 3) & ~Int64(3);
     const Int64 table = palettised ? 256 * 4 : 0;
@@ -342,17 +344,24 @@ struct TAviDecoder {
     scaler = sws_getCachedContext(scaler, width, height, AVPixelFormat(frame->format), width, height,
                                   AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!scaler) return false;
-    // The rows bottom-up: the last row first, going backwards.
-    uint8_t* target[4] = {bits + (height - 1) * stride, nullptr, nullptr, nullptr};
-    int targetStride[4] = {-int(stride), 0, 0, 0};
-    return sws_scale(scaler, frame->data, frame->linesize, 0, height, target, targetStride) == height;
+    // The scaler writes whole vectors, past the end of a row: it fills rows
+    // of its own alignment with room after them, which are then turned
+    // bottom-up.
+    const Int64 rowBytes = (Int64(width) * 3 + 63) & ~Int64(63);
+    rows.resize(size_t(rowBytes * height + 64));
+    uint8_t* target[4] = {rows.data(), nullptr, nullptr, nullptr};
+    int targetStride[4] = {int(rowBytes), 0, 0, 0};
+    if (sws_scale(scaler, frame->data, frame->linesize, 0, height, target, targetStride) != height) return false;
+    for (int y = 0; y < height; ++y)
+      std::memcpy(bits + (height - 1 - y) * stride, rows.data() + y * rowBytes, size_t(width) * 3);
+    return true;
   }
 };
 
 TAviFrameReader::TAviFrameReader(std::unique_ptr<TAviDecoder> decoder) : decoder_(std::move(decoder)) {}
 TAviFrameReader::~TAviFrameReader() = default;
 
-std::unique_ptr<TAviFrameReader> TAviStream::GetFrameOpen() {
+std::unique_ptr<TAviFrameReader> TAviStream::GetFrameOpen(Int64 maxPixels) {
   if (!demuxer_) return nullptr;
   AVStream* stream = demuxer_->context->streams[demuxer_->stream];
   const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
@@ -366,7 +375,8 @@ std::unique_ptr<TAviFrameReader> TAviStream::GetFrameOpen() {
   if (avcodec_parameters_to_context(decoder->codec, stream->codecpar) < 0) return nullptr;
   const AVCodecDescriptor* descriptor = avcodec_descriptor_get(stream->codecpar->codec_id);
   decoder->intraOnly = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
-  decoder->codec->max_pixels = kAviMaxFramePixels;
+  decoder->maxPixels = std::min(maxPixels, kAviMaxFramePixels);
+  decoder->codec->max_pixels = decoder->maxPixels;
   decoder->codec->thread_count = 0;
   if (avcodec_open2(decoder->codec, codec, nullptr) < 0) return nullptr;
   return std::unique_ptr<TAviFrameReader>(new TAviFrameReader(std::move(decoder)));
