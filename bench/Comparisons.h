@@ -18,5 +18,7 @@ void RegisterStreamline();
 void RegisterLoadMemory();
 // Frames per second of converting AVI video into a GIF file against ffmpeg.
 void RegisterAvi();
+// The Create command's frames against giflib putting the same frames out.
+void RegisterCreate();
 
 }  // namespace bench

@@ -10,5 +10,6 @@ int main(int argc, char** argv) {
   bench::RegisterStreamline();
   bench::RegisterLoadMemory();
   bench::RegisterAvi();
+  bench::RegisterCreate();
   return bench::RunAll(argc, argv);
 }

@@ -27,7 +27,7 @@ public:
   bool SelectDirectory(const std::string& caption, const std::string& root, std::string& directory) override {
     return before_->SelectDirectory(caption, root, directory);
   }
-  bool FileDialog(const TFileDialogRequest&, std::string& fileName) override {
+  bool FileDialog(const TFileDialogRequest&, std::string& fileName, int&) override {
     fileName = video_;
     return true;
   }
