@@ -32,6 +32,7 @@ public:
     return true;
   }
   void ShowModal(TForm& form) override { before_->ShowModal(form); }
+  bool ChooseColor(TColor& color) override { return before_->ChooseColor(color); }
 
 private:
   std::string video_;
