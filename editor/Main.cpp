@@ -6,8 +6,11 @@
 #include <fstream>
 
 #include "editor/NewGIF.h"
+#include "editor/FrameOptionDlg.h"
 #include "editor/OpenWizDlg.h"
+#include "editor/Optimize.h"
 #include "editor/Preview.h"
+#include "editor/ProjectEvents.h"
 #include "editor/SaveJPEGDlg.h"
 #include "gif/GIFPainter.h"
 #include "platform/graphics/Jpeg.h"
@@ -207,6 +210,14 @@ void TRozora::BuildMenus() {
   ArrangeIcons1->OnClick = [this](TPersistent*) { ArrangeIcons(); };
   Next1->OnClick = [this](TPersistent*) { Next(); };
   Previous1->OnClick = [this](TPersistent*) { Previous(); };
+  Globalpalette1->OnClick = [this](TPersistent* s) { GlobalOptionClick(s); };
+  Exchange1->OnClick = [this](TPersistent* s) { Exchange1Click(s); };
+  Moveframe1->OnClick = [this](TPersistent* s) { Moveframe1Click(s); };
+  Export1->OnClick = [this](TPersistent* s) { Export1Click(s); };
+  Insertfromfile1->OnClick = [this](TPersistent* s) { Insertfromfile1Click(s); };
+  Scan1->OnClick = [this](TPersistent* s) { ScanButtonClick(s); };
+  About1->OnClick = [this](TPersistent* s) { AboutClick(s); };
+  Optimizepalette1->OnClick = [this](TPersistent* s) { OptimizeButtonClick(s); };
   Help2->OnClick = [this](TPersistent* s) { Help2Click(s); };
   Homepage1->OnClick = [this](TPersistent* s) { HomePageClick(s); };
 }
@@ -280,6 +291,12 @@ void TRozora::BuildToolBars() {
   CreateButton->OnClick = [this](TPersistent* s) { CreateButtonClick(s); };
   OpenButton->OnClick = [this](TPersistent* s) { OpenButtonClick(s); };
   SaveButton->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
+  GlobalOption->OnClick = [this](TPersistent* s) { GlobalOptionClick(s); };
+  ImportFrameButton->OnClick = [this](TPersistent* s) { Insertfromfile1Click(s); };
+  ExportFrameButton->OnClick = [this](TPersistent* s) { Export1Click(s); };
+  ScanButton->OnClick = [this](TPersistent* s) { ScanButtonClick(s); };
+  ToolButton2->OnClick = [this](TPersistent* s) { AboutClick(s); };
+  OptimizeButton->OnClick = [this](TPersistent* s) { OptimizeButtonClick(s); };
 }
 
 void TRozora::BuildBottomPanel() {
@@ -368,6 +385,8 @@ void TRozora::FormClose(TPersistent*, TCloseAction& Action) {
   CloseProject();
   Application->Dispatch([this] { SaveRecentProjects(); });
   Application->OnHint = nullptr;
+  for (TForm* tool : {static_cast<TForm*>(FrameOptionForm), static_cast<TForm*>(OptimizerForm)})
+    if (tool && Application->OwnsForm(tool)) Application->FreeForm(tool);
 }
 
 void TRozora::CloseButtonClick(TPersistent*) { Close(); }
@@ -452,6 +471,7 @@ void TRozora::CloseProject() {
   SetCaption(kBaseCaption);
   EnableProjectCommands(false);
   ProjectOpen = 0;
+  ProjectChanged();
 }
 
 void TRozora::OpenButtonClick(TPersistent*) {
@@ -498,6 +518,7 @@ void TRozora::CreateButtonClick(TPersistent*) {
   GifPreview->ShowCurrentFrame();
   SetUpPreviewCopy();
   EnableProjectCommands(true);
+  ProjectChanged();
 }
 
 void TRozora::Saveas1Click(TPersistent* Sender) {
@@ -713,6 +734,7 @@ void TRozora::OpenProjectFile(const std::string& name) {
   GifPreview->FillFrameList(true);
   if (!failure) ProjectOpen = 1;
   GifPreview->PreviewImage->Repaint();
+  ProjectChanged();
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -153,6 +154,13 @@ public:
     form.SetModalLoop(nullptr);
   }
 
+  bool ColorDialog(int& color, bool) override {
+    const QColor chosen = QColorDialog::getColor(ToQColor(color), QApplication::activeWindow());
+    if (!chosen.isValid()) return false;
+    color = FromQColor(chosen);
+    return true;
+  }
+
   bool SelectDirectory(const std::string& caption, const std::string& root,
                        std::string& directory) override {
     const QString start = root.empty()
@@ -220,3 +228,5 @@ bool TOpenDialog::Execute() {
   FileName = ApplyDefaultExt(chosen, DefaultExt);
   return true;
 }
+
+bool TColorDialog::Execute() { return Dialogs().ColorDialog(Color, FullOpen); }

@@ -13,13 +13,13 @@
 class TScriptedDialogService : public TDialogService {
 public:
   struct Shown {
-    // "MessageBox", "MessageDlg", "SelectDirectory", "FileDialog" or "Modal"
+    // "MessageBox", "MessageDlg", "SelectDirectory", "FileDialog", "ColorDialog" or "Modal"
     std::string Kind;
     // The message, the browser's caption, the file dialog's filter or the
     // modal form's caption.
     std::string Text;
     std::string Caption;
-    int Flags = 0;  // message box flags; a message dialog's type
+    int Flags = 0;  // message box flags; a message dialog's type; a colour dialog's colour
     TMsgDlgButtons Buttons;
     TFileDialogRequest Request;
   };
@@ -37,6 +37,8 @@ public:
   void ExpectSelectDirectory(std::string folder, std::optional<std::string> caption = {});
   // Expects a file dialog; an empty file name is a cancel.
   void ExpectFileDialog(std::string fileName, std::optional<TFileDialogKind> kind = {});
+  // Expects a colour dialog; answers with the colour, or a cancel when none.
+  void ExpectColorDialog(std::optional<int> color);
   // Expects the modal form with this caption and runs the script on it.
   void ExpectModal(std::string caption, TModalScript script);
 
@@ -46,6 +48,7 @@ public:
                        std::string& directory) override;
   bool FileDialog(const TFileDialogRequest& request, std::string& fileName) override;
   void ShowModal(TForm& form) override;
+  bool ColorDialog(int& color, bool fullOpen) override;
 
   // Called with a description of each mismatch; tests make it a failure.
   std::function<void(const std::string&)> OnFailure;
@@ -64,6 +67,7 @@ private:
     int Answer = 0;
     std::string Folder;
     TModalScript Script;
+    std::optional<int> Color;
   };
   // Takes the next expected dialog; none when it does not match.
   std::optional<Expected> Next(const Shown& shown);
