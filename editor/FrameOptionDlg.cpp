@@ -18,7 +18,7 @@ TFrameOptionForm::TFrameOptionForm() {
   ToolBar1 = Add<TToolBar>(Panel2);
   ToolBar1->SetAlign(alTop);
   ExitButton = MakeToolButton(*this, ToolBar1, tbsButton, "Выход", "Close|Close Gif global palette",
-                              TStandardGlyph::Close);
+                              "close");
   ExitButton->SetWidth(52);
   ExitButton->SetCursor(crHandPoint);
   ToolBar1->Arrange();
@@ -154,6 +154,7 @@ void TFrameOptionForm::PaintBoxPaletteMouseUp(TPersistent*, TMouseButton, TShift
   GifPreview->PreviewImage->Update();
   GifPreview->ShowCurrentFrame();
   ShowColorMap(ShownTable());
+  Rozora->MarkProjectModified();
   ProjectChanged();
 }
 

@@ -474,10 +474,8 @@ void TRozora::CloseProject() {
   SetCaption(kBaseCaption);
   EnableProjectCommands(false);
   ProjectOpen = 0;
-<<<<<<< HEAD
-  ProjectChanged();
-=======
   ProjectModified = false;
+  ProjectChanged();
 }
 
 void TRozora::MarkProjectModified() {
@@ -495,7 +493,6 @@ bool TRozora::ConfirmProjectReplace() {
     case mrNo: return true;
     default: return false;
   }
->>>>>>> main
 }
 
 void TRozora::OpenButtonClick(TPersistent*) {

@@ -35,9 +35,9 @@ TOptimizerForm::TOptimizerForm() {
 
   ToolBar1 = Add<TToolBar>(this);
   ToolBar1->SetAlign(alBottom);
-  ToolButton1 = MakeToolButton(*this, ToolBar1, tbsButton, "Optimize", "Optimize|");
+  ToolButton1 = MakeToolButton(*this, ToolBar1, tbsButton, "Optimize", "Optimize|", "optimize");
   Add<TToolButton>(ToolBar1)->SetStyle(tbsSeparator);
-  ToolButton2 = MakeToolButton(*this, ToolBar1, tbsButton, "Close", "Close|", TStandardGlyph::Close);
+  ToolButton2 = MakeToolButton(*this, ToolBar1, tbsButton, "Close", "Close|", "close");
   for (TToolButton* button : {ToolButton1, ToolButton2}) button->SetWidth(84);
   ToolBar1->Arrange();
   ToolBar1->SetLeft(5);
