@@ -2,9 +2,11 @@
 // move, export read back by ImageMagick, import of every picture kind,
 // scanning through SANE's test device, and the about box.
 #include <QApplication>
+#include <QKeyEvent>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 #include "editor/ExchangePlace.h"
 #include "editor/MoveFrameDlg.h"
@@ -12,7 +14,6 @@
 #include "gif/GIFSubImage.h"
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/Jpeg.h"
-#include "platform/metafile_support.h"
 #include "platform/services/Tewlin.h"
 
 namespace editortest {
@@ -28,6 +29,41 @@ std::string Output(const std::string& command) {
     pclose(pipe);
   }
   return text;
+}
+
+// Little-endian bytes of a metafile.
+struct TLittleEndian {
+  std::string bytes;
+  TLittleEndian& U16(unsigned v) {
+    bytes += char(v & 0xFF);
+    bytes += char((v >> 8) & 0xFF);
+    return *this;
+  }
+  TLittleEndian& U32(unsigned v) { return U16(v & 0xFFFF).U16(v >> 16); }
+};
+
+// A placeable metafile of 1440 x 720 units at 1440 units per inch (96 x 48
+// pixels), holding only its end record.
+std::string PlaceableWmf() {
+  TLittleEndian head;
+  head.U32(0x9AC6CDD7).U16(0).U16(0).U16(0).U16(1440).U16(720).U16(1440).U32(0);
+  unsigned sum = 0;
+  for (size_t i = 0; i < head.bytes.size(); i += 2) sum ^= Byte(head.bytes[i]) | Byte(head.bytes[i + 1]) << 8;
+  head.U16(sum);
+  head.U16(1).U16(9).U16(0x0300).U32(9 + 3).U16(0).U32(3).U16(0);
+  head.U32(3).U16(0);
+  return head.bytes;
+}
+
+// An enhanced metafile whose frame is 25.4 x 50.8 mm over a device of 1000
+// pixels in 254 mm (96 x 192 pixels), holding only its end record.
+std::string FramedEmf() {
+  TLittleEndian out;
+  out.U32(1).U32(88).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(2540).U32(5080);
+  out.U32(0x464D4520).U32(0x10000).U32(88 + 20).U32(2).U16(16).U16(0).U32(0).U32(0).U32(0);
+  out.U32(1000).U32(1000).U32(254).U32(254);
+  out.U32(14).U32(20).U32(0).U32(0).U32(20);
+  return out.bytes;
 }
 
 class FramesTest : public EditorTest {
@@ -109,6 +145,7 @@ TEST_F(FramesTest, ExchangeAndMoveReorderTheFrames) {
        }) {
     SCOPED_TRACE(std::string(c.dialog) + " " + c.first + " " + c.second);
     // Every case starts from the file's order.
+    Rozora->ProjectModified = false;  // nothing to save before opening again
     Rozora->OpenProjectFile(Five);
     GifPreview->NextFrameButton->Click();
     Answer(c.dialog, c.first, c.second);
@@ -183,11 +220,8 @@ TEST_F(FramesTest, ImportPutsEveryKindOfPictureIntoTheCurrentFrame) {
   ASSERT_EQ(std::system(("convert -size 24x16 xc:'#FF0000' '" + dir + "/red.bmp'").c_str()), 0);
   ASSERT_EQ(std::system(("convert -size 20x12 xc:'#0000FF' -quality 95 '" + dir + "/blue.jpg'").c_str()), 0);
   ASSERT_EQ(std::system(("convert -size 16x16 xc:'#00FF00' '" + dir + "/green.ico'").c_str()), 0);
-  const auto write = [&](const std::string& name, const std::vector<Byte>& bytes) {
-    WriteFile(dir + "/" + name, std::string(bytes.begin(), bytes.end()));
-  };
-  write("clip.wmf", TWmfBuilder().Placeable(0, 0, 1440, 720, 1440).Bytes());
-  write("drawing.emf", TEmfBuilder(2540, 5080).Bytes());
+  WriteFile(dir + "/clip.wmf", PlaceableWmf());
+  WriteFile(dir + "/drawing.emf", FramedEmf());
   struct Case {
     std::string file;
     Integer width, height;
@@ -266,8 +300,12 @@ protected:
   void SetUp() override {
     FramesTest::SetUp();
     if (IsSkipped()) return;
-    Config = Work() + "/sane";
-    std::filesystem::create_directory(Config);
+    // The library keeps the configuration folder it first read for the
+    // whole process: one folder serves every test.
+    Config = (std::filesystem::temp_directory_path() / ("pelisko-sane-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(Config);
+    // The test device's page: 80 x 100 mm at 50 dpi, solid black.
+    WriteFile(Config + "/test.conf", "resolution 50\ntl_x 0.0\ntl_y 0.0\nbr_x 80.0\nbr_y 100.0\n");
     UseBackends("test\n");
     Stale = (std::filesystem::path(Rozora->StartDir) / kScanFileName).string();
   }
