@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "editor/ExchangePlace.h"
+#include "editor/FrameStore.h"
 #include "editor/Main.h"
 #include "editor/MoveFrameDlg.h"
 #include "editor/Preview.h"
@@ -98,14 +99,14 @@ void TRozora::Export1Click(TPersistent*) {
 
 void TRozora::Insertfromfile1Click(TPersistent*) {
   if (!ImportDialog1->Execute()) return;
-  TGIFSubImage& frame = CurrentPictureFrame();
+  CurrentPictureFrame();
   TPicture picture;
   picture.LoadFromFile(ImportDialog1->FileName);
   TGIFImage loaded;
   loaded.Assign(picture.Graphic());
   TBitmap* first = loaded.Images->Count() > 0 ? loaded.Images->FrameAt(0)->RenderedBitmap() : nullptr;
   if (!first) throw EInvalidGraphicOperation("The picture \"" + ImportDialog1->FileName + "\" has no frame to import.");
-  frame.ReplaceBitmap(first);
+  StoreFramePicture(*ProjectImage, GifPreview->CurrentFrame, *first);
   ShowChangedProject(*ProjectImage);
 }
 
@@ -121,10 +122,10 @@ void TRozora::ScanButtonClick(TPersistent*) {
 }
 
 void TRozora::LoadScannedFrame() {
-  TGIFSubImage& frame = CurrentPictureFrame();
+  CurrentPictureFrame();
   TBitmap bitmap;
   bitmap.LoadFromFile((std::filesystem::path(StartDir) / kScanFileName).string());
-  frame.ReplaceBitmap(&bitmap);
+  StoreFramePicture(*ProjectImage, GifPreview->CurrentFrame, bitmap);
   ShowChangedProject(*ProjectImage);
 }
 

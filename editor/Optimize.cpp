@@ -1,5 +1,6 @@
 #include "editor/Optimize.h"
 
+#include "editor/FrameStore.h"
 #include "editor/Main.h"
 #include "editor/Preview.h"
 #include "editor/ProjectEvents.h"
@@ -146,7 +147,7 @@ void TOptimizerForm::ToolButton1Click(TPersistent*) {
     if (!picture) throw EInvalidGraphicOperation("The current frame has no picture to reduce");
     const std::unique_ptr<TBitmap> reduced =
         ReduceToPalette(*picture, project->ReductionMethod, project->DitherKind, project->ReductionBits, nullptr);
-    frame->ReplaceBitmap(reduced.get());
+    StoreFramePicture(*project, index, *reduced);
   }
   GifPreview->SetCopy(project);
   Rozora->SetUpPreviewCopy();

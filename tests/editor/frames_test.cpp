@@ -11,6 +11,7 @@
 #include "editor/ExchangePlace.h"
 #include "editor/MoveFrameDlg.h"
 #include "editor_support.h"
+#include "gif/GIFExtensions.h"
 #include "gif/GIFSubImage.h"
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/Jpeg.h"
@@ -260,6 +261,24 @@ TEST_F(FramesTest, ImportPutsEveryKindOfPictureIntoTheCurrentFrame) {
   for (Integer y = 0; y < 100; y += 9)
     for (Integer x = 0; x < 100; x += 9)
       ASSERT_EQ(Current().RenderedBitmap()->Canvas()->Pixels(x, y), first->Canvas()->Pixels(x, y)) << x << "," << y;
+}
+
+TEST_F(FramesTest, AnImportedPictureKeepsTheFramesTimingAndLooping) {
+  TGIFSubImage& frame = Current();  // frame 1: the looping extension and a delay
+  ASSERT_NE(frame.ControlExtension, nullptr);
+  const Integer delay = frame.ControlExtension->QueryDelay();
+  const Integer disposal = frame.ControlExtension->QueryDisposal();
+  const Integer blocks = frame.ExtensionList->GetCount();
+  Dialogs().ExpectFileDialog(kLoop);
+  Rozora->Insertfromfile1->Click();
+  TGIFSubImage& after = Current();
+  ASSERT_NE(after.ControlExtension, nullptr);
+  EXPECT_EQ(after.ControlExtension->QueryDelay(), delay);
+  EXPECT_EQ(after.ControlExtension->QueryDisposal(), disposal);
+  EXPECT_EQ(after.ExtensionList->GetCount(), blocks);
+  // Saved and read by giflib's peer: the animation still loops.
+  Rozora->SaveButton->Click();
+  EXPECT_NE(Output("gifsicle --info '" + Five + "' 2>/dev/null").find("loop forever"), std::string::npos);
 }
 
 TEST_F(FramesTest, AProjectWithoutFramesRefusesTheFrameCommandsWithAMessage) {
