@@ -62,7 +62,9 @@ TRozora::TRozora() {
   SetFormStyle(fsMDIForm);
   SetBounds(206, 130, 587, 386);
 
+  ImageList1 = Add<TImageList>(MainImageNames());
   BuildMenus();
+  ShowMenuPictures();
   BuildToolBars();
   // The status bar goes first so that it sits below the progress panel.
   StatusBar = Add<TStatusBar>(this);
@@ -211,9 +213,10 @@ void TRozora::BuildMenus() {
   Homepage1->OnClick = [this](TPersistent* s) { HomePageClick(s); };
 }
 
-TToolButton* TRozora::Button(TToolBar* bar, const std::string& glyph, const std::string& hint,
-                             TToolButtonStyle style, TStandardGlyph picture) {
-  return MakeToolButton(*this, bar, style, glyph, hint, picture);
+TToolButton* TRozora::Button(TToolBar* bar, const std::string& caption, const std::string& hint,
+                             TToolButtonStyle style, const std::string& picture) {
+  bar->SetImages(ImageList1);
+  return MakeToolButton(*this, bar, style, caption, hint, picture);
 }
 
 void TRozora::Separator(TToolBar* bar) { Add<TToolButton>(bar)->SetStyle(tbsSeparator); }
@@ -223,51 +226,51 @@ void TRozora::BuildToolBars() {
   ControlBar1->SetAlign(alTop);
 
   ToolBar1 = Add<TToolBar>(ControlBar1);
-  CreateButton = Button(ToolBar1, "N", "Create|Create new project file", tbsButton, TStandardGlyph::New);
-  OpenButton = Button(ToolBar1, "O", "Open|Open exist project file", tbsButton, TStandardGlyph::Open);
-  SaveButton = Button(ToolBar1, "S", "Save|Save current project file", tbsButton, TStandardGlyph::Save);
+  CreateButton = Button(ToolBar1, "N", "Create|Create new project file", tbsButton, "new");
+  OpenButton = Button(ToolBar1, "O", "Open|Open exist project file", tbsButton, "open");
+  SaveButton = Button(ToolBar1, "S", "Save|Save current project file", tbsButton, "save");
   Separator(ToolBar1);
-  WizardButton = Button(ToolBar1, "W", "GIF Wizard|Run GIF Wizard");
-  ImportButton = Button(ToolBar1, "I", "Import wizard|Easy import frame from file");
+  WizardButton = Button(ToolBar1, "W", "GIF Wizard|Run GIF Wizard", tbsButton, "wizard");
+  ImportButton = Button(ToolBar1, "I", "Import wizard|Easy import frame from file", tbsButton, "import");
   Separator(ToolBar1);
-  UndoButton = Button(ToolBar1, "U", "Undo|Undo the last operation", tbsButton, TStandardGlyph::Undo);
-  RedoButton = Button(ToolBar1, "R", "Redo|Redo last action", tbsButton, TStandardGlyph::Redo);
+  UndoButton = Button(ToolBar1, "U", "Undo|Undo the last operation", tbsButton, "undo");
+  RedoButton = Button(ToolBar1, "R", "Redo|Redo last action", tbsButton, "redo");
   UndoButton->SetEnabled(false);
   RedoButton->SetEnabled(false);
   Separator(ToolBar1);
-  CutButton = Button(ToolBar1, "X", "Cut|Cut selected range");
-  CopyButton = Button(ToolBar1, "C", "Copy|Copy selected range");
-  PasteButton = Button(ToolBar1, "P", "Paste|Paste selected range");
-  DeleteButton = Button(ToolBar1, "D", "Delete|Delete selected range", tbsButton, TStandardGlyph::Delete);
+  CutButton = Button(ToolBar1, "X", "Cut|Cut selected range", tbsButton, "cut");
+  CopyButton = Button(ToolBar1, "C", "Copy|Copy selected range", tbsButton, "copy");
+  PasteButton = Button(ToolBar1, "P", "Paste|Paste selected range", tbsButton, "paste");
+  DeleteButton = Button(ToolBar1, "D", "Delete|Delete selected range", tbsButton, "delete");
   Separator(ToolBar1);
-  ToolButton2 = Button(ToolBar1, "?", "About|About programm", tbsButton, TStandardGlyph::Info);
-  CloseButton = Button(ToolBar1, "E", "Exit|Exit from Tavrel Pelisko", tbsButton, TStandardGlyph::Close);
+  ToolButton2 = Button(ToolBar1, "?", "About|About programm", tbsButton, "about");
+  CloseButton = Button(ToolBar1, "E", "Exit|Exit from Tavrel Pelisko", tbsButton, "close");
 
   ToolBar4 = Add<TToolBar>(ControlBar1);
-  CursorlButton = Button(ToolBar4, "A", "No drawing|", tbsCheck);
-  SelectButton = Button(ToolBar4, "[]", "Select|Rectangular selection", tbsCheck);
-  GetColorButton = Button(ToolBar4, "K", "Color picker|Take the colour of a pixel", tbsCheck);
+  CursorlButton = Button(ToolBar4, "A", "No drawing|", tbsCheck, "cursor");
+  SelectButton = Button(ToolBar4, "[]", "Select|Rectangular selection", tbsCheck, "select");
+  GetColorButton = Button(ToolBar4, "K", "Color picker|Take the colour of a pixel", tbsCheck, "picker");
   Separator(ToolBar4);
-  PenButton = Button(ToolBar4, "/", "Pen|", tbsCheck);
-  LongPenButton = Button(ToolBar4, "~", "Continuous pen|", tbsCheck);
-  LineButton = Button(ToolBar4, "L", "Line|");
-  QuadButton = Button(ToolBar4, "Q", "Rectangle|", tbsCheck);
-  EllipseButton = Button(ToolBar4, "O", "Ellipse|", tbsCheck);
-  FillButton = Button(ToolBar4, "F", "Fill|Flood fill");
-  TextButton = Button(ToolBar4, "T", "Text|");
+  PenButton = Button(ToolBar4, "/", "Pen|", tbsCheck, "pen");
+  LongPenButton = Button(ToolBar4, "~", "Continuous pen|", tbsCheck, "continuous-pen");
+  LineButton = Button(ToolBar4, "L", "Line|", tbsButton, "line");
+  QuadButton = Button(ToolBar4, "Q", "Rectangle|", tbsCheck, "rectangle");
+  EllipseButton = Button(ToolBar4, "O", "Ellipse|", tbsCheck, "ellipse");
+  FillButton = Button(ToolBar4, "F", "Fill|Flood fill", tbsButton, "fill");
+  TextButton = Button(ToolBar4, "T", "Text|", tbsButton, "text");
   TextButton->SetVisible(false);
   ToolBar4->Arrange();
   CursorlButton->SetDown(true);
 
   ToolBar3 = Add<TToolBar>(ControlBar1);
-  GlobalOption = Button(ToolBar3, "G", "Global palette|Global palette option");
-  ExtensButton = Button(ToolBar3, "Ex", "Extensions|Show frame extensions explorer");
-  OptimizeButton = Button(ToolBar3, "Op", "Optimize|Optimize GIF compress");
+  GlobalOption = Button(ToolBar3, "G", "Global palette|Global palette option", tbsButton, "palette");
+  ExtensButton = Button(ToolBar3, "Ex", "Extensions|Show frame extensions explorer", tbsButton, "extensions");
+  OptimizeButton = Button(ToolBar3, "Op", "Optimize|Optimize GIF compress", tbsButton, "optimize");
   Separator(ToolBar3);
-  ImportFrameButton = Button(ToolBar3, "Im", "Import|Import picture from graphic file to frame");
-  ExportFrameButton = Button(ToolBar3, "Ep", "Export|Export picture from to graphic file");
+  ImportFrameButton = Button(ToolBar3, "Im", "Import|Import picture from graphic file to frame", tbsButton, "import-frame");
+  ExportFrameButton = Button(ToolBar3, "Ep", "Export|Export picture from to graphic file", tbsButton, "export-frame");
   Separator(ToolBar3);
-  ScanButton = Button(ToolBar3, "Sc", "Scan|Scan image");
+  ScanButton = Button(ToolBar3, "Sc", "Scan|Scan image", tbsButton, "scan");
 
   ToolBar1->SetBounds(12, 2, ToolBar1->Width(), ToolBar1->Height());
   ToolBar4->SetBounds(360, 2, ToolBar4->Width(), ToolBar4->Height());

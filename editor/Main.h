@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gif/GIFImage.h"
 #include "platform/ui/Clipbrd.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -34,6 +36,9 @@ public:
   TMenuItem *Window1, *Cascade1, *Tile1, *ArrangeIcons1, *Next1, *Previous1;
   TMenuItem *Help1, *Help2, *Homepage1, *About1;
 
+  // The pictures of the tool bars, the menus, the preview and the tool
+  // windows; each asks for its pictures by name (MainPictures.cpp).
+  TImageList* ImageList1;
   TControlBar* ControlBar1;
   TToolBar* ToolBar1;
   TToolButton *CreateButton, *OpenButton, *SaveButton, *WizardButton, *ImportButton, *UndoButton,
@@ -119,8 +124,11 @@ private:
   void BuildBottomPanel();
   TMenuItem* Item(TMenuItem* menu, const std::string& caption, const std::string& shortCut,
                   const std::string& hint);
-  TToolButton* Button(TToolBar* bar, const std::string& glyph, const std::string& hint,
-                      TToolButtonStyle style = tbsButton, TStandardGlyph picture = TStandardGlyph::None);
+  // A button showing the picture called picture, or its caption where
+  // the image list has no such picture.
+  TToolButton* Button(TToolBar* bar, const std::string& caption, const std::string& hint,
+                      TToolButtonStyle style, const std::string& picture);
+  void ShowMenuPictures();
   void Separator(TToolBar* bar);
   std::string Address(const char* name, const char* fallback) const;
 
@@ -128,6 +136,9 @@ private:
 };
 
 extern TRozora* Rozora;
+
+// The names of ImageList1's pictures, in index order.
+const std::vector<std::string>& MainImageNames();
 
 // The frame counter of the status bar: " Frame 3 of 12" for index 2 of 12.
 std::string FrameCounterText(Integer index, Integer count);

@@ -60,8 +60,8 @@ public:
 private:
   Integer FrameCount() const;
   void Step(bool forward);
-  TToolButton* Button(const std::string& glyph, const std::string& hint, TToolButtonStyle style = tbsButton,
-                      TStandardGlyph picture = TStandardGlyph::None);
+  TToolButton* Button(const std::string& caption, const std::string& hint, TToolButtonStyle style,
+                      const std::string& picture);
   TCheckBox* Box(TWinControl* page, const std::string& caption, Integer left, Integer top, bool checked);
 };
 

@@ -1,13 +1,19 @@
-// Starts the editor with a file as its command line, presses Run in the
-// preview, lets the animation play and saves pictures of the main window:
-//   pelisko-screenshot FILE OUT.png [MILLISECONDS [OUT2.png]]
+// Starts the editor with a file as its command line, drives its windows to a
+// scene (by default "play": Run pressed in the preview), lets it run and
+// saves pictures of the main window:
+//   pelisko-screenshot [--scene NAME] FILE OUT.png [MILLISECONDS [OUT2.png]]
 // A second picture, when asked for, is taken the same time later again.
 // Messages the editor shows are answered with their default button and
 // printed, so that the tool never waits for a user.
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QRect>
+#include <QWidget>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,6 +21,7 @@
 #include "editor/Main.h"
 #include "editor/Preview.h"
 #include "editor/Startup.h"
+#include "editor/tools/Scenes.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -37,32 +44,63 @@ public:
 };
 
 bool Save(const std::string& path) {
-  const QImage shot = QGuiApplication::primaryScreen()->grabWindow(Rozora->Widget()->winId()).toImage();
+  // The window with its frame: the title bar that a window manager draws.
+  const QRect frame = Rozora->Widget()->frameGeometry();
+  const QImage shot =
+      QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
   return !shot.isNull() && shot.save(QString::fromStdString(path));
+}
+
+void Usage(const char* program) {
+  std::fprintf(stderr, "usage: %s [--scene NAME] FILE OUT.png [MILLISECONDS [OUT2.png]]\nscenes:", program);
+  for (const auto& [name, scene] : Scenes()) std::fprintf(stderr, " %s", name.c_str());
+  std::fprintf(stderr, "\n");
 }
 
 }  // namespace
 
+std::map<std::string, TSceneFunction>& Scenes() {
+  static std::map<std::string, TSceneFunction> scenes;
+  return scenes;
+}
+
+void SceneWait(int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s FILE OUT.png [MILLISECONDS [OUT2.png]]\n", argv[0]);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string sceneName = "play";
+  if (args.size() >= 2 && args[0] == "--scene") {
+    sceneName = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  const auto scene = Scenes().find(sceneName);
+  if (args.size() < 2 || scene == Scenes().end()) {
+    Usage(argv[0]);
     return 2;
   }
-  const std::string out = argv[2];
-  const int wait = argc > 3 ? std::max(std::atoi(argv[3]), 0) : 2000;
-  const std::string second = argc > 4 ? argv[4] : "";
+  const std::string file = args[0];
+  const std::string out = args[1];
+  const int wait = args.size() > 2 ? std::max(std::atoi(args[2].c_str()), 0) : 2000;
+  const std::string second = args.size() > 3 ? args[3] : "";
   TApplication application;
   SetDialogService(std::make_unique<TBatchDialogs>());
-  application.SetCommandLine({argv[0], argv[1]});
+  application.SetCommandLine({argv[0], file});
   CreateEditorWindows(application);
   Rozora->Show();
   bool saved = true;
-  QTimer::singleShot(0, [] { GifPreview->RunGif->Click(); });
-  QTimer::singleShot(wait, [&] { saved = Save(out) && saved; });
-  QTimer::singleShot(2 * wait, [&] {
-    if (!second.empty()) saved = Save(second) && saved;
-    GifPreview->StopGif->Click();
-    Rozora->Close();
+  // The pictures are timed from the end of the scene, however long it takes.
+  QTimer::singleShot(0, [&] {
+    scene->second(file);
+    QTimer::singleShot(wait, [&] { saved = Save(out) && saved; });
+    QTimer::singleShot(2 * wait, [&] {
+      if (!second.empty()) saved = Save(second) && saved;
+      GifPreview->StopGif->Click();
+      Rozora->Close();
+    });
   });
   application.Run();
   return saved ? 0 : 1;

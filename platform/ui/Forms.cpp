@@ -16,6 +16,7 @@
 #include "platform/classes/Application.h"
 #include "platform/ui/Clipbrd.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 
 TApplication* Application = nullptr;
@@ -586,6 +587,15 @@ std::string TApplication::ParamStr(Integer index) const {
 
 void TApplication::SetTitle(const std::string& value) {
   title_ = value;
+}
+
+void TApplication::SetIcon(const std::string& pictureName) {
+  QApplication::setWindowIcon(NamedPicture(pictureName));
+}
+
+TForm* TApplication::Forms(Integer index) const {
+  if (index < 0 || index >= FormCount()) ListIndexError(index);
+  return forms_[static_cast<size_t>(index)].get();
 }
 
 TForm* TApplication::AddForm(std::unique_ptr<TForm> form) {

@@ -269,6 +269,32 @@ TEST_F(ProjectTest, OptimizeColorMapMergesTheCopysTablesAndSaveWritesThem) {
   EXPECT_EQ(back.Images->Count(), 5);
 }
 
+// Optimisers give a full table one more index; such a project is saved as
+// it was read, with no error.
+TEST_F(ProjectTest, SaveWritesPixelsBeyondTheirTableAsTheyWereRead) {
+  const std::string path = Work() + "/beyond.gif";
+  std::vector<Byte> pixels;
+  {
+    TGIFImage image;
+    auto frame = std::make_unique<TGIFSubImage>(&image);
+    frame->SetPlacement(0, 0, 5, 2);
+    for (Cardinal i = 0; i < 4; ++i) frame->LocalTable->AppendColor(TColor(0x405060 * i));
+    for (Integer i = 0; i < 10; ++i) frame->Pixels()[i] = Byte(i % 5);
+    pixels.assign(frame->Pixels(), frame->Pixels() + 10);
+    image.AppendFrame(frame.release());
+    image.SaveToFile(path);
+  }
+  StartAndShow({path});
+  Rozora->SaveButton->Click();
+  TGIFImage back;
+  back.LoadFromFile(path);
+  ASSERT_EQ(back.Images->Count(), 1);
+  TGIFSubImage& frame = *back.Images->FrameAt(0);
+  EXPECT_EQ(frame.ActiveColorTable().UsedEntries(), 4);
+  EXPECT_EQ(std::vector<Byte>(frame.Pixels(), frame.Pixels() + 10), pixels);
+  EXPECT_EQ(PeerFrameCount(path), 1) << "ImageMagick reads the written file";
+}
+
 }  // namespace
 }  // namespace editortest
 
