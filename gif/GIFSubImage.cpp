@@ -220,9 +220,19 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
     Descriptor.Width = static_cast<Word>(Image()->GetWidth());
     ReportWarning(gsWarning, gifmsg::ExceedsScreen);
   }
-  if (Descriptor.Packed & idLocalColorTable)
-    LocalTable->ReadTable(stream, 1 << ((Descriptor.Packed & idColorTableSize) + 1));
-  DecodeData(stream);
+  try {
+    if (Descriptor.Packed & idLocalColorTable)
+      LocalTable->ReadTable(stream, 1 << ((Descriptor.Packed & idColorTableSize) + 1));
+    DecodeData(stream);
+  } catch (...) {
+    // A frame that cannot be read goes without a place, so that its reset
+    // on the way out does not grow the logical screen to what it claimed.
+    Descriptor.Left = 0;
+    Descriptor.Top = 0;
+    Descriptor.Width = 0;
+    Descriptor.Height = 0;
+    throw;
+  }
   if (RenderWhileLoading) RenderedBitmap();
 }
 
