@@ -4,6 +4,7 @@
 // library's warnings, and keeps the settings and the recent-project list.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +122,16 @@ public:
   // "Optimize color map": one global table for the preview's copy.
   void Optimize1Click(TPersistent* Sender);
 
+  // AVI video (MainAvi.cpp). The conversion answers the new image; the
+  // export writes the preview's copy.
+  std::unique_ptr<TGIFImage> ConvertAviToGif(const std::string& fileName);
+  void ExportAvi(const std::string& fileName);
+  // Converts the AVI file into a GIF file beside it and answers that file's
+  // name; none when the user keeps an existing GIF file of that name.
+  std::string ConvertAviProject(const std::string& fileName);
+  // Whether a conversion or an export is running.
+  bool AviRunning() const { return aviRunning_; }
+
   // Settings, recent projects, clipboard and links
   void LoadWindowSettings();
   void SaveWindowSettings();
@@ -156,6 +167,14 @@ private:
   void ShowMenuPictures();
   void Separator(TToolBar* bar);
   std::string Address(const char* name, const char* fallback) const;
+  // Runs a conversion or an export with the arrow-and-hour-glass cursor and
+  // with the commands that would replace or close the project disabled.
+  void RunAviOperation(const std::function<void()>& operation);
+  void EnableReplacingCommands(bool on);
+  // Closes the editor when that was asked while an operation ran.
+  bool CloseIfRequested();
+  bool aviRunning_ = false;
+  bool closeAfterAvi_ = false;
 
   TClipboardViewer clipboardViewer_;
 };
