@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "editor/ExchangePlace.h"
 #include "editor/LoadingDlg.h"
 #include "editor/Main.h"
+#include "editor/MoveFrameDlg.h"
 #include "editor/NewGIF.h"
 #include "editor/OpenWizDlg.h"
 #include "editor/OptionDlg.h"
@@ -26,6 +28,8 @@ void CreateEditorWindows(TApplication& application) {
   application.CreateForm(OptionForm);
   application.CreateForm(OpenWizForm);
   application.CreateForm(SaveJPEGForm);
+  application.CreateForm(ExchangePlaceForm);
+  application.CreateForm(MoveFrameForm);
 
   splash->Hide();
   splash.reset();

@@ -24,18 +24,6 @@ class TWinControl;
 // in 8-15, blue in 16-23, or a system colour).
 using TColorValue = TColor;
 
-// Mouse events: the button that changed and the state of the modifier keys
-// and buttons, with the pointer in the control's own client coordinates.
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
-enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32 };
-struct TShiftState {
-  unsigned Bits = 0;
-  bool Contains(TShiftFlag flag) const { return (Bits & flag) != 0; }
-};
-using TMouseEvent = std::function<void(TPersistent* Sender, TMouseButton Button, TShiftState Shift, Integer X,
-                                       Integer Y)>;
-using TMouseMoveEvent = std::function<void(TPersistent* Sender, TShiftState Shift, Integer X, Integer Y)>;
-
 // ---------------------------------------------------------------------------
 // TComponent: owns the components created through Add, and frees them in the
 // reverse order of their creation.
@@ -80,6 +68,16 @@ enum TCursor { crDefault = 0, crArrow = -2, crCross = -3, crHourGlass = -11, crH
 enum TBevelCut { bvNone, bvLowered, bvRaised };
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+
+// The pointer's events: the button, the keys and buttons held, the place in
+// the control's client area.
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+using TShiftState = unsigned;
+inline constexpr TShiftState ssShift = 0x01, ssAlt = 0x02, ssCtrl = 0x04, ssLeft = 0x08, ssRight = 0x10,
+                             ssMiddle = 0x20;
+using TMouseEvent =
+    std::function<void(TPersistent* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y)>;
+using TMouseMoveEvent = std::function<void(TPersistent* Sender, TShiftState Shift, Integer X, Integer Y)>;
 
 // ---------------------------------------------------------------------------
 // TControl: a component with a widget. Left and Top are relative to the
@@ -305,6 +303,11 @@ class QColor;
 QColor ToQColor(TColorValue color);
 TColorValue FromQColor(const QColor& color);
 Qt::CursorShape QtCursorShape(TCursor cursor);
+// The button of a widget's mouse event (false for a button other than left,
+// right and middle) and the keys and buttons held during it.
+class QMouseEvent;
+bool MouseButtonOf(const QMouseEvent& event, TMouseButton& button);
+TShiftState ShiftStateOf(const QMouseEvent& event);
 // The widget that a control made on parent goes into (none without a parent).
 QWidget* ParentWidget(TWinControl* parent);
 // Runs an event handler, when set, through the application's dispatcher.

@@ -1,10 +1,10 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
-#include <QColorDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QEventLoop>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
-#include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
 
 namespace {
@@ -164,7 +163,7 @@ public:
     form.SetModalLoop(nullptr);
   }
 
-  bool ChooseColor(TColor& color) override {
+  bool ColorDialog(int& color, bool) override {
     const QColor chosen = QColorDialog::getColor(ToQColor(color), QApplication::activeWindow());
     if (!chosen.isValid()) return false;
     color = FromQColor(chosen);
@@ -264,3 +263,5 @@ bool TOpenDialog::Execute() {
   if (Application) Application->LastDialogFolder = QFileInfo(QString::fromStdString(chosen)).absolutePath().toStdString();
   return true;
 }
+
+bool TColorDialog::Execute() { return Dialogs().ColorDialog(Color, FullOpen); }

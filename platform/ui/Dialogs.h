@@ -7,8 +7,6 @@
 #include <set>
 #include <string>
 
-#include "platform/graphics/Colors.h"
-
 class TForm;
 
 // Message box buttons, icons and answers, with the system's values.
@@ -63,9 +61,9 @@ public:
   virtual bool FileDialog(const TFileDialogRequest& request, std::string& fileName, int& filterIndex) = 0;
   // Runs a modal form until its modal state ends (TForm::ShowModal).
   virtual void ShowModal(TForm& form) = 0;
-  // The colour dialog, fully expanded, starting at color; answers whether a
-  // colour was chosen, and the colour.
-  virtual bool ChooseColor(TColor& color) = 0;
+  // The colour dialog, starting on color (a colour value, red in the low
+  // byte), fully expanded when asked; answers whether a colour was chosen.
+  virtual bool ColorDialog(int& color, bool fullOpen) = 0;
 };
 
 // The service in use: the Qt dialogs unless one was installed.
@@ -113,16 +111,18 @@ public:
   TOpenPictureDialog() : TOpenDialog(TFileDialogKind::OpenPicture) {}
 };
 
+// The colour dialog: Execute answers whether the user chose a colour,
+// which Color then holds.
+class TColorDialog {
+public:
+  bool Execute();
+  int Color = 0;
+  bool FullOpen = false;
+};
+
 // The default extension rule on its own: name, or name + "." + ext when the
 // name's last part has no extension.
 std::string ApplyDefaultExt(const std::string& name, const std::string& ext);
-
-// The colour dialog of the class library.
-class TColorDialog {
-public:
-  bool Execute() { return Dialogs().ChooseColor(Color); }
-  TColor Color = clBlack;
-};
 // The extension that filter number index (from 1) of "description|patterns|..."
 // names by its first pattern ("jpg" for "*.jpg;*.jpeg"); empty for a pattern
 // with wildcards in it ("*.*") and for a filter that is not there.

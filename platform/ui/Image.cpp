@@ -2,38 +2,22 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
 #include <cstring>
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/SurfaceWidget.h"
 
 namespace {
 
 // The control's widget; it serves its control once the control is made.
-class ImageWidget : public QWidget {
+class ImageWidget : public TSurfaceWidget<TImage> {
 public:
-  using QWidget::QWidget;
-  TImage* Owner = nullptr;
+  using TSurfaceWidget::TSurfaceWidget;
 
 protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!Owner) return;
-    QPainter painter(this);
-    Owner->Paint(painter);
-  }
-  // Qt grabs the pointer for the widget while a button is down.
-  void mousePressEvent(QMouseEvent* event) override {
-    if (Owner) Owner->MouseEvent(*event);
-  }
-  void mouseMoveEvent(QMouseEvent* event) override {
-    if (Owner) Owner->MouseEvent(*event);
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (Owner) Owner->MouseEvent(*event);
-  }
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
     if (Owner) Owner->Invalidate();
@@ -142,45 +126,26 @@ void TImage::Update() {
   } while (pending_);
 }
 
-void TImage::Paint(QPainter& painter) {
-  const Integer width = surface_->Width();
-  const Integer height = surface_->Height();
+void PaintSurface(QPainter& painter, TBitmap& surface) {
+  const Integer width = surface.Width();
+  const Integer height = surface.Height();
   if (width <= 0 || height <= 0) return;
   QImage image(width, height, QImage::Format_RGB32);
   for (Integer y = 0; y < height; ++y)
-    std::memcpy(image.scanLine(y), surface_->ScanLine(y), static_cast<size_t>(width) * 4);
+    std::memcpy(image.scanLine(y), surface.ScanLine(y), static_cast<size_t>(width) * 4);
   painter.drawImage(0, 0, image);
 }
 
-void TImage::MouseEvent(QMouseEvent& event) {
-  TShiftState shift;
-  const Qt::KeyboardModifiers keys = event.modifiers();
-  if (keys & Qt::ShiftModifier) shift.Bits |= ssShift;
-  if (keys & Qt::AltModifier) shift.Bits |= ssAlt;
-  if (keys & Qt::ControlModifier) shift.Bits |= ssCtrl;
-  const Qt::MouseButtons buttons = event.buttons();
-  if (buttons & Qt::LeftButton) shift.Bits |= ssLeft;
-  if (buttons & Qt::RightButton) shift.Bits |= ssRight;
-  if (buttons & Qt::MiddleButton) shift.Bits |= ssMiddle;
-  const QPoint at = event.position().toPoint();
-  const TMouseButton button = event.button() == Qt::RightButton    ? mbRight
-                              : event.button() == Qt::MiddleButton ? mbMiddle
-                                                                   : mbLeft;
-  const bool known = event.button() == Qt::LeftButton || event.button() == Qt::RightButton ||
-                     event.button() == Qt::MiddleButton;
-  Application->Dispatch([&] {
-    switch (event.type()) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonDblClick:
-        if (OnMouseDown && known) OnMouseDown(this, button, shift, at.x(), at.y());
-        break;
-      case QEvent::MouseButtonRelease:
-        if (OnMouseUp && known) OnMouseUp(this, button, shift, at.x(), at.y());
-        break;
-      case QEvent::MouseMove:
-        if (OnMouseMove) OnMouseMove(this, shift, at.x(), at.y());
-        break;
-      default: break;
-    }
-  });
+void TImage::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  if (OnMouseDown) Application->Dispatch([&] { OnMouseDown(this, button, shift, x, y); });
 }
+
+void TImage::MouseMove(TShiftState shift, Integer x, Integer y) {
+  if (OnMouseMove) Application->Dispatch([&] { OnMouseMove(this, shift, x, y); });
+}
+
+void TImage::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  if (OnMouseUp) Application->Dispatch([&] { OnMouseUp(this, button, shift, x, y); });
+}
+
+void TImage::Paint(QPainter& painter) { PaintSurface(painter, *surface_); }

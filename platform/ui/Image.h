@@ -8,6 +8,10 @@
 
 class QPainter;
 
+// Shows a retained surface (a 32-bit layer bitmap) at the widget's top-left
+// corner: the paint event of the controls that draw outside Qt's painting.
+void PaintSurface(QPainter& painter, TBitmap& surface);
+
 // A picture control. All drawing goes to its retained surface, a layer
 // bitmap of the control's size, outside Qt's paint event; the paint event
 // only shows the surface. A change of the picture redraws the surface once
@@ -45,13 +49,17 @@ public:
   TBitmap& Surface() { return *surface_; }
   void Paint(QPainter& painter);
 
+  // Act as the user's pointer: they run the handlers through the
+  // application's dispatcher.
+  void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y);
+  void MouseMove(TShiftState shift, Integer x, Integer y);
+  void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y);
+
   // The pointer over the control. After a press the control keeps receiving
   // the pointer, also outside itself, until the button is released.
   TMouseEvent OnMouseDown;
   TMouseMoveEvent OnMouseMove;
   TMouseEvent OnMouseUp;
-  // The layer's own use: a mouse event of the widget.
-  void MouseEvent(class QMouseEvent& event);
 
 private:
   void PictureChanged();

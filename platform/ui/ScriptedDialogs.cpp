@@ -50,20 +50,27 @@ void TScriptedDialogService::ExpectFileDialog(std::string fileName, std::optiona
   queue_.push_back(std::move(expected));
 }
 
+void TScriptedDialogService::ExpectColorDialog(std::optional<int> color) {
+  Expected expected;
+  expected.Dialog.Kind = "ColorDialog";
+  expected.MatchText = false;
+  expected.Color = color;
+  queue_.push_back(std::move(expected));
+}
+
+bool TScriptedDialogService::ColorDialog(int& color, bool fullOpen) {
+  const auto expected = Next({"ColorDialog", fullOpen ? "full" : "", "", color, {}, {}});
+  if (!expected || !expected->Color) return false;
+  color = *expected->Color;
+  return true;
+}
+
 void TScriptedDialogService::ExpectModal(std::string caption, TModalScript script) {
   Expected expected;
   expected.Dialog.Kind = "Modal";
   expected.MatchText = true;
   expected.Dialog.Text = std::move(caption);
   expected.Script = std::move(script);
-  queue_.push_back(std::move(expected));
-}
-
-void TScriptedDialogService::ExpectColorDialog(std::optional<TColor> color) {
-  Expected expected;
-  expected.Dialog.Kind = "ColorDialog";
-  expected.MatchText = false;
-  expected.Color = color;
   queue_.push_back(std::move(expected));
 }
 
@@ -129,11 +136,4 @@ void TScriptedDialogService::ShowModal(TForm& form) {
     if (expected) Fail("modal form \"" + form.Caption() + "\" was left open by its script");
     form.EndModal(mrCancel);
   }
-}
-
-bool TScriptedDialogService::ChooseColor(TColor& color) {
-  const auto expected = Next({"ColorDialog", IntToHex(static_cast<Integer>(color), 6), "", 0, {}, {}});
-  if (!expected || !expected->Color) return false;
-  color = *expected->Color;
-  return true;
 }

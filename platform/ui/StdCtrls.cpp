@@ -10,8 +10,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <climits>
 
@@ -71,6 +73,47 @@ void TCheckBox::SetChecked(bool value) { static_cast<QCheckBox*>(Widget())->setC
 
 void TCheckBox::Click() {
   if (Widget()->isVisible() && Widget()->isEnabled()) static_cast<QCheckBox*>(Widget())->click();
+}
+
+// ---------------------------------------------------------------------------
+
+TRadioButton::TRadioButton(TWinControl* parent)
+    : TWinControl(parent, new QRadioButton(ParentWidget(parent))) {
+  QObject::connect(static_cast<QRadioButton*>(Widget()), &QRadioButton::toggled, [this](bool checked) {
+    if (checked) RunEvent(this, OnClick);
+  });
+}
+
+std::string TRadioButton::Caption() const {
+  return static_cast<QRadioButton*>(Widget())->text().toStdString();
+}
+void TRadioButton::SetCaption(const std::string& value) {
+  auto* button = static_cast<QRadioButton*>(Widget());
+  button->setText(QString::fromStdString(value));
+  button->adjustSize();
+}
+bool TRadioButton::Checked() const { return static_cast<QRadioButton*>(Widget())->isChecked(); }
+void TRadioButton::SetChecked(bool value) {
+  auto* button = static_cast<QRadioButton*>(Widget());
+  if (value) {
+    button->setChecked(true);
+    return;
+  }
+  // Qt keeps one button of a group checked; unchecking leaves none.
+  button->setAutoExclusive(false);
+  button->setChecked(false);
+  button->setAutoExclusive(true);
+}
+
+void TRadioButton::Click() {
+  if (Widget()->isVisible() && Widget()->isEnabled()) static_cast<QRadioButton*>(Widget())->click();
+}
+
+TGroupBox::TGroupBox(TWinControl* parent) : TWinControl(parent, new QGroupBox(ParentWidget(parent))) {}
+
+std::string TGroupBox::Caption() const { return static_cast<QGroupBox*>(Widget())->title().toStdString(); }
+void TGroupBox::SetCaption(const std::string& value) {
+  static_cast<QGroupBox*>(Widget())->setTitle(QString::fromStdString(value));
 }
 
 // ---------------------------------------------------------------------------

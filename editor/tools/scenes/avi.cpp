@@ -32,7 +32,7 @@ public:
     return true;
   }
   void ShowModal(TForm& form) override { before_->ShowModal(form); }
-  bool ChooseColor(TColor& color) override { return before_->ChooseColor(color); }
+  bool ColorDialog(int& color, bool fullOpen) override { return before_->ColorDialog(color, fullOpen); }
 
 private:
   std::string video_;
