@@ -43,6 +43,7 @@ TOpenWizForm::TOpenWizForm() {
   };
   NewBtn->OnClick = run(&TRozora::CreateButtonClick);
   OpenBtn->OnClick = run(&TRozora::OpenButtonClick);
+  WizBtn->OnClick = run(&TRozora::GIFWizard1Click);
   ImportBtn->OnClick = run(&TRozora::CreateButtonClick);
 }
 

@@ -38,6 +38,7 @@ public:
   }
   bool SelectDirectory(const std::string&, const std::string&, std::string&) override { return false; }
   bool FileDialog(const TFileDialogRequest&, std::string&) override { return false; }
+  bool FontDialog(TFont&) override { return false; }
   void ShowModal(TForm& form) override { form.EndModal(mrCancel); }
 };
 

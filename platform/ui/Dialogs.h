@@ -1,11 +1,13 @@
 // Every dialog the programs show goes through one replaceable service, so
 // that tests answer them by script: message boxes, message dialogs, file
-// dialogs, the folder browser and modal forms.
+// dialogs, the font dialog, the folder browser and modal forms.
 #pragma once
 
 #include <memory>
 #include <set>
 #include <string>
+
+#include "platform/graphics/Canvas.h"
 
 class TForm;
 
@@ -56,6 +58,9 @@ public:
                                std::string& directory) = 0;
   // A file dialog; answers whether a file was chosen, and its name.
   virtual bool FileDialog(const TFileDialogRequest& request, std::string& fileName) = 0;
+  // A font dialog that starts on font; after OK font holds the choice (its
+  // colour stays). Answers whether OK was chosen.
+  virtual bool FontDialog(TFont& font) = 0;
   // Runs a modal form until its modal state ends (TForm::ShowModal).
   virtual void ShowModal(TForm& form) = 0;
 };
@@ -103,3 +108,14 @@ public:
 // The default extension rule on its own: name, or name + "." + ext when the
 // name's last part has no extension.
 std::string ApplyDefaultExt(const std::string& name, const std::string& ext);
+
+// The font dialog of the class library: Execute starts on Font and, after
+// OK, leaves the choice in it.
+class TFontDialog {
+public:
+  bool Execute() { return Dialogs().FontDialog(font_); }
+  TFont* Font() { return &font_; }
+
+private:
+  TFont font_;
+};

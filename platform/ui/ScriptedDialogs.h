@@ -13,10 +13,10 @@
 class TScriptedDialogService : public TDialogService {
 public:
   struct Shown {
-    // "MessageBox", "MessageDlg", "SelectDirectory", "FileDialog" or "Modal"
+    // "MessageBox", "MessageDlg", "SelectDirectory", "FileDialog", "FontDialog" or "Modal"
     std::string Kind;
-    // The message, the browser's caption, the file dialog's filter or the
-    // modal form's caption.
+    // The message, the browser's caption, the file dialog's filter, the name
+    // of the font the font dialog starts on, or the modal form's caption.
     std::string Text;
     std::string Caption;
     int Flags = 0;  // message box flags; a message dialog's type
@@ -37,6 +37,10 @@ public:
   void ExpectSelectDirectory(std::string folder, std::optional<std::string> caption = {});
   // Expects a file dialog; an empty file name is a cancel.
   void ExpectFileDialog(std::string fileName, std::optional<TFileDialogKind> kind = {});
+  // Expects a font dialog; the choice acts on its font as the user would
+  // (none: Cancel).
+  using TFontChoice = std::function<void(TFont& font)>;
+  void ExpectFontDialog(TFontChoice choice);
   // Expects the modal form with this caption and runs the script on it.
   void ExpectModal(std::string caption, TModalScript script);
 
@@ -45,6 +49,7 @@ public:
   bool SelectDirectory(const std::string& caption, const std::string& root,
                        std::string& directory) override;
   bool FileDialog(const TFileDialogRequest& request, std::string& fileName) override;
+  bool FontDialog(TFont& font) override;
   void ShowModal(TForm& form) override;
 
   // Called with a description of each mismatch; tests make it a failure.
@@ -64,6 +69,7 @@ private:
     int Answer = 0;
     std::string Folder;
     TModalScript Script;
+    TFontChoice Font;
   };
   // Takes the next expected dialog; none when it does not match.
   std::optional<Expected> Next(const Shown& shown);

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <climits>
 
@@ -38,6 +39,10 @@ void TButton::SetCancel(bool value) {
   if (TForm* form = ParentForm()) form->SetCancelControl(value ? this : nullptr);
 }
 
+void TButton::SetGlyph(TStandardGlyph glyph) {
+  static_cast<QPushButton*>(Widget())->setIcon(StandardGlyphIcon(glyph));
+}
+
 void TButton::Click() {
   if (Widget()->isVisible() && Widget()->isEnabled()) static_cast<QPushButton*>(Widget())->click();
 }
@@ -63,6 +68,37 @@ void TCheckBox::SetChecked(bool value) { static_cast<QCheckBox*>(Widget())->setC
 
 void TCheckBox::Click() {
   if (Widget()->isVisible() && Widget()->isEnabled()) static_cast<QCheckBox*>(Widget())->click();
+}
+
+// ---------------------------------------------------------------------------
+
+TRadioButton::TRadioButton(TWinControl* parent)
+    : TWinControl(parent, new QRadioButton(ParentWidget(parent))) {
+  QObject::connect(static_cast<QRadioButton*>(Widget()), &QRadioButton::toggled, [this](bool on) {
+    if (on) RunEvent(this, OnClick);
+  });
+}
+
+std::string TRadioButton::Caption() const {
+  return static_cast<QRadioButton*>(Widget())->text().toStdString();
+}
+void TRadioButton::SetCaption(const std::string& value) {
+  auto* button = static_cast<QRadioButton*>(Widget());
+  button->setText(QString::fromStdString(value));
+  button->adjustSize();
+}
+bool TRadioButton::Checked() const { return static_cast<QRadioButton*>(Widget())->isChecked(); }
+void TRadioButton::SetChecked(bool value) {
+  auto* button = static_cast<QRadioButton*>(Widget());
+  // Qt keeps one button of an exclusive group checked; the class library
+  // lets code uncheck it.
+  button->setAutoExclusive(value);
+  button->setChecked(value);
+  button->setAutoExclusive(true);
+}
+
+void TRadioButton::Click() {
+  if (Widget()->isVisible() && Widget()->isEnabled()) static_cast<QRadioButton*>(Widget())->click();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,5 @@
-// The standard controls: push buttons, check boxes, combo boxes and the
-// spin edit.
+// The standard controls: push buttons, check boxes, radio buttons, combo
+// boxes and the spin edit.
 #pragma once
 
 #include <string>
@@ -18,6 +18,8 @@ public:
   void SetModalResult(int value) { modalResult_ = value; }
   void SetDefault(bool value);
   void SetCancel(bool value);
+  // A picture beside the caption (a bitmap button's glyph).
+  void SetGlyph(TStandardGlyph glyph);
   // Acts as a click of the user: a disabled or hidden button does nothing.
   void Click() override;
 
@@ -30,6 +32,19 @@ private:
 class TCheckBox : public TWinControl {
 public:
   explicit TCheckBox(TWinControl* parent);
+  std::string Caption() const;
+  void SetCaption(const std::string& value);
+  bool Checked() const;
+  void SetChecked(bool value);
+  void Click() override;
+};
+
+// A radio button. The radio buttons of one container form a group: checking
+// one unchecks the others. Setting Checked to true in code runs OnClick, as
+// a click does; unchecking runs nothing.
+class TRadioButton : public TWinControl {
+public:
+  explicit TRadioButton(TWinControl* parent);
   std::string Caption() const;
   void SetCaption(const std::string& value);
   bool Checked() const;

@@ -1,0 +1,24 @@
+// Pieces that the editor's dialogs share: check boxes, radio buttons and
+// their containers, and number fields with their labels, each made for an
+// owning form on a parent control in one call.
+#pragma once
+
+#include <string>
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/StdCtrls.h"
+
+TCheckBox* CheckBoxAt(TComponent& owner, TWinControl* parent, const std::string& caption, Integer left,
+                      Integer top, bool checked);
+TRadioButton* RadioAt(TComponent& owner, TWinControl* parent, const std::string& caption, Integer left,
+                      Integer top, bool checked);
+// A plain container that holds one group of radio buttons.
+TPanel* RadioGroupPanel(TComponent& owner, TWinControl* parent, Integer left, Integer top, Integer width,
+                        Integer height);
+// A label at (left, top + 4) and an integer edit at (editLeft, top) that
+// shows value.
+TEditN* NumberField(TComponent& owner, TWinControl* parent, TLabel*& label, const std::string& caption,
+                    Integer left, Integer top, Integer editLeft, Integer value);
+// A label at (left, top).
+TLabel* LabelAt(TComponent& owner, TWinControl* parent, const std::string& caption, Integer left,
+                Integer top);
