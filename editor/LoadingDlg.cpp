@@ -1,5 +1,7 @@
 #include "editor/LoadingDlg.h"
 
+#include "platform/ui/ImgList.h"
+
 TLoadForm* LoadForm = nullptr;
 
 TLoadForm::TLoadForm() {
@@ -10,6 +12,12 @@ TLoadForm::TLoadForm() {
   Panel1->SetAlign(alClient);
   Panel1->SetBevelOuter(bvLowered);
   Panel1->SetColor(clTeal);
+  Image1 = Add<TImage>(Panel1);
+  Image1->SetAlign(alClient);
+  Image1->SetStretch(true);
+  TBitmap* picture = Image1->Picture()->Bitmap();
+  picture->SetSize(397, 237);
+  DrawNamedPicture("splash", *picture, clTeal);
   const auto title = [this](TLabel*& white, TLabel*& purple, const std::string& text, Integer top) {
     const auto make = [&](TColorValue color, Integer offset) {
       TLabel* label = Add<TLabel>(Panel1);

@@ -62,7 +62,9 @@ TRozora::TRozora() {
   SetFormStyle(fsMDIForm);
   SetBounds(206, 130, 587, 386);
 
+  ImageList1 = Add<TImageList>(MainImageNames());
   BuildMenus();
+  ShowMenuPictures();
   BuildToolBars();
   // The status bar goes first so that it sits below the progress panel.
   StatusBar = Add<TStatusBar>(this);
@@ -219,9 +221,10 @@ void TRozora::BuildMenus() {
   Homepage1->OnClick = [this](TPersistent* s) { HomePageClick(s); };
 }
 
-TToolButton* TRozora::Button(TToolBar* bar, const std::string& glyph, const std::string& hint,
-                             TToolButtonStyle style, TStandardGlyph picture) {
-  return MakeToolButton(*this, bar, style, glyph, hint, picture);
+TToolButton* TRozora::Button(TToolBar* bar, const std::string& caption, const std::string& hint,
+                             TToolButtonStyle style, const std::string& picture) {
+  bar->SetImages(ImageList1);
+  return MakeToolButton(*this, bar, style, caption, hint, picture);
 }
 
 void TRozora::Separator(TToolBar* bar) { Add<TToolButton>(bar)->SetStyle(tbsSeparator); }
@@ -231,51 +234,51 @@ void TRozora::BuildToolBars() {
   ControlBar1->SetAlign(alTop);
 
   ToolBar1 = Add<TToolBar>(ControlBar1);
-  CreateButton = Button(ToolBar1, "N", "Create|Create new project file", tbsButton, TStandardGlyph::New);
-  OpenButton = Button(ToolBar1, "O", "Open|Open exist project file", tbsButton, TStandardGlyph::Open);
-  SaveButton = Button(ToolBar1, "S", "Save|Save current project file", tbsButton, TStandardGlyph::Save);
+  CreateButton = Button(ToolBar1, "N", "Create|Create new project file", tbsButton, "new");
+  OpenButton = Button(ToolBar1, "O", "Open|Open exist project file", tbsButton, "open");
+  SaveButton = Button(ToolBar1, "S", "Save|Save current project file", tbsButton, "save");
   Separator(ToolBar1);
-  WizardButton = Button(ToolBar1, "W", "GIF Wizard|Run GIF Wizard");
-  ImportButton = Button(ToolBar1, "I", "Import wizard|Easy import frame from file");
+  WizardButton = Button(ToolBar1, "W", "GIF Wizard|Run GIF Wizard", tbsButton, "wizard");
+  ImportButton = Button(ToolBar1, "I", "Import wizard|Easy import frame from file", tbsButton, "import");
   Separator(ToolBar1);
-  UndoButton = Button(ToolBar1, "U", "Undo|Undo the last operation", tbsButton, TStandardGlyph::Undo);
-  RedoButton = Button(ToolBar1, "R", "Redo|Redo last action", tbsButton, TStandardGlyph::Redo);
+  UndoButton = Button(ToolBar1, "U", "Undo|Undo the last operation", tbsButton, "undo");
+  RedoButton = Button(ToolBar1, "R", "Redo|Redo last action", tbsButton, "redo");
   UndoButton->SetEnabled(false);
   RedoButton->SetEnabled(false);
   Separator(ToolBar1);
-  CutButton = Button(ToolBar1, "X", "Cut|Cut selected range");
-  CopyButton = Button(ToolBar1, "C", "Copy|Copy selected range");
-  PasteButton = Button(ToolBar1, "P", "Paste|Paste selected range");
-  DeleteButton = Button(ToolBar1, "D", "Delete|Delete selected range", tbsButton, TStandardGlyph::Delete);
+  CutButton = Button(ToolBar1, "X", "Cut|Cut selected range", tbsButton, "cut");
+  CopyButton = Button(ToolBar1, "C", "Copy|Copy selected range", tbsButton, "copy");
+  PasteButton = Button(ToolBar1, "P", "Paste|Paste selected range", tbsButton, "paste");
+  DeleteButton = Button(ToolBar1, "D", "Delete|Delete selected range", tbsButton, "delete");
   Separator(ToolBar1);
-  ToolButton2 = Button(ToolBar1, "?", "About|About programm", tbsButton, TStandardGlyph::Info);
-  CloseButton = Button(ToolBar1, "E", "Exit|Exit from Tavrel Pelisko", tbsButton, TStandardGlyph::Close);
+  ToolButton2 = Button(ToolBar1, "?", "About|About programm", tbsButton, "about");
+  CloseButton = Button(ToolBar1, "E", "Exit|Exit from Tavrel Pelisko", tbsButton, "close");
 
   ToolBar4 = Add<TToolBar>(ControlBar1);
-  CursorlButton = Button(ToolBar4, "A", "No drawing|", tbsCheck);
-  SelectButton = Button(ToolBar4, "[]", "Select|Rectangular selection", tbsCheck);
-  GetColorButton = Button(ToolBar4, "K", "Color picker|Take the colour of a pixel", tbsCheck);
+  CursorlButton = Button(ToolBar4, "A", "No drawing|", tbsCheck, "cursor");
+  SelectButton = Button(ToolBar4, "[]", "Select|Rectangular selection", tbsCheck, "select");
+  GetColorButton = Button(ToolBar4, "K", "Color picker|Take the colour of a pixel", tbsCheck, "picker");
   Separator(ToolBar4);
-  PenButton = Button(ToolBar4, "/", "Pen|", tbsCheck);
-  LongPenButton = Button(ToolBar4, "~", "Continuous pen|", tbsCheck);
-  LineButton = Button(ToolBar4, "L", "Line|");
-  QuadButton = Button(ToolBar4, "Q", "Rectangle|", tbsCheck);
-  EllipseButton = Button(ToolBar4, "O", "Ellipse|", tbsCheck);
-  FillButton = Button(ToolBar4, "F", "Fill|Flood fill");
-  TextButton = Button(ToolBar4, "T", "Text|");
+  PenButton = Button(ToolBar4, "/", "Pen|", tbsCheck, "pen");
+  LongPenButton = Button(ToolBar4, "~", "Continuous pen|", tbsCheck, "continuous-pen");
+  LineButton = Button(ToolBar4, "L", "Line|", tbsButton, "line");
+  QuadButton = Button(ToolBar4, "Q", "Rectangle|", tbsCheck, "rectangle");
+  EllipseButton = Button(ToolBar4, "O", "Ellipse|", tbsCheck, "ellipse");
+  FillButton = Button(ToolBar4, "F", "Fill|Flood fill", tbsButton, "fill");
+  TextButton = Button(ToolBar4, "T", "Text|", tbsButton, "text");
   TextButton->SetVisible(false);
   ToolBar4->Arrange();
   CursorlButton->SetDown(true);
 
   ToolBar3 = Add<TToolBar>(ControlBar1);
-  GlobalOption = Button(ToolBar3, "G", "Global palette|Global palette option");
-  ExtensButton = Button(ToolBar3, "Ex", "Extensions|Show frame extensions explorer");
-  OptimizeButton = Button(ToolBar3, "Op", "Optimize|Optimize GIF compress");
+  GlobalOption = Button(ToolBar3, "G", "Global palette|Global palette option", tbsButton, "palette");
+  ExtensButton = Button(ToolBar3, "Ex", "Extensions|Show frame extensions explorer", tbsButton, "extensions");
+  OptimizeButton = Button(ToolBar3, "Op", "Optimize|Optimize GIF compress", tbsButton, "optimize");
   Separator(ToolBar3);
-  ImportFrameButton = Button(ToolBar3, "Im", "Import|Import picture from graphic file to frame");
-  ExportFrameButton = Button(ToolBar3, "Ep", "Export|Export picture from to graphic file");
+  ImportFrameButton = Button(ToolBar3, "Im", "Import|Import picture from graphic file to frame", tbsButton, "import-frame");
+  ExportFrameButton = Button(ToolBar3, "Ep", "Export|Export picture from to graphic file", tbsButton, "export-frame");
   Separator(ToolBar3);
-  ScanButton = Button(ToolBar3, "Sc", "Scan|Scan image");
+  ScanButton = Button(ToolBar3, "Sc", "Scan|Scan image", tbsButton, "scan");
 
   ToolBar1->SetBounds(12, 2, ToolBar1->Width(), ToolBar1->Height());
   ToolBar4->SetBounds(360, 2, ToolBar4->Width(), ToolBar4->Height());
@@ -337,7 +340,7 @@ void TRozora::FormShow(TPersistent*) {
   if (Application->ParamCount() >= 1) {
     // A file that cannot be opened is reported, and the first show goes on.
     const std::string name = Application->ParamStr(1);
-    Application->Dispatch([&] { OpenProjectFile(name); });
+    if (!Application->Dispatch([&] { OpenProjectFile(name); })) CloseProject();
   } else {
     CloseProject();
   }
@@ -461,6 +464,24 @@ void TRozora::CloseProject() {
   SetCaption(kBaseCaption);
   EnableProjectCommands(false);
   ProjectOpen = 0;
+  ProjectModified = false;
+}
+
+void TRozora::MarkProjectModified() {
+  if (ProjectOpen == 1) ProjectModified = true;
+}
+
+bool TRozora::ConfirmProjectReplace() {
+  if (ProjectOpen != 1 || !ProjectModified) return true;
+  switch (MessageDlg("Save changes?", mtConfirmation, {mbYes, mbNo, mbCancel})) {
+    case mrYes: {
+      bool saved = false;
+      Application->Dispatch([&] { saved = SaveProject(); });
+      return saved;
+    }
+    case mrNo: return true;
+    default: return false;
+  }
 }
 
 void TRozora::OpenButtonClick(TPersistent*) {
@@ -479,24 +500,24 @@ void TRozora::CreateButtonClick(TPersistent*) {
     Application->MessageBox("One of parameter = 0.", "Error!", MB_OK | MB_ICONINFORMATION);
     return;
   }
+  if (!ConfirmProjectReplace()) return;
   TCursorOverride wait(crHourGlass);
+  // The frames are made before the open project goes, so that a Create that
+  // fails leaves it as it was.
+  auto image = std::make_unique<TGIFImage>();
+  SetUpProjectImage(*image);
+  image->ReductionMethod = rdOctreeSystem;
+  {
+    TBitmap frame;  // a new bitmap is white
+    frame.SetSize(width, height);
+    for (Integer i = 0; i < count; ++i) image->AppendFrame(&frame);
+  }
   CloseProject();
   ProjectFileName.clear();
   EnableProjectCommands(true);
-  ProjectImage = std::make_unique<TGIFImage>();
-  SetUpProjectImage(*ProjectImage);
-  ProjectImage->ReductionMethod = rdOctreeSystem;
+  ProjectImage = std::move(image);
   SetCaption(std::string(kBaseCaption) + ": New Gif");
   StatusBar->Panels(1)->SetText("");
-  try {
-    TBitmap frame;  // a new bitmap is white
-    frame.SetSize(width, height);
-    for (Integer i = 0; i < count; ++i) ProjectImage->AppendFrame(&frame);
-  } catch (...) {
-    // A project whose frames could not all be made is not opened.
-    CloseProject();
-    throw;
-  }
   GifPreview->SetCopy(ProjectImage.get());
   GifPreview->ApplyPlayOptions();
   GifPreview->CurrentFrame = 0;
@@ -519,13 +540,18 @@ void TRozora::Saveas1Click(TPersistent* Sender) {
 
 void TRozora::Optimize1Click(TPersistent*) {
   if (ProjectOpen != 1) return;
-  if (TGIFImage* copy = GifPreview->PreviewCopy()) copy->MergeColorTables();
+  if (TGIFImage* copy = GifPreview->PreviewCopy()) {
+    copy->MergeColorTables();
+    MarkProjectModified();
+  }
 }
 
-void TRozora::SaveButtonClick(TPersistent*) {
+void TRozora::SaveButtonClick(TPersistent*) { SaveProject(); }
+
+bool TRozora::SaveProject() {
   if (ProjectFileName.empty()) {
     SaveGif->FileName.clear();
-    if (!SaveGif->Execute()) return;
+    if (!SaveGif->Execute()) return false;
     ProjectFileName = SaveGif->FileName;
   }
   TCursorOverride wait(crHourGlass);
@@ -538,7 +564,7 @@ void TRozora::SaveButtonClick(TPersistent*) {
     bitmap.SaveToFile(ProjectFileName);
   } else if (ext == ".JPG" || ext == ".JPEG") {
     // ".jpeg" is a JPEG name as much as ".jpg".
-    if (SaveJPEGForm->ShowModal() != mrOk) return;
+    if (SaveJPEGForm->ShowModal() != mrOk) return false;
     TJPEGImage jpeg;
     jpeg.SetGrayscale(SaveJPEGForm->Grayscale->Checked());
     jpeg.SetSmoothing(SaveJPEGForm->Smoothing->Checked());
@@ -552,6 +578,8 @@ void TRozora::SaveButtonClick(TPersistent*) {
   } else {
     copy->SaveToFile(ProjectFileName);
   }
+  ProjectModified = false;
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -688,19 +716,21 @@ void TRozora::SetUpPreviewCopy() {
 }
 
 void TRozora::OpenProjectFile(const std::string& name) {
-  ProjectFileName = FullPath(name);
+  if (!ConfirmProjectReplace()) return;
+  const std::string fileName = FullPath(name);
   TCursorOverride wait(crHourGlass);
+  // The file is read before anything of the open project goes: one that
+  // cannot be read leaves the project as it was.
+  TPicture picture;
+  picture.LoadFromFile(fileName);
+  ProjectFileName = fileName;
   std::exception_ptr failure;
   try {
     CloseProject();
     EnableProjectCommands(true);
     ProjectImage = std::make_unique<TGIFImage>();
     SetUpProjectImage(*ProjectImage);
-    {
-      TPicture picture;
-      picture.LoadFromFile(ProjectFileName);
-      ProjectImage->Assign(picture.Graphic());
-    }
+    ProjectImage->Assign(picture.Graphic());
     GifPreview->SetCopy(ProjectImage.get());
     SetUpPreviewCopy();
     SetCaption(std::string(kBaseCaption) + ": " + ExtractFileName(ProjectFileName));
@@ -709,8 +739,9 @@ void TRozora::OpenProjectFile(const std::string& name) {
   }
   StatusBar->Panels(1)->SetText("");
   if (failure) {
-    // Nothing of the previous project stays where Save could write it over
-    // the file that failed to open: no project is open.
+    // The picture was read but could not become the project (a warning
+    // answered with Abort, say) after the previous one had gone: nothing of
+    // that stays where Save could write it over the file, no project is open.
     GifPreview->SetCopy(nullptr);
     GifPreview->FrameImage->Picture()->Assign(nullptr);
     CloseProject();

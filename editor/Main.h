@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/effects/Transitions.h"
 #include "gif/GIFImage.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -36,6 +38,9 @@ public:
   TMenuItem *Window1, *Cascade1, *Tile1, *ArrangeIcons1, *Next1, *Previous1;
   TMenuItem *Help1, *Help2, *Homepage1, *About1;
 
+  // The pictures of the tool bars, the menus, the preview and the tool
+  // windows; each asks for its pictures by name (MainPictures.cpp).
+  TImageList* ImageList1;
   TControlBar* ControlBar1;
   TToolBar* ToolBar1;
   TToolButton *CreateButton, *OpenButton, *SaveButton, *WizardButton, *ImportButton, *UndoButton,
@@ -64,6 +69,8 @@ public:
   Byte ProjectOpen = 0;
   std::string ProjectFileName;
   std::string StartDir;
+  // The open project was changed since it was opened, created or saved.
+  bool ProjectModified = false;
 
   // Handlers and operations
   void FormShow(TPersistent* Sender);
@@ -83,6 +90,19 @@ public:
 
   // Project lifecycle
   void CloseProject();
+  // Every change of the open project comes here (a fresh copy for the
+  // preview does it): replacing the project then asks first.
+  void MarkProjectModified();
+  // Asked before anything replaces the open project (Open, Create, the
+  // wizards, AVI conversion): when it was changed since it was opened,
+  // created or saved, "Save changes?" with Yes, No and Cancel; Yes saves as
+  // the Save command does. Answers whether the caller may replace it: not
+  // after Cancel, nor when the save was cancelled or failed (its error is
+  // shown then).
+  bool ConfirmProjectReplace();
+  // The Save command; answers whether the file was written (not when a
+  // dialog on the way was cancelled).
+  bool SaveProject();
   // Every project image starts with the window's warning and progress
   // handlers and the window colour behind it.
   void SetUpProjectImage(TGIFImage& image);
@@ -133,8 +153,11 @@ private:
   void BuildBottomPanel();
   TMenuItem* Item(TMenuItem* menu, const std::string& caption, const std::string& shortCut,
                   const std::string& hint);
-  TToolButton* Button(TToolBar* bar, const std::string& glyph, const std::string& hint,
-                      TToolButtonStyle style = tbsButton, TStandardGlyph picture = TStandardGlyph::None);
+  // A button showing the picture called picture, or its caption where
+  // the image list has no such picture.
+  TToolButton* Button(TToolBar* bar, const std::string& caption, const std::string& hint,
+                      TToolButtonStyle style, const std::string& picture);
+  void ShowMenuPictures();
   void Separator(TToolBar* bar);
   std::string Address(const char* name, const char* fallback) const;
 
@@ -142,6 +165,9 @@ private:
 };
 
 extern TRozora* Rozora;
+
+// The names of ImageList1's pictures, in index order.
+const std::vector<std::string>& MainImageNames();
 
 // The frame counter of the status bar: " Frame 3 of 12" for index 2 of 12.
 std::string FrameCounterText(Integer index, Integer count);

@@ -20,22 +20,24 @@ TGifPreview::TGifPreview() {
   TabSheet1->SetCaption("Frame");
   ToolBar1 = Add<TToolBar>(TabSheet1);
   ToolBar1->SetAlign(alTop);
+  // The buttons' pictures come from the main window's image list.
+  if (Rozora) ToolBar1->SetImages(Rozora->ImageList1);
   FrameList = Add<TComboBox>(ToolBar1);
   FrameList->SetWidth(41);
   ToolBar1->Arrange();
   Add<TToolButton>(ToolBar1)->SetStyle(tbsSeparator);
-  PrevFrameButton = Button("<", "Previous frame|", tbsButton, TStandardGlyph::Previous);
-  NextFrameButton = Button(">", "Next frame|", tbsButton, TStandardGlyph::Next);
-  RunGif = Button("Run", "Run animation|", tbsCheck, TStandardGlyph::Play);
-  StopGif = Button("Stop", "Stop animation|", tbsCheck, TStandardGlyph::Stop);
+  PrevFrameButton = Button("<", "Previous frame|", tbsButton, "previous");
+  NextFrameButton = Button(">", "Next frame|", tbsButton, "next");
+  RunGif = Button("Run", "Run animation|", tbsCheck, "play");
+  StopGif = Button("Stop", "Stop animation|", tbsCheck, "stop");
   RunGif->SetGrouped(true);
   StopGif->SetGrouped(true);
   Add<TToolButton>(ToolBar1)->SetStyle(tbsSeparator);
-  AddButton = Button("+", "Add frame|Add frame to the end of project");
-  EditButton = Button("E", "Edit frame|");
-  DelButton = Button("-", "Delete frame|Delete current frame");
+  AddButton = Button("+", "Add frame|Add frame to the end of project", tbsButton, "add-frame");
+  EditButton = Button("E", "Edit frame|", tbsButton, "edit-frame");
+  DelButton = Button("-", "Delete frame|Delete current frame", tbsButton, "delete-frame");
   Add<TToolButton>(ToolBar1)->SetStyle(tbsSeparator);
-  OptionButton = Button("O", "");
+  OptionButton = Button("O", "", tbsButton, "options");
   EnableCommands(false);
   ScrollBox1 = Add<TScrollBox>(TabSheet1);
   ScrollBox1->SetAlign(alClient);
@@ -81,9 +83,9 @@ TGifPreview::~TGifPreview() {
   if (GifPreview == this) GifPreview = nullptr;
 }
 
-TToolButton* TGifPreview::Button(const std::string& glyph, const std::string& hint, TToolButtonStyle style,
-                                 TStandardGlyph picture) {
-  return MakeToolButton(*this, ToolBar1, style, glyph, hint, picture);
+TToolButton* TGifPreview::Button(const std::string& caption, const std::string& hint, TToolButtonStyle style,
+                                 const std::string& picture) {
+  return MakeToolButton(*this, ToolBar1, style, caption, hint, picture);
 }
 
 TCheckBox* TGifPreview::Box(TWinControl* page, const std::string& caption, Integer left, Integer top,
@@ -118,7 +120,10 @@ TGIFImage* TGifPreview::PreviewCopy() const {
   return dynamic_cast<TGIFImage*>(PreviewImage->Picture()->Graphic());
 }
 
-void TGifPreview::SetCopy(TGIFImage* image) { PreviewImage->Picture()->Assign(image); }
+void TGifPreview::SetCopy(TGIFImage* image) {
+  PreviewImage->Picture()->Assign(image);
+  if (image && Rozora) Rozora->MarkProjectModified();
+}
 
 Integer TGifPreview::FrameCount() const {
   return Rozora && Rozora->ProjectImage ? Rozora->ProjectImage->Images->Count() : 0;
@@ -215,6 +220,7 @@ void TGifPreview::OptionButtonClick(TPersistent*) {
   TBitmap* bitmap = frame->RenderedBitmap();
   bitmap->SetWidth(StrToInt(OptionForm->EditWidth->Text()));
   bitmap->SetHeight(StrToInt(OptionForm->EditHeight->Text()));
+  Rozora->MarkProjectModified();
   ShowCurrentFrame();
 }
 

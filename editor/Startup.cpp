@@ -16,6 +16,7 @@
 #include "editor/SaveJPEGDlg.h"
 
 void CreateEditorWindows(TApplication& application) {
+  application.SetIcon("pelisko");
   auto splash = std::make_unique<TLoadForm>();
   LoadForm = splash.get();
   splash->Show();

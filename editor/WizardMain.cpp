@@ -366,12 +366,8 @@ void TGIFWizardForm::BuildAnimation() {
       ShowError(problem);
       return EnableButtons();
     }
-    if (Rozora->ProjectOpen == 1 &&
-        Application->MessageBox("Save changes?", "Warning", MB_YESNO | MB_ICONINFORMATION) == IDYES) {
-      Rozora->SaveButtonClick(this);
-      // A save whose file dialog was cancelled keeps the project and the wizard.
-      if (Rozora->ProjectFileName.empty()) return EnableButtons();
-    }
+    // A cancelled question or save keeps the project and the wizard.
+    if (!Rozora->ConfirmProjectReplace()) return EnableButtons();
     replaced = true;
     Rozora->CloseProject();
     status.Panels(1)->SetText("Creating GIF");

@@ -21,6 +21,12 @@ void PutWord(Byte* p, Word value) {
 
 Word GetWord(const Byte* p) { return static_cast<Word>(p[0] | (p[1] << 8)); }
 
+Integer LargestIndex(const Byte* pixels, Integer count) {
+  Byte largest = 0;
+  for (Integer i = 0; i < count; ++i) largest = std::max(largest, pixels[i]);
+  return largest;
+}
+
 }  // namespace
 
 TGIFSubImage::TGIFSubImage(TGIFImage* image)
@@ -214,9 +220,19 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
     Descriptor.Width = static_cast<Word>(Image()->GetWidth());
     ReportWarning(gsWarning, gifmsg::ExceedsScreen);
   }
-  if (Descriptor.Packed & idLocalColorTable)
-    LocalTable->ReadTable(stream, 1 << ((Descriptor.Packed & idColorTableSize) + 1));
-  DecodeData(stream);
+  try {
+    if (Descriptor.Packed & idLocalColorTable)
+      LocalTable->ReadTable(stream, 1 << ((Descriptor.Packed & idColorTableSize) + 1));
+    DecodeData(stream);
+  } catch (...) {
+    // A frame that cannot be read goes without a place, so that its reset
+    // on the way out does not grow the logical screen to what it claimed.
+    Descriptor.Left = 0;
+    Descriptor.Top = 0;
+    Descriptor.Width = 0;
+    Descriptor.Height = 0;
+    throw;
+  }
   if (RenderWhileLoading) RenderedBitmap();
 }
 
@@ -249,6 +265,17 @@ void TGIFSubImage::EncodeData(TStream& stream) {
   } else {
     codeSize = Image()->BitsPerPixel();
     colorCount = 1 << codeSize;
+  }
+  // Optimisers give a full table one more index, most often the transparent
+  // one; any LZW decoder reads such indices when the code size covers them,
+  // so the code size grows to the largest index and the table stays as it
+  // is. A frame with no colour table at all still refuses them.
+  if (ActiveColorTable().UsedEntries() > 0 && PixelBuffer) {
+    const Integer largest = LargestIndex(PixelBuffer.get(), PixelBufferSize);
+    if (largest >= colorCount) {
+      codeSize = std::max(codeSize, BitsForColors(largest + 1));
+      colorCount = 1 << codeSize;
+    }
   }
   std::unique_ptr<TGIFEncoder> encoder;
   if (Image()->CodeKind == ckRunLength)

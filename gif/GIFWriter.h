@@ -69,8 +69,8 @@ public:
 
   // Writes the whole image data of one frame: pixels holds width x height
   // colour indices, rows top-down; every index must be below colorCount
-  // (GIFException "Color not in color table"). The code size is the
-  // table's bit depth, at most 8; below 2 it is written as 2.
+  // (GIFException "Color not in color table"). The code size covers
+  // every index, at most 8; below 2 it is written as 2.
   void EncodeImage(TStream& stream, Integer codeSize, Integer width, Integer height,
                    bool interlaced, const Byte* pixels, Integer colorCount);
 

@@ -4,6 +4,7 @@
 int main() {
   TApplication application;
   Application->Initialize();
+  Application->SetIcon("pelisko");
   Application->CreateForm(Form1);
   Application->Run();
   return 0;

@@ -54,10 +54,10 @@ TForm1::TForm1() {
   InstallPanel->SetBounds(0, 0, 410, 176);
   InstallPanel->SetBevelWidth(5);
 
-  BackButton = MakeButton(InstallPanel, 16, 136, 89, "Back", TStandardGlyph::Back);
+  BackButton = MakeButton(InstallPanel, 16, 136, 89, "Back", "back");
   BackButton->SetEnabled(false);
-  NextButton = MakeButton(InstallPanel, 108, 136, 89, "Next", TStandardGlyph::Forward);
-  ExitButton = MakeButton(InstallPanel, 304, 136, 89, "Exit", TStandardGlyph::Close);
+  NextButton = MakeButton(InstallPanel, 108, 136, 89, "Next", "forward");
+  ExitButton = MakeButton(InstallPanel, 304, 136, 89, "Exit", "close");
 
   Panel1 = MakePage(true);
   MakeHeading(Panel1, Label3, Label4, 142, 8, 21, "Welcame !");
@@ -75,7 +75,7 @@ TForm1::TForm1() {
   MakeHeading(Panel3, Label9, Label10, 8, 8, 21, "Select Directory");
   EditDir = Add<TEdit>(Panel3);
   EditDir->SetBounds(8, 32, 321, 25);
-  BrowseDirButton = MakeButton(Panel3, 328, 32, 33, "", TStandardGlyph::Folder);
+  BrowseDirButton = MakeButton(Panel3, 328, 32, 33, "", "folder");
   BrowseDirButton->SetHint("Browse");
 
   Panel4 = MakePage(false);
@@ -127,7 +127,7 @@ TPanel* TForm1::MakePage(bool visible) {
 }
 
 TSpeedButton* TForm1::MakeButton(TWinControl* parent, Integer left, Integer top, Integer width,
-                                 const std::string& caption, TStandardGlyph glyph) {
+                                 const std::string& caption, const std::string& glyph) {
   TSpeedButton* button = Add<TSpeedButton>(parent);
   button->SetBounds(left, top, width, 25);
   button->SetFlat(true);

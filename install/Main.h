@@ -63,7 +63,7 @@ private:
                    Integer height, const std::string& text);
   TPanel* MakePage(bool visible);
   TSpeedButton* MakeButton(TWinControl* parent, Integer left, Integer top, Integer width,
-                           const std::string& caption, TStandardGlyph glyph);
+                           const std::string& caption, const std::string& glyph);
 
   bool installDone_ = false;
 };

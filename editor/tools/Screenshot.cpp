@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QRect>
+#include <QWidget>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
@@ -43,7 +45,10 @@ public:
 };
 
 bool Save(const std::string& path) {
-  const QImage shot = QGuiApplication::primaryScreen()->grabWindow(Rozora->Widget()->winId()).toImage();
+  // The window with its frame: the title bar that a window manager draws.
+  const QRect frame = Rozora->Widget()->frameGeometry();
+  const QImage shot =
+      QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
   return !shot.isNull() && shot.save(QString::fromStdString(path));
 }
 

@@ -33,14 +33,24 @@ std::string DesktopEntryExecWord(const std::string& word) {
   return out + "\"";
 }
 
+std::string ProgramIcon(const std::string& program) {
+  if (program.empty() || ExtractFileName(program).empty()) return {};
+  const std::string icon = ChangeFileExt(program, ".svg");
+  return FileExists(icon) ? icon : std::string();
+}
+
 std::string TShellLink::Text() const {
   std::string name = ExtractFileName(path_);
   if (name.empty()) name = path_;
-  return "[Desktop Entry]\n"
-         "Type=Application\n"
-         "Name=" + DesktopEntryString(name) + "\n"
-         "Exec=" + DesktopEntryString(DesktopEntryExecWord(path_)) + "\n"
-         "Path=" + DesktopEntryString(directory_) + "\n";
+  std::string text = "[Desktop Entry]\n"
+                     "Type=Application\n"
+                     "Name=" + DesktopEntryString(name) + "\n"
+                     "Exec=" + DesktopEntryString(DesktopEntryExecWord(path_)) + "\n"
+                     "Path=" + DesktopEntryString(directory_) + "\n";
+  // A shortcut shows its program's icon: the picture installed beside it.
+  const std::string icon = ProgramIcon(path_);
+  if (!icon.empty()) text += "Icon=" + DesktopEntryString(icon) + "\n";
+  return text;
 }
 
 void TShellLink::Save(const std::string& fileName) const {

@@ -12,7 +12,8 @@ public:
   const std::string& WorkingDirectory() const { return directory_; }
 
   // The desktop entry: the program by its path as the only word of Exec,
-  // the working folder as Path, each value escaped as the format requires.
+  // the working folder as Path, the program's icon (ProgramIcon) as Icon
+  // when it has one, each value escaped as the format requires.
   std::string Text() const;
   // Creates fileName, executable, with Text; never replaces an existing
   // file. Raises EFCreateError when the file cannot be written.
@@ -23,6 +24,9 @@ private:
   std::string directory_;
 };
 
+// The icon of a program file: the picture of its name with the extension
+// ".svg" beside it; empty when there is none.
+std::string ProgramIcon(const std::string& program);
 // A string value of a desktop entry: backslash, newline, tab and carriage
 // return escaped, a leading blank as \s.
 std::string DesktopEntryString(const std::string& value);

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
 
 namespace {
 
@@ -67,16 +68,28 @@ void TToolButton::SetCaption(const std::string& value) {
   caption_ = value;
   auto* button = static_cast<QToolButton*>(Widget());
   button->setText(QString::fromStdString(value));
+  if (button->toolButtonStyle() == Qt::ToolButtonIconOnly) return;
   const int width = std::max(kButtonWidth, button->fontMetrics().horizontalAdvance(button->text()) + 8);
   button->resize(width, kButtonHeight);
   bar_->Arrange();
 }
 
-void TToolButton::SetGlyph(TStandardGlyph glyph) {
+void TToolButton::SetImageIndex(Integer value) {
+  imageIndex_ = value;
+  ShowPicture(bar_->Images() ? bar_->Images()->Icon(value) : QIcon());
+}
+
+void TToolButton::ShowPicture(const QIcon& picture) {
+  if (style_ == tbsSeparator || style_ == tbsDivider) return;
   auto* button = static_cast<QToolButton*>(Widget());
-  button->setIcon(StandardGlyphIcon(glyph));
+  button->setIcon(picture);
   button->setIconSize(QSize(16, 16));
-  button->setToolButtonStyle(glyph == TStandardGlyph::None ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+  if (picture.isNull()) {
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    SetCaption(caption_);
+    return;
+  }
+  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
   button->resize(kButtonWidth, kButtonHeight);
   bar_->Arrange();
 }
@@ -158,13 +171,20 @@ std::vector<TToolButton*> TToolBar::Group(const TToolButton* button) const {
 }
 
 TToolButton* MakeToolButton(TComponent& owner, TToolBar* bar, TToolButtonStyle style,
-                            const std::string& caption, const std::string& hint, TStandardGlyph glyph) {
+                            const std::string& caption, const std::string& hint,
+                            const std::string& picture) {
   TToolButton* button = owner.Add<TToolButton>(bar);
   button->SetStyle(style);
   button->SetCaption(caption);
-  if (glyph != TStandardGlyph::None) button->SetGlyph(glyph);
   button->SetHint(hint);
+  if (bar->Images() && !picture.empty()) button->SetImageIndex(bar->Images()->IndexOf(picture));
   return button;
+}
+
+void TToolBar::SetImages(TImageList* value) {
+  images_ = value;
+  for (Integer i = 0; i < ButtonCount(); ++i)
+    if (Buttons(i)->ImageIndex() >= 0) Buttons(i)->SetImageIndex(Buttons(i)->ImageIndex());
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "platform/ui/Controls.h"
 
+class TImageList;
 class TToolBar;
 
 enum TToolButtonStyle { tbsButton, tbsCheck, tbsSeparator, tbsDivider };
@@ -29,18 +30,24 @@ public:
   std::string Caption() const { return caption_; }
   // The text of the button's picture.
   void SetCaption(const std::string& value);
-  // A picture of the style instead of the text.
-  void SetGlyph(TStandardGlyph glyph);
+  // The button's picture in its bar's image list: the button shows the
+  // picture instead of its caption, and keeps the caption where the list
+  // has no picture at that index (or the bar no list).
+  Integer ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(Integer value);
   // Acts as a click of the user.
   void Click() override;
 
 private:
   void Clicked();
+  void ShowPicture(const class QIcon& picture);
+  friend class TToolBar;
   TToolBar* bar_;
   TToolButtonStyle style_ = tbsButton;
   bool grouped_ = false;
   bool down_ = false;
   std::string caption_;
+  Integer imageIndex_ = -1;
 };
 
 // A tool bar: its controls sit side by side, in the order they were made;
@@ -54,13 +61,21 @@ public:
   void Arrange();
   // The neighbours of a grouped check button that form its group.
   std::vector<TToolButton*> Group(const TToolButton* button) const;
+  // The list the buttons take their pictures from (not owned); setting it
+  // shows every button's picture again.
+  TImageList* Images() const { return images_; }
+  void SetImages(TImageList* value);
+
+private:
+  TImageList* images_ = nullptr;
 };
 
-// Makes a button on bar, owned by owner, with its style, its text (or the
-// style's picture) and its hint.
+// Makes a button on bar, owned by owner, with its style, its caption, its
+// hint and the picture called picture in the bar's image list (the caption
+// shows where the list has none).
 TToolButton* MakeToolButton(TComponent& owner, TToolBar* bar, TToolButtonStyle style,
                             const std::string& caption, const std::string& hint,
-                            TStandardGlyph glyph = TStandardGlyph::None);
+                            const std::string& picture = "");
 
 // ---------------------------------------------------------------------------
 // TStatusBar: panels of fixed widths from the left; the last takes the rest.

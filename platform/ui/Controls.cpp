@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "platform/ui/ImgList.h"
 #include "platform/ui/Forms.h"
 
 QColor ToQColor(TColorValue color) {
@@ -143,6 +144,11 @@ std::string GetLongHint(const std::string& hint) {
 Qt::CursorShape QtCursorShape(TCursor cursor) { return CursorShape(cursor); }
 
 // ---------------------------------------------------------------------------
+
+TComponent* TComponent::Components(Integer index) const {
+  if (index < 0 || index >= ComponentCount()) ListIndexError(index);
+  return components_[static_cast<size_t>(index)].get();
+}
 
 TComponent::~TComponent() {
   while (!components_.empty()) components_.pop_back();
@@ -398,32 +404,10 @@ void TSpeedButton::SetCaption(const std::string& value) {
 bool TSpeedButton::Flat() const { return static_cast<QToolButton*>(Widget())->autoRaise(); }
 void TSpeedButton::SetFlat(bool value) { static_cast<QToolButton*>(Widget())->setAutoRaise(value); }
 
-void TSpeedButton::SetGlyph(TStandardGlyph glyph) {
-  static_cast<QToolButton*>(Widget())->setIcon(StandardGlyphIcon(glyph));
-}
-
-QIcon StandardGlyphIcon(TStandardGlyph glyph) {
-  QStyle::StandardPixmap pixmap;
-  switch (glyph) {
-    case TStandardGlyph::Back: pixmap = QStyle::SP_ArrowBack; break;
-    case TStandardGlyph::Forward: pixmap = QStyle::SP_ArrowForward; break;
-    case TStandardGlyph::Close: pixmap = QStyle::SP_DialogCloseButton; break;
-    case TStandardGlyph::Folder: pixmap = QStyle::SP_DirOpenIcon; break;
-    case TStandardGlyph::New: pixmap = QStyle::SP_FileIcon; break;
-    case TStandardGlyph::Open: pixmap = QStyle::SP_DialogOpenButton; break;
-    case TStandardGlyph::Save: pixmap = QStyle::SP_DialogSaveButton; break;
-    case TStandardGlyph::Undo: pixmap = QStyle::SP_ArrowBack; break;
-    case TStandardGlyph::Redo: pixmap = QStyle::SP_ArrowForward; break;
-    case TStandardGlyph::Delete: pixmap = QStyle::SP_TrashIcon; break;
-    case TStandardGlyph::Info: pixmap = QStyle::SP_MessageBoxInformation; break;
-    case TStandardGlyph::Play: pixmap = QStyle::SP_MediaPlay; break;
-    case TStandardGlyph::Stop: pixmap = QStyle::SP_MediaStop; break;
-    case TStandardGlyph::Previous: pixmap = QStyle::SP_MediaSeekBackward; break;
-    case TStandardGlyph::Next: pixmap = QStyle::SP_MediaSeekForward; break;
-    case TStandardGlyph::None:
-    default: return QIcon();
-  }
-  return QApplication::style()->standardIcon(pixmap);
+void TSpeedButton::SetGlyph(const std::string& picture) {
+  auto* button = static_cast<QToolButton*>(Widget());
+  button->setIcon(NamedPicture(picture));
+  button->setIconSize(QSize(16, 16));
 }
 
 void TSpeedButton::Click() {

@@ -43,6 +43,8 @@ public:
     return raw;
   }
   Integer ComponentCount() const { return static_cast<Integer>(components_.size()); }
+  // The components in the order of their creation.
+  TComponent* Components(Integer index) const;
 
 private:
   std::vector<std::unique_ptr<TComponent>> components_;
@@ -60,9 +62,6 @@ struct TControlFont {
   bool Underline = false;
 };
 
-enum class TStandardGlyph {
-  None, Back, Forward, Close, Folder, New, Open, Save, Undo, Redo, Delete, Info, Play, Stop, Previous, Next
-};
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TCursor { crDefault = 0, crArrow = -2, crCross = -3, crHourGlass = -11, crHandPoint = -21,
                crAppStart = -19 };
@@ -235,7 +234,9 @@ public:
   void SetCaption(const std::string& value);
   bool Flat() const;
   void SetFlat(bool value);
-  void SetGlyph(TStandardGlyph glyph);
+  // The picture called picture of the programs' set (ImgList.h) beside
+  // the caption; a name without a picture shows the caption alone.
+  void SetGlyph(const std::string& picture);
   // Acts as a click of the user: a disabled or hidden button does nothing.
   void Click() override;
 };
@@ -297,8 +298,6 @@ class QColor;
 QColor ToQColor(TColorValue color);
 TColorValue FromQColor(const QColor& color);
 Qt::CursorShape QtCursorShape(TCursor cursor);
-// The style's picture for a glyph (none for TStandardGlyph::None).
-QIcon StandardGlyphIcon(TStandardGlyph glyph);
 // The widget that a control made on parent goes into (none without a parent).
 QWidget* ParentWidget(TWinControl* parent);
 // Runs an event handler, when set, through the application's dispatcher.

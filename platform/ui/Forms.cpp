@@ -12,10 +12,12 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/classes/Application.h"
 #include "platform/ui/Clipbrd.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 
 TApplication* Application = nullptr;
@@ -543,13 +545,40 @@ TCursorOverride::~TCursorOverride() { Screen->SetCursor(previous_); }
 // ---------------------------------------------------------------------------
 
 namespace {
+
 int argc = 1;
 char programName[] = "pelisko";
 char* argv[] = {programName, nullptr};
+
+class TGuardedApplication : public QApplication {
+public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    bool result = false;
+    if (Application) {
+      Application->Dispatch([&] { result = QApplication::notify(receiver, event); });
+      return result;
+    }
+    // Before the application object exists or after it has gone there is
+    // no one to show the message to.
+    try {
+      result = QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "%s\n", error.what());
+    } catch (...) {
+    }
+    return result;
+  }
+};
+
 }  // namespace
 
+std::unique_ptr<QApplication> MakeQtApplication(int& argc, char** argv) {
+  return std::make_unique<TGuardedApplication>(argc, argv);
+}
+
 TApplication::TApplication() {
-  if (!QApplication::instance()) qt_ = std::make_unique<QApplication>(argc, argv);
+  if (!QApplication::instance()) qt_ = MakeQtApplication(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   Application = this;
   // Waits deep inside drawing calls pump Qt's events and the hand-off; a
@@ -586,6 +615,15 @@ std::string TApplication::ParamStr(Integer index) const {
 
 void TApplication::SetTitle(const std::string& value) {
   title_ = value;
+}
+
+void TApplication::SetIcon(const std::string& pictureName) {
+  QApplication::setWindowIcon(NamedPicture(pictureName));
+}
+
+TForm* TApplication::Forms(Integer index) const {
+  if (index < 0 || index >= FormCount()) ListIndexError(index);
+  return forms_[static_cast<size_t>(index)].get();
 }
 
 TForm* TApplication::AddForm(std::unique_ptr<TForm> form) {

@@ -253,6 +253,8 @@ public:
   std::string ParamStr(Integer index) const;
   std::string Title() const { return title_; }
   void SetTitle(const std::string& value);
+  // The programs' picture called name becomes the icon of every window.
+  void SetIcon(const std::string& pictureName);
 
   // Creates a form owned by the application; the first becomes the main form.
   template <class F>
@@ -268,6 +270,9 @@ public:
   void FreeForm(TForm* form);
   void Release(TForm* form);
   bool OwnsForm(const TForm* form) const;
+  // The forms that the application owns, in the order they came.
+  Integer FormCount() const { return static_cast<Integer>(forms_.size()); }
+  TForm* Forms(Integer index) const;
   TForm* MainForm() const { return mainForm_; }
   // Shows the main form and runs the message loop until it closes.
   void Run();
@@ -302,3 +307,9 @@ private:
 };
 
 extern TApplication* Application;
+
+// The Qt application that the programs (and their tests) run on: an
+// exception that leaves anything Qt calls (a paint, a resize, a timer, a
+// queued or handed-over call, an event of a dialog) reaches the
+// application's default handler instead of ending the program.
+std::unique_ptr<QApplication> MakeQtApplication(int& argc, char** argv);

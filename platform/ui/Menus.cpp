@@ -5,6 +5,7 @@
 #include <QMenuBar>
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
 
 namespace {
 
@@ -56,6 +57,18 @@ void TMenuItem::SetShortCut(const std::string& value) {
   action_->setShortcutContext(Qt::WindowShortcut);
 }
 
+void TMenuItem::SetImageIndex(Integer value) {
+  imageIndex_ = value;
+  ShowPicture();
+}
+
+void TMenuItem::ShowPicture() {
+  const TMenuItem* root = this;
+  while (root->parent_) root = root->parent_;
+  action_->setIcon(root->images_ ? root->images_->Icon(imageIndex_) : QIcon());
+  for (const auto& item : items_) item->ShowPicture();
+}
+
 bool TMenuItem::Enabled() const { return action_->isEnabled(); }
 void TMenuItem::SetEnabled(bool value) { action_->setEnabled(value); }
 bool TMenuItem::Visible() const { return action_->isVisible(); }
@@ -86,6 +99,7 @@ QWidget* TMenuItem::Container() {
 
 void TMenuItem::Attach(TMenuItem* parent, Integer index) {
   parent_ = parent;
+  ShowPicture();
   QWidget* box = parent->Container();
   const QList<QAction*> actions = box->actions();
   if (index < actions.size())
@@ -129,6 +143,11 @@ void TMenuItem::Click() {
 TMainMenu::TMainMenu() : bar_(new QMenuBar), root_(std::make_unique<TMenuItem>()) {
   bar_->setNativeMenuBar(false);
   root_->SetContainer(bar_);
+}
+
+void TMainMenu::SetImages(TImageList* value) {
+  root_->images_ = value;
+  root_->ShowPicture();
 }
 
 TMainMenu::~TMainMenu() {

@@ -12,6 +12,7 @@
 
 #include "platform/ui/Controls.h"
 
+class TImageList;
 
 // ---------------------------------------------------------------------------
 // TMenuItem: an item of a menu; an item with items of its own is a submenu.
@@ -38,6 +39,10 @@ public:
   bool Visible() const;
   void SetVisible(bool value);
   bool IsLine() const { return caption_ == "-"; }
+  // The item's picture in its main menu's image list; -1 (or an index
+  // without a picture) shows none.
+  Integer ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(Integer value);
 
   Integer Count() const { return static_cast<Integer>(items_.size()); }
   TMenuItem* Items(Integer index) const;
@@ -67,10 +72,15 @@ public:
 private:
   void Attach(TMenuItem* parent, Integer index);
   QWidget* Container();
+  void ShowPicture();
+  friend class TMainMenu;
 
   std::string caption_;
   std::string hint_;
   std::string shortCut_;
+  Integer imageIndex_ = -1;
+  // Set on the menu's root item: the list the items take their pictures from.
+  TImageList* images_ = nullptr;
   TMenuItem* parent_ = nullptr;
   std::vector<std::unique_ptr<TMenuItem>> items_;
   QPointer<QAction> action_;
@@ -92,6 +102,10 @@ public:
   TMenuItem* Items(Integer index) const { return root_->Items(index); }
   TMenuItem* Add(const std::string& caption) { return root_->Add(caption); }
   TMenuItem* Root() const { return root_.get(); }
+  // The list the items take their pictures from (not owned); setting it
+  // shows every item's picture again.
+  TImageList* Images() const { return root_->images_; }
+  void SetImages(TImageList* value);
   QMenuBar* Bar() const { return bar_.data(); }
 
 private:

@@ -115,6 +115,27 @@ TEST_F(DrawClipboard, CopyingStoresTheCompositeAndTheExactStream) {
   EXPECT_EQ(SavedBytes(*pasted), SavedBytes(image));
 }
 
+// A frame that uses the index one past its table (as optimisers write it)
+// is copied as it was read.
+TEST_F(DrawClipboard, IndicesBeyondTheTableAreCopiedAsRead) {
+  const drawcheck::Bytes file = gifcheck::BeyondTableFixture();
+  TGIFImage image;
+  drawcheck::LoadImage(image, file);
+  Clipboard()->Assign(&image);
+  const std::vector<Byte> block = ClipboardBlock(GIFClipboardFormat);
+  gifcheck::Image original, copied;
+  std::string error;
+  ASSERT_TRUE(gifcheck::DecodeWithGiflib(file, original, error)) << error;
+  ASSERT_TRUE(gifcheck::DecodeWithGiflib(block, copied, error)) << error;
+  EXPECT_EQ(gifcheck::Difference(copied, original), "");
+
+  TPicture picture;
+  picture.Assign(Clipboard());
+  auto* pasted = dynamic_cast<TGIFImage*>(picture.Graphic());
+  ASSERT_NE(pasted, nullptr);
+  EXPECT_EQ(SavedBytes(*pasted), block);
+}
+
 TEST_F(DrawClipboard, AnEmptyImageStoresNothing) {
   TGIFImage image;
   Clipboard()->Assign(&image);

@@ -188,6 +188,69 @@ TEST(ImageFrame, PackedByteOnWriting) {
   }
 }
 
+// The code size is the table's bit depth, grown to cover a larger index
+// (optimisers give a full table one more, most often the transparent one);
+// only a frame without any colour table refuses an index beyond 2^code size.
+// giflib reads the code size and the pixels back.
+TEST(ImageFrame, CodeSizeCoversEveryIndex) {
+  struct Case {
+    const char* what;
+    int global, local, otherLocal;  // colour counts, 0: no table
+    int largest;                    // the largest pixel value
+    int codeSize;                   // 0: refused with "Color not in color table"
+  };
+  const Case cases[] = {
+      {"2-colour local table", 0, 2, 0, 1, 2},
+      {"16-colour local table", 0, 16, 0, 15, 4},
+      {"global table of 100, another frame's of 256", 100, 0, 256, 200, 8},
+      {"index 4 of a 4-colour local table", 0, 4, 0, 4, 3},
+      {"index 3 of a 3-colour local table", 0, 3, 0, 3, 2},
+      {"index 64 of a 64-colour local table", 0, 64, 0, 64, 7},
+      {"index 255 of a 2-colour local table", 0, 2, 0, 255, 8},
+      {"index 64 of a 64-colour global table", 64, 0, 0, 64, 7},
+      {"no table at all, index 0", 0, 0, 0, 0, 2},
+      {"no table at all, index 1", 0, 0, 0, 1, 0},
+      {"no table of its own, another frame's of 4, index 3", 0, 0, 4, 3, 2},
+      {"no table of its own, another frame's of 4, index 4", 0, 0, 4, 4, 0},
+  };
+  for (const Case& c : cases) {
+    for (TCodeKind coder : {ckLZW, ckRunLength}) {
+      SCOPED_TRACE(std::string(c.what) + (coder == ckLZW ? ", LZW" : ", run-length"));
+      TGIFImage image;
+      image.CodeKind = coder;
+      for (int i = 0; i < c.global; ++i) image.GlobalColorTable().AppendColor(TColor(i * 0x010203));
+      TGIFSubImage* frame = AddFrame(image);
+      frame->SetPlacement(0, 0, 7, 3);
+      for (int i = 0; i < c.local; ++i) frame->LocalTable->AppendColor(TColor(i * 0x030201));
+      for (Integer i = 0; i < frame->PixelBufferSize; ++i) frame->Pixels()[i] = Byte(i * 5 % (c.largest + 1));
+      frame->Pixels()[11] = Byte(c.largest);
+      const Bytes pixels(frame->Pixels(), frame->Pixels() + frame->PixelBufferSize);
+      if (c.otherLocal > 0) {
+        TGIFSubImage* other = AddFrame(image);
+        other->SetPlacement(0, 0, 1, 1);
+        for (int i = 0; i < c.otherLocal; ++i) other->LocalTable->AppendColor(TColor(i));
+      }
+      TMemoryStream out;
+      if (c.codeSize == 0) {
+        EXPECT_EQ(MessageOf<GIFException>([&] { image.SaveToStream(out); }), gifmsg::ColorNotInTable);
+        continue;
+      }
+      image.SaveToStream(out);
+      std::vector<int> sizes;
+      gifcheck::Image decoded;
+      std::string error;
+      ASSERT_TRUE(gifcheck::CodeSizesWithGiflib(out.Bytes(), sizes, error)) << error;
+      ASSERT_TRUE(gifcheck::DecodeWithGiflib(out.Bytes(), decoded, error)) << error;
+      ASSERT_FALSE(sizes.empty());
+      EXPECT_EQ(sizes[0], c.codeSize);
+      // Tables go out as they are, filled up to a power of two.
+      EXPECT_EQ(decoded.frames[0].localCount, c.local > 0 ? 1 << BitsForColors(c.local) : 0);
+      EXPECT_EQ(decoded.globalCount, c.global > 0 ? 1 << BitsForColors(c.global) : 0);
+      EXPECT_EQ(decoded.frames[0].pixels, pixels);
+    }
+  }
+}
+
 TEST(ImageFrame, ExtensionsBeforeTheTrailerMakeAnEmptyFrame) {
   TGIFImage image;
   TGIFSubImage* frame = AddFrame(image);

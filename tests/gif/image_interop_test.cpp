@@ -43,9 +43,7 @@ Bytes Save(TGIFImage& image) {
 // The round trip that every valid file must survive: we read what giflib
 // reads; giflib reads what we write, with either pixel coder; reading our
 // output again gives the same model.
-void CheckValidFile(const fs::path& path) {
-  SCOPED_TRACE(path.filename().string());
-  Bytes data = gifcheck::ReadFile(path);
+void CheckValidData(const Bytes& data) {
   gifcheck::Image reference;
   std::string error;
   ASSERT_TRUE(gifcheck::DecodeWithGiflib(data, reference, error)) << "giflib: " << error;
@@ -70,6 +68,11 @@ void CheckValidFile(const fs::path& path) {
     EXPECT_EQ(gifcheck::Difference(gifcheck::ModelOf(*again.image), model), "");
     EXPECT_EQ(again.image->Images->GetCount(), ours.image->Images->GetCount());
   }
+}
+
+void CheckValidFile(const fs::path& path) {
+  SCOPED_TRACE(path.filename().string());
+  CheckValidData(gifcheck::ReadFile(path));
 }
 
 }  // namespace
@@ -184,9 +187,9 @@ TEST(ImageInterop, GeneratedFilesMatchGiflib) {
 
 // Every damaged file ends in an exception or in warnings; none crashes,
 // hangs or reads outside its buffers (the sanitizer build runs this too).
-// What loads can be written again (unless its pixels lie beyond its colour
-// table, which the writer refuses); when giflib reads the damaged file, it
-// reads what we wrote to the same model.
+// What loads can be written again (unless a frame without any colour table
+// has pixels beyond 2^code size, which the writer refuses); when giflib
+// reads the damaged file, it reads what we wrote to the same model.
 TEST(ImageInterop, MalformedFilesFailCleanly) {
   fs::path folder = gifcheck::SharedData("malformed");
   if (folder.empty()) GTEST_SKIP() << "shared test data (testdata/malformed) is absent";
@@ -228,4 +231,60 @@ TEST(ImageInterop, MalformedFilesFailCleanly) {
     ASSERT_TRUE(gifcheck::DecodeWithGiflib(written, reread, error)) << "giflib: " << error;
     EXPECT_EQ(gifcheck::Difference(gifcheck::ModelOf(*ours.image), reread), "");
   }
+}
+
+// Optimisers give a full colour table one more index, most often for the
+// transparent colour: such files load as they are and are written with
+// their tables as they are and a code size that covers every index, the
+// one the file came with, by either coder.
+TEST(ImageInterop, IndicesBeyondTheTableAreWrittenAsRead) {
+  std::vector<std::pair<std::string, Bytes>> files = {{"hand-built", gifcheck::BeyondTableFixture()}};
+  bool peers = true;
+  for (const char* level : {"-O2", "-O3"}) {
+    Bytes recording = gifcheck::GifsicleOptimisedRecording(level);
+    peers = !recording.empty();
+    if (peers) files.emplace_back(std::string("gifsicle ") + level, std::move(recording));
+  }
+  for (const auto& [name, data] : files) {
+    SCOPED_TRACE(name);
+    gifcheck::Image original;
+    std::vector<int> originalSizes;
+    std::string error;
+    ASSERT_TRUE(gifcheck::DecodeWithGiflib(data, original, error)) << error;
+    ASSERT_TRUE(gifcheck::CodeSizesWithGiflib(data, originalSizes, error)) << error;
+    ASSERT_EQ(originalSizes.size(), original.frames.size());
+    // The frames that reach beyond their tables, and the size of each.
+    std::vector<int> tableSizes;
+    int beyond = 0;
+    for (const gifcheck::Frame& frame : original.frames) {
+      tableSizes.push_back(frame.localCount > 0 ? frame.localCount : original.globalCount);
+      const int largest = frame.pixels.empty() ? 0 : *std::max_element(frame.pixels.begin(), frame.pixels.end());
+      if (largest >= tableSizes.back()) ++beyond;
+    }
+    ASSERT_GT(beyond, 0) << "no frame reaches beyond its table";
+
+    CheckValidData(data);
+    Loaded ours;
+    Load(ours, data);
+    for (TCodeKind coder : {ckLZW, ckRunLength}) {
+      SCOPED_TRACE(coder == ckLZW ? "LZW" : "run-length");
+      ours.image->CodeKind = coder;
+      const Bytes written = Save(*ours.image);
+      gifcheck::Image reread;
+      std::vector<int> sizes;
+      ASSERT_TRUE(gifcheck::DecodeWithGiflib(written, reread, error)) << error;
+      ASSERT_TRUE(gifcheck::CodeSizesWithGiflib(written, sizes, error)) << error;
+      EXPECT_EQ(gifcheck::Difference(reread, original), "");
+      ASSERT_EQ(sizes.size(), originalSizes.size());
+      for (size_t k = 0; k < sizes.size(); ++k) {
+        const gifcheck::Frame& frame = original.frames[k];
+        const int largest = *std::max_element(frame.pixels.begin(), frame.pixels.end());
+        EXPECT_GE(sizes[k], gifcheck::CodeSizeFor(largest + 1)) << "frame " << k;
+        if (largest >= tableSizes[k]) {
+          EXPECT_EQ(sizes[k], originalSizes[k]) << "frame " << k;
+        }
+      }
+    }
+  }
+  if (!peers) GTEST_SKIP() << "ImageMagick (" << kConvert << ") or gifsicle (" << kGifsicle << ") is missing";
 }

@@ -15,6 +15,7 @@
 #include "gif/GIFColorMap.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
+#include "lzw_support.h"
 
 extern char** environ;
 
@@ -66,16 +67,22 @@ std::vector<Extension> GroupExtensions(const ExtensionBlock* blocks, int count) 
   return result;
 }
 
+// giflib's reader on the bytes; null, with giflib's reason, when giflib
+// refuses them.
+GifFileType* OpenWithGiflib(MemoryReader& reader, std::string& error) {
+  int code = 0;
+  GifFileType* gif = DGifOpen(&reader, ReadFromMemory, &code);
+  if (gif == nullptr) error = ErrorText(code);
+  return gif;
+}
+
 }  // namespace
 
 bool DecodeWithGiflib(const Bytes& data, Image& out, std::string& error) {
   MemoryReader reader{&data, 0};
   int code = 0;
-  GifFileType* gif = DGifOpen(&reader, ReadFromMemory, &code);
-  if (gif == nullptr) {
-    error = ErrorText(code);
-    return false;
-  }
+  GifFileType* gif = OpenWithGiflib(reader, error);
+  if (gif == nullptr) return false;
   bool ok = DGifSlurp(gif) == GIF_OK;
   if (!ok) {
     error = ErrorText(gif->Error);
@@ -104,6 +111,81 @@ bool DecodeWithGiflib(const Bytes& data, Image& out, std::string& error) {
   }
   DGifCloseFile(gif, &code);
   return ok;
+}
+
+bool CodeSizesWithGiflib(const Bytes& data, std::vector<int>& sizes, std::string& error) {
+  MemoryReader reader{&data, 0};
+  int code = 0;
+  GifFileType* gif = OpenWithGiflib(reader, error);
+  if (gif == nullptr) return false;
+  sizes.clear();
+  bool ok = true;
+  GifRecordType record = UNDEFINED_RECORD_TYPE;
+  while (ok && (ok = DGifGetRecordType(gif, &record) == GIF_OK) && record != TERMINATE_RECORD_TYPE) {
+    GifByteType* block = nullptr;
+    if (record == IMAGE_DESC_RECORD_TYPE) {
+      int codeSize = 0;
+      ok = DGifGetImageDesc(gif) == GIF_OK && DGifGetCode(gif, &codeSize, &block) == GIF_OK;
+      sizes.push_back(codeSize);
+      while (ok && block != nullptr) ok = DGifGetCodeNext(gif, &block) == GIF_OK;
+    } else if (record == EXTENSION_RECORD_TYPE) {
+      int label = 0;
+      ok = DGifGetExtension(gif, &label, &block) == GIF_OK;
+      while (ok && block != nullptr) ok = DGifGetExtensionNext(gif, &block) == GIF_OK;
+    }
+  }
+  if (!ok) error = ErrorText(gif->Error);
+  DGifCloseFile(gif, &code);
+  return ok;
+}
+
+int CodeSizeFor(int count) {
+  int bits = 2;
+  while ((1 << bits) < count) ++bits;
+  return bits;
+}
+
+Bytes BeyondTableFixture() {
+  Bytes file = {'G', 'I', 'F', '8', '9', 'a', 5, 0, 2, 0, 0x00, 0, 0};
+  const Bytes comment = {0x21, 0xFE, 3, 'o', 'n', 'e', 0};
+  file.insert(file.end(), comment.begin(), comment.end());
+  const Bytes pictures[2] = {{0, 1, 2, 3, 4, 4, 3, 2, 1, 0}, {4, 4, 1, 2, 0, 3, 4, 4, 0, 1}};
+  for (int k = 0; k < 2; ++k) {
+    // Delay 10, kept in place, transparent index 4.
+    const Bytes control = {0x21, 0xF9, 4, 0x05, 10, 0, 4, 0};
+    file.insert(file.end(), control.begin(), control.end());
+    // A local table of 4 colours (size code 1).
+    const Bytes descriptor = {0x2C, 0, 0, 0, 0, 5, 0, 2, 0, 0x81};
+    file.insert(file.end(), descriptor.begin(), descriptor.end());
+    for (int i = 0; i < 4; ++i) file.insert(file.end(), {Byte(60 * i + k), Byte(200 - 40 * i), Byte(90 + k)});
+    const Bytes data = lzwcheck::GiflibEncode(pictures[k], 5, 2, 3, false);
+    file.insert(file.end(), data.begin(), data.end());
+  }
+  file.push_back(0x3B);
+  return file;
+}
+
+Bytes GifsicleOptimisedRecording(const std::string& level) {
+  const char* const convert = "/usr/bin/convert";
+  const char* const gifsicle = "/usr/bin/gifsicle";
+  if (access(convert, X_OK) != 0 || access(gifsicle, X_OK) != 0) return {};
+  TempDir dir;
+  const std::string recording = (dir / "recording.gif").string();
+  const std::string optimised = (dir / "optimised.gif").string();
+  std::vector<std::string> argv = {convert, "-seed", "3", "-size", "120x80", "plasma:", "-write",
+                                   "mpr:screen", "+delete", "-seed", "9", "-size", "40x30",
+                                   "plasma:", "-write", "mpr:patch", "+delete"};
+  // The patch moves across the screen and changes its hue.
+  for (int i = 10; i < 22; ++i)
+    argv.insert(argv.end(), {"(", "mpr:screen", "(", "mpr:patch", "-modulate",
+                             "100,100," + std::to_string(7 * i), ")", "-geometry",
+                             "+" + std::to_string(3 * i - 30) + "+" + std::to_string(2 * i - 20),
+                             "-composite", ")"});
+  argv.insert(argv.end(), {"-delay", "5", "-loop", "0", "-colors", "64", recording});
+  if (Run(argv) != 0) throw std::runtime_error("ImageMagick cannot make the recording");
+  if (Run({gifsicle, "--no-warnings", level, recording, "-o", optimised}) != 0)
+    throw std::runtime_error("gifsicle cannot optimise the recording");
+  return ReadFile(optimised);
 }
 
 Extension ParseExtensionBytes(const Bytes& block) {

@@ -43,6 +43,26 @@ struct Image {
 // reason when giflib refuses the data.
 bool DecodeWithGiflib(const Bytes& data, Image& out, std::string& error);
 
+// The LZW code size of every frame's image data, in file order, as giflib
+// reads it. Answers false with giflib's reason when giflib refuses the data.
+bool CodeSizesWithGiflib(const Bytes& data, std::vector<int>& sizes, std::string& error);
+
+// The smallest code size that covers colour indices below `count`: at
+// least 2, as a GIF needs.
+int CodeSizeFor(int count);
+
+// Files whose frames use the index one past their colour table, as
+// optimisers write them (often for the transparent colour).
+// A hand-built one: two 5 x 2 frames, each with a 4-entry local table,
+// code size 3, pixels 0 to 4 and the transparent index 4, and a comment.
+Bytes BeyondTableFixture();
+// A recording of a screen made with ImageMagick (a picture with a moving
+// patch, every frame with its own 64 colours), optimised by gifsicle with
+// `level` ("-O2", "-O3"): most frames get a 64-entry local table, code size
+// 7 and the transparent index 64. Empty when ImageMagick or gifsicle is
+// missing.
+Bytes GifsicleOptimisedRecording(const std::string& level);
+
 // Splits the bytes of one written extension block ("!" label sub-blocks 0)
 // into the comparable form; a block that is not such a sequence gets the
 // label 0x100 + its label and all its bytes as one block.

@@ -98,7 +98,26 @@ void CheckKeepsWhatIsShown(const Bytes& data) {
   }
 }
 
+// Files whose frames use the index one past their colour table: the
+// hand-built one and, when the peers are there, a recording that gifsicle
+// optimised.
+std::vector<Bytes> BeyondTableFiles() {
+  std::vector<Bytes> files = {gifcheck::BeyondTableFixture()};
+  Bytes recording = gifcheck::GifsicleOptimisedRecording("-O2");
+  if (!recording.empty()) files.push_back(std::move(recording));
+  return files;
+}
+
 }  // namespace
+
+TEST(OptimizeProperty, FilesBeyondTheirTablesShowTheSameAfterwards) {
+  const std::vector<Bytes> files = BeyondTableFiles();
+  for (size_t n = 0; n < files.size(); ++n) {
+    SCOPED_TRACE(n == 0 ? "hand-built" : "gifsicle -O2");
+    CheckKeepsWhatIsShown(files[n]);
+  }
+  if (files.size() < 2) GTEST_SKIP() << "ImageMagick or gifsicle is missing";
+}
 
 TEST(OptimizeProperty, ConformanceFilesShowTheSameAfterwards) {
   const fs::path folder = gifcheck::SharedData("conformance");
@@ -125,7 +144,7 @@ TEST(OptimizeProperty, RandomAnimationsShowTheSameAfterwards) {
 // animations (without the undefined disposal methods, which the painter
 // skips or draws depending on the other frames' methods).
 TEST(OptimizeProperty, PainterShowsTheSameAfterwards) {
-  std::vector<Bytes> files;
+  std::vector<Bytes> files = BeyondTableFiles();
   const fs::path folder = gifcheck::SharedData("conformance");
   if (!folder.empty())
     for (const fs::path& file : gifcheck::GifsIn(folder)) files.push_back(gifcheck::ReadFile(file));

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "installer_support.h"
+#include "resources/Pictures.h"
 
 namespace installtest {
 namespace {
@@ -73,6 +74,18 @@ TEST_F(Installation, ExtractsMakesTheShortcutAndClosesWithoutAsking) {
   EXPECT_NE(shortcut.find("Path=" + Target() + "/\n"), std::string::npos) << shortcut;
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(fs::exists(Marker())) << "Cancel starts nothing";
+}
+
+TEST_F(Installation, TheBuiltArchiveInstallsTheEditorWithTheIconOfItsShortcut) {
+  fs::copy_file(std::string(PELISKO_BIN) + "/Pelisko.dat", Work() + "/Pelisko.dat");
+  fs::create_directories(Desktop());
+  Install(IDCANCEL);
+  EXPECT_TRUE(fs::exists(Target() + "/Pelisko"));
+  const QByteArray icon = PictureSource("pelisko");
+  ASSERT_FALSE(icon.isEmpty());
+  EXPECT_EQ(ReadFile(Target() + "/Pelisko.svg"), icon.toStdString());
+  const std::string shortcut = ReadFile(Desktop() + "/Pelisko.desktop");
+  EXPECT_NE(shortcut.find("Icon=" + Target() + "/Pelisko.svg\n"), std::string::npos) << shortcut;
 }
 
 TEST_F(Installation, OkStartsTheInstalledEditorInItsFolder) {

@@ -57,6 +57,30 @@ TEST_F(Shortcut, IsAnExecutableDesktopEntry) {
   EXPECT_TRUE(st.st_mode & S_IXUSR);
 }
 
+TEST_F(Shortcut, ShowsTheIconInstalledBesideItsProgram) {
+  std::filesystem::create_directories(Desktop());
+  const std::string folder = Root() + "/with icon";
+  std::filesystem::create_directories(folder);
+  WriteFile(folder + "/Pelisko", "#!/bin/sh\n");
+  Form().MakeShortcut(folder + "/Pelisko", Desktop() + "/Plain");
+  EXPECT_EQ(ReadFile(Desktop() + "/Plain.desktop").find("Icon="), std::string::npos) << "no icon beside it yet";
+
+  WriteFile(folder + "/Pelisko.svg", "<svg/>");
+  Form().MakeShortcut(folder + "/Pelisko", Desktop() + "/Pelisko");
+  EXPECT_EQ(ReadFile(Desktop() + "/Pelisko.desktop"),
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=Pelisko\n"
+            "Exec=\"" + folder + "/Pelisko\"\n"
+            "Path=" + folder + "/\n"
+            "Icon=" + folder + "/Pelisko.svg\n");
+  // A program named with an extension has its icon by the same name.
+  WriteFile(folder + "/Editor.exe", "");
+  WriteFile(folder + "/Editor.svg", "<svg/>");
+  EXPECT_EQ(ProgramIcon(folder + "/Editor.exe"), folder + "/Editor.svg");
+  EXPECT_EQ(ProgramIcon(folder + "/"), "");
+}
+
 TEST_F(Shortcut, EscapesEveryValueAsTheFormatRequires) {
   struct Case {
     std::string Folder;
