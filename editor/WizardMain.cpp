@@ -65,15 +65,15 @@ TGIFWizardForm::TGIFWizardForm() {
   BuildPages();
   BuildOptionPages();
 
-  const auto button = [this](TButton*& b, const std::string& caption, Integer left, TStandardGlyph glyph) {
+  const auto button = [this](TButton*& b, const std::string& caption, Integer left, const char* glyph) {
     b = Add<TButton>(Panel1);
     b->SetCaption(caption);
     b->SetGlyph(glyph);
     b->SetBounds(left, 222, 80, 25);
   };
-  button(BackButton, "Back", 216, TStandardGlyph::Back);
-  button(NextButton, "Next", 300, TStandardGlyph::Forward);
-  button(CancelButton, "Cancel", 384, TStandardGlyph::Close);
+  button(BackButton, "Back", 216, "previous");
+  button(NextButton, "Next", 300, "next");
+  button(CancelButton, "Cancel", 384, "close");
   BackButton->SetEnabled(false);
   NextButton->SetDefault(true);
   BackButton->OnClick = [this](TPersistent* s) { BackButtonClick(s); };
@@ -107,7 +107,7 @@ void TGIFWizardForm::BuildPages() {
   BackGroundEdit->SetBounds(8, 26, 228, 21);
   BackGroundEdit->SetText(DefaultWizardBackground());
   ChoseBack = Add<TSpeedButton>(Panel3);
-  ChoseBack->SetGlyph(TStandardGlyph::Folder);
+  ChoseBack->SetGlyph("open");
   ChoseBack->SetBounds(240, 25, 24, 23);
   ChoseBack->OnClick = [this](TPersistent* s) { ChoseBackClick(s); };
   UseBackParam = CheckBoxAt(*this, Panel3, "Use background params", 8, 54, true);
@@ -126,6 +126,7 @@ void TGIFWizardForm::BuildPages() {
   EditText->SetBounds(64, 4, 120, 21);
   SelectFont = Add<TSpeedButton>(Panel4);
   SelectFont->SetCaption("Select font");
+  SelectFont->SetGlyph("text");
   SelectFont->SetBounds(188, 3, 80, 23);
   SelectFont->OnClick = [this](TPersistent* s) { SelectFontClick(s); };
   Label6 = LabelAt(*this, Panel4, "Example", 188, 30);

@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
 
 // ---------------------------------------------------------------------------
 
@@ -39,8 +40,10 @@ void TButton::SetCancel(bool value) {
   if (TForm* form = ParentForm()) form->SetCancelControl(value ? this : nullptr);
 }
 
-void TButton::SetGlyph(TStandardGlyph glyph) {
-  static_cast<QPushButton*>(Widget())->setIcon(StandardGlyphIcon(glyph));
+void TButton::SetGlyph(const std::string& picture) {
+  auto* button = static_cast<QPushButton*>(Widget());
+  button->setIcon(NamedPicture(picture));
+  button->setIconSize(QSize(16, 16));
 }
 
 void TButton::Click() {

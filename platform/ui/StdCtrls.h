@@ -18,8 +18,9 @@ public:
   void SetModalResult(int value) { modalResult_ = value; }
   void SetDefault(bool value);
   void SetCancel(bool value);
-  // A picture beside the caption (a bitmap button's glyph).
-  void SetGlyph(TStandardGlyph glyph);
+  // The picture called picture of the programs' set (ImgList.h) beside the
+  // caption, as a bitmap button's glyph.
+  void SetGlyph(const std::string& picture);
   // Acts as a click of the user: a disabled or hidden button does nothing.
   void Click() override;
 
