@@ -63,6 +63,7 @@ TRect Covered(TGIFImage& image, Integer frame, TColor color) {
 // A store that records which frames it was given, and puts them into the
 // image as plain pictures.
 struct RecordingStore {
+  explicit RecordingStore(TGIFImage* image) : project(image) {}
   TGIFImage* project;
   std::vector<Integer> stored;
   TFrameStore Store() {
@@ -184,7 +185,7 @@ TEST(FallWallRun, StripsGrowByTheHeightOrWidthDividedByTheRun) {
       {fdRightToLeft, 99, 6, {TRect{}, Rect(75, 0, 99, 6), Rect(51, 0, 99, 6), Rect(27, 0, 99, 6)}},
   };
   for (const Case& c : cases) {
-    for (const auto [unfold, scale] : {std::pair{false, false}, {true, false}, {false, true}}) {
+    for (const auto& [unfold, scale] : {std::pair{false, false}, {true, false}, {false, true}}) {
       auto project = BlackToWhite(c.width, c.height, 5);
       TGIFImage copy;
       copy.Assign(project.get());
@@ -377,6 +378,35 @@ TEST(PaletteOption, FramesTakeTheLastFramesColoursByColour) {
   for (Integer i = 0; i < table.UsedEntries(); ++i) {
     const TColor c = table.GetEntry(i);
     EXPECT_TRUE(c == kBlack || c == kWhite) << std::hex << c;
+  }
+}
+
+TEST(TransparentText, DrawsOnEveryDepthWithoutABoxAndFallsBackToAPresentFace) {
+  for (const TPixelFormat format : {pf1bit, pf4bit, pf8bit, pf24bit, pf32bit}) {
+    for (const std::string name : {"MS Sans Serif", "No Such Face At All"}) {
+      TBitmap bitmap;
+      bitmap.SetPixelFormat(format);
+      bitmap.SetSize(80, 30);
+      bitmap.Canvas()->Brush()->SetColor(kWhite);
+      bitmap.Canvas()->FillRect(Rect(0, 0, 80, 30));
+      TFont font;
+      font.SetName(name);
+      font.SetHeight(-16);
+      font.SetColor(kBlack);
+      DrawTransparentText(bitmap, font, 2, 2, "Pelisko");
+      Integer black = 0, other = 0;
+      for (Integer y = 0; y < 30; ++y)
+        for (Integer x = 0; x < 80; ++x) {
+          const TColor c = bitmap.Canvas()->Pixels(x, y);
+          black += c == kBlack;
+          other += c != kBlack && c != kWhite;
+        }
+      EXPECT_GT(black, 30) << name << " at format " << int(format);
+      EXPECT_EQ(other, 0) << "aliased: only the text's and the picture's colours";
+      EXPECT_EQ(bitmap.Canvas()->Pixels(0, 0), kWhite) << "no box behind the text";
+      EXPECT_EQ(bitmap.Canvas()->Pixels(79, 29), kWhite);
+      EXPECT_EQ(bitmap.Canvas()->Brush()->Style(), bsSolid);
+    }
   }
 }
 

@@ -3,6 +3,9 @@
 // the project and give the preview a fresh copy.
 #include "editor_support.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include "editor/FallWallDlg.h"
 #include "editor/LinesDlg.h"
 #include "editor/MoveApart.h"
@@ -159,6 +162,32 @@ TEST_F(EffectsTest, RainReportsEachFrameAndEndsReady) {
     for (Integer x = 0; x < 20; ++x) white += ProjectPixel(0, x, y) == TColor(0xFFFFFF);
   EXPECT_GT(white, 0);
   EXPECT_LE(white, 101) << "at most half + 1 pixels on the first frame";
+}
+
+TEST_F(EffectsTest, AThreadedPainterPlayingTheCopyIsHaltedBeforeTheFramesChange) {
+  StartAndShow();
+  OpenProject(6);
+  GifPreview->SpeedEdit->SetValue(1000);
+  GifPreview->CBThreaded->SetChecked(true);
+  bool done = false;
+  QTimer::singleShot(300, [&] {
+    TGIFImage* playing = GifPreview->PreviewCopy();
+    EXPECT_GT(playing->Painters.LockList().Count(), 0) << "the copy plays on a thread of its own";
+    playing->Painters.UnlockList();
+    Answer("Fall wall", *FallWallForm, "1", "6");
+    Rozora->Fallwall1->Click();
+    done = true;
+  });
+  GifPreview->RunGif->Click();
+  QElapsedTimer clock;
+  clock.start();
+  while (!done && clock.elapsed() < 5000) Application->ProcessMessages();
+  ASSERT_TRUE(done);
+  GifPreview->StopGif->Click();
+  // H 10, count 6: s = 2; frame 4 gets 8 rows of the white frame.
+  EXPECT_EQ(ProjectPixel(4, 0, 7), TColor(0xFFFFFF));
+  EXPECT_EQ(ProjectPixel(4, 0, 8), TColor(0));
+  EXPECT_EQ(ProjectPixel(0, 0, 0), TColor(0));
 }
 
 }  // namespace
