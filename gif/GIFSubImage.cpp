@@ -188,6 +188,26 @@ void TGIFSubImage::SaveToStream(TStream& stream) {
   ExtensionList->SaveToStream(stream);
   if (IsEmptyFrame()) return;
   RepackDescriptor();
+  WriteDescriptorAndTable(stream);
+  EncodeData(stream);
+}
+
+void TGIFSubImage::CodeImageData(TStream& coded) {
+  if (IsEmptyFrame()) return;
+  RepackDescriptor();
+  EncodeData(coded);
+}
+
+void TGIFSubImage::SaveCodedToStream(TStream& stream, const std::vector<Byte>& coded,
+                                     const std::exception_ptr& failure) {
+  ExtensionList->SaveToStream(stream);
+  if (IsEmptyFrame()) return;
+  WriteDescriptorAndTable(stream);
+  if (!coded.empty()) stream.WriteBuffer(coded.data(), Integer(coded.size()));
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TGIFSubImage::WriteDescriptorAndTable(TStream& stream) {
   Byte bytes[10];
   bytes[0] = Descriptor.Separator;
   PutWord(bytes + 1, Descriptor.Left);
@@ -197,7 +217,6 @@ void TGIFSubImage::SaveToStream(TStream& stream) {
   bytes[9] = Descriptor.Packed;
   stream.WriteBuffer(bytes, sizeof bytes);
   LocalTable->WriteTable(stream);
-  EncodeData(stream);
 }
 
 void TGIFSubImage::LoadFromStream(TStream& stream) {
