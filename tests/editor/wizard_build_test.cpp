@@ -195,7 +195,9 @@ TEST(WizardBuild, FallWallBringsInTheKeyFrameInOneOrTwoPasses) {
       for (Integer y = 100 - strip; y < 100; ++y)
         EXPECT_EQ(build.Picture(d).Canvas()->Pixels(0, y), y - (100 - strip) >= 50 ? kBlack : kWhite)
             << "frame " << d << " row " << y;
-      if (strip) EXPECT_EQ(build.Picture(d).Canvas()->Pixels(0, 99 - strip), 99 - strip >= 50 ? kBlack : kWhite);
+      if (strip) {
+        EXPECT_EQ(build.Picture(d).Canvas()->Pixels(0, 99 - strip), 99 - strip >= 50 ? kBlack : kWhite);
+      }
     }
   }
 }

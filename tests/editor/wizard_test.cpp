@@ -9,6 +9,7 @@
 
 #include "editor/PrevWizDlj.h"
 #include "editor/WizardMain.h"
+#include "gif/GIFExtensions.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace editortest {
@@ -163,6 +164,8 @@ TEST_F(WizardTest, TheSampleShowsTheBackgroundCutToTheFieldsAndTheText) {
 TEST_F(WizardTest, TheFontDialogStartsOnTheTextFontAndSetsIt) {
   StartAndShow();
   RunWizard([&](TGIFWizardForm& w) {
+    w.BackGroundEdit->SetText("");
+    w.NextButton->Click();  // the text's page
     Dialogs().ExpectFontDialog([](TFont& font) {
       EXPECT_EQ(font.Name(), "MS Sans Serif");
       EXPECT_EQ(font.Height(), -11);
@@ -198,7 +201,7 @@ TEST_F(WizardTest, NoneBuildsTheAnimationAtOnceAndReplacesTheProject) {
   EXPECT_EQ(Rozora->ProjectImage->Images->FrameAt(9)->ControlExtension->QueryDelay(), 10);
   EXPECT_EQ(Rozora->ProjectImage->ReductionMethod, rdOctreeSystem);
   EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko: New Gif");
-  EXPECT_EQ(Rozora->StatusBar->Panels(1)->Text(), "Ready");
+  EXPECT_EQ(Rozora->StatusBar->Panels(1)->Text(), FrameCounterText(0, 10)) << "the preview shows frame 1";
   EXPECT_EQ(Screen->Cursor(), crDefault);
   EXPECT_TRUE(Rozora->ProjectFileName.empty());
   ASSERT_NE(GifPreview->PreviewCopy(), nullptr);
