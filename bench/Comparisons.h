@@ -16,5 +16,7 @@ void RegisterReduce();
 void RegisterStreamline();
 // Peak memory of reading the photo-like animation against its pixel bytes.
 void RegisterLoadMemory();
+// The Create command's frames against giflib putting the same frames out.
+void RegisterCreate();
 
 }  // namespace bench

@@ -9,5 +9,6 @@ int main(int argc, char** argv) {
   bench::RegisterReduce();
   bench::RegisterStreamline();
   bench::RegisterLoadMemory();
+  bench::RegisterCreate();
   return bench::RunAll(argc, argv);
 }

@@ -103,6 +103,13 @@ public:
   // The Save command; answers whether the file was written (not when a
   // dialog on the way was cancelled).
   bool SaveProject();
+  // Writes the project to name in the format its extension selects; name
+  // becomes the project's (and, with caption, the caption's) unless the
+  // JPEG options are cancelled. Answers whether the file was written.
+  bool SaveProjectAs(const std::string& name, bool caption);
+  // A file dialog opens in the folder of the project's file; without one,
+  // where the last file was chosen, else in the home folder.
+  void PrepareFileDialog(TOpenDialog& dialog) const;
   // Every project image starts with the window's warning and progress
   // handlers and the window colour behind it.
   void SetUpProjectImage(TGIFImage& image);
@@ -138,8 +145,11 @@ public:
   void Label6Click(TPersistent* Sender);
   void ShellOpen(const std::string& address);
 
-  // The file of the recent-project list and the addresses behind the links.
+  // The file of the recent-project list, beside the settings, and where an
+  // earlier editor kept it: the start folder.
   std::string RecentFileName() const;
+  std::string EarlierRecentFileName() const;
+  // The addresses behind the links.
   std::string HomePageAddress() const;
   std::string HelpPageAddress() const;
   std::string ContactAddress() const;

@@ -1,6 +1,7 @@
 // The main window's Effect menu: a run of frames becomes a transition from
 // its first frame to its last through one of the four effect dialogs.
 #include "editor/FallWallDlg.h"
+#include "editor/FrameStore.h"
 #include "editor/LinesDlg.h"
 #include "editor/Main.h"
 #include "editor/MoveApart.h"
@@ -42,8 +43,9 @@ void TRozora::RunEffect(TCursor cursor,
   TGIFImage* copy = GifPreview->PreviewCopy();
   if (!copy || !ProjectImage) return;
   TCursorOverride wait(cursor);
+  // Rewritten frames keep their timing, disposal, comments and looping.
   const TFrameStore store = [this](Integer index, TBitmap& picture) {
-    ProjectImage->Images->FrameAt(index)->ReplaceBitmap(&picture);
+    StoreFramePicture(*ProjectImage, index, picture);
   };
   struct Finish {
     TRozora& window;

@@ -2,6 +2,7 @@
 
 #include "editor/DialogParts.h"
 #include "editor/FallWallDlg.h"
+#include "editor/FrameStore.h"
 #include "editor/Main.h"
 #include "editor/PrevWizDlj.h"
 #include "editor/Preview.h"
@@ -385,7 +386,7 @@ void TGIFWizardForm::BuildAnimation() {
       return *GifPreview->PreviewCopy();
     };
     const TFrameStore store = [&](Integer index, TBitmap& picture) {
-      project.Images->FrameAt(index)->ReplaceBitmap(&picture);
+      StoreFramePicture(project, index, picture);
     };
     Rozora->ProjectOpen = 1;
     BuildWizardAnimation(project, request, freshCopy, store);

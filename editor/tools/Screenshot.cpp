@@ -40,7 +40,7 @@ public:
     return buttons.count(mbIgnore) ? mrIgnore : mrCancel;
   }
   bool SelectDirectory(const std::string&, const std::string&, std::string&) override { return false; }
-  bool FileDialog(const TFileDialogRequest&, std::string&) override { return false; }
+  bool FileDialog(const TFileDialogRequest&, std::string&, int&) override { return false; }
   bool FontDialog(TFont&) override { return false; }
   void ShowModal(TForm& form) override {
     if (auto script = std::exchange(ModalScript, {})) {

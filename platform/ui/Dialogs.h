@@ -43,6 +43,8 @@ struct TFileDialogRequest {
   std::string InitialDir;
   std::string FileName;
   std::string DefaultExt;
+  // The filter shown first, counted from 1.
+  int FilterIndex = 1;
 };
 
 class TDialogService {
@@ -56,8 +58,9 @@ public:
   // whether a folder was chosen; directory is empty when not.
   virtual bool SelectDirectory(const std::string& caption, const std::string& root,
                                std::string& directory) = 0;
-  // A file dialog; answers whether a file was chosen, and its name.
-  virtual bool FileDialog(const TFileDialogRequest& request, std::string& fileName) = 0;
+  // A file dialog; answers whether a file was chosen, its name and the
+  // filter chosen last (counted from 1).
+  virtual bool FileDialog(const TFileDialogRequest& request, std::string& fileName, int& filterIndex) = 0;
   // A font dialog that starts on font; after OK font holds the choice (its
   // colour stays). Answers whether OK was chosen.
   virtual bool FontDialog(TFont& font) = 0;
@@ -76,8 +79,11 @@ int MessageDlg(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& 
                int helpContext = 0);
 
 // ---------------------------------------------------------------------------
-// The file dialogs. Execute answers whether a file was chosen; a chosen name
-// without an extension gets DefaultExt (when set), as the system's dialog does.
+// The file dialogs. Execute answers whether a file was chosen. As the
+// system's dialog does when DefaultExt is set, a chosen name without an
+// extension gets the extension of the chosen filter, or DefaultExt when that
+// filter names none ("*.*"). Without an InitialDir the dialog opens in the
+// folder of the file chosen last in any file dialog, else in the home folder.
 // ---------------------------------------------------------------------------
 class TOpenDialog {
 public:
@@ -89,6 +95,8 @@ public:
   std::string DefaultExt;
   std::string InitialDir;
   std::string Title;
+  // The filter shown, counted from 1; after Execute, the one chosen.
+  int FilterIndex = 1;
 
 private:
   TFileDialogKind kind_;
@@ -108,6 +116,12 @@ public:
 // The default extension rule on its own: name, or name + "." + ext when the
 // name's last part has no extension.
 std::string ApplyDefaultExt(const std::string& name, const std::string& ext);
+// The extension that filter number index (from 1) of "description|patterns|..."
+// names by its first pattern ("jpg" for "*.jpg;*.jpeg"); empty for a pattern
+// with wildcards in it ("*.*") and for a filter that is not there.
+std::string FilterExtension(const std::string& filter, int index);
+// The folder where a file dialog without an InitialDir opens.
+std::string LastDialogFolder();
 
 // The font dialog of the class library: Execute starts on Font and, after
 // OK, leaves the choice in it.

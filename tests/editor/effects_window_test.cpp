@@ -142,6 +142,11 @@ TEST_F(EffectsTest, RewrittenFramesReachTheProjectAndTheFreshCopy) {
   EXPECT_EQ(ProjectPixel(1, 14, 5), TColor(0xFFFFFF));
   EXPECT_EQ(ProjectPixel(1, 15, 5), TColor(0));
   EXPECT_EQ(ProjectPixel(0, 10, 5), TColor(0)) << "the band is empty at the run's start";
+  for (Integer frame : {0, 1, 2}) {
+    TGIFSubImage& stored = *Rozora->ProjectImage->Images->FrameAt(frame);
+    ASSERT_NE(stored.ControlExtension, nullptr) << frame;
+    EXPECT_EQ(stored.ControlExtension->QueryDelay(), 7) << "rewritten frames keep their timing";
+  }
   TGIFImage* after = GifPreview->PreviewCopy();
   ASSERT_NE(after, nullptr);
   EXPECT_NE(after, before) << "the preview has a fresh copy";
