@@ -355,6 +355,12 @@ void TRozora::FormShow(TPersistent*) {
 }
 
 void TRozora::FormClose(TPersistent*, TCloseAction& Action) {
+  if (aviRunning_) {
+    // The editor closes once the conversion or export has ended.
+    closeAfterAvi_ = true;
+    Action = caNone;
+    return;
+  }
   if (TGIFImage* copy = GifPreview ? GifPreview->PreviewCopy() : nullptr) copy->HaltPainter();
   if (ProjectOpen == 1) {
     switch (MessageDlg("Save changes?", mtConfirmation, {mbYes, mbNo, mbCancel})) {
@@ -590,7 +596,7 @@ bool TRozora::SaveProjectAs(const std::string& name, bool caption) {
     picture.Assign(&bitmap);
     picture.SaveToFile(ProjectFileName);
   } else if (ext == ".AVI") {
-    throw EInvalidGraphicOperation("Video files cannot be written: \"" + ProjectFileName + "\"");
+    ExportAvi(ProjectFileName);
   } else {
     copy->SaveToFile(ProjectFileName);
   }
@@ -736,6 +742,14 @@ void TRozora::SetUpPreviewCopy() {
 }
 
 void TRozora::OpenProjectFile(const std::string& name) {
+  if (UpperCase(ExtractFileExt(name)) == ".AVI") {
+    // The video becomes a GIF file beside it, which is opened instead (and
+    // asks there before the open project is replaced).
+    const std::string converted = ConvertAviProject(FullPath(name));
+    if (converted.empty()) return;
+    OpenProjectFile(converted);
+    return;
+  }
   if (!ConfirmProjectReplace()) return;
   const std::string fileName = FullPath(name);
   TCursorOverride wait(crHourGlass);

@@ -132,6 +132,16 @@ public:
   void Lines1Click(TPersistent* Sender);
   void Mosaic1Click(TPersistent* Sender);
 
+  // AVI video (MainAvi.cpp). The conversion answers the new image; the
+  // export writes the preview's copy.
+  std::unique_ptr<TGIFImage> ConvertAviToGif(const std::string& fileName);
+  void ExportAvi(const std::string& fileName);
+  // Converts the AVI file into a GIF file beside it and answers that file's
+  // name; none when the user keeps an existing GIF file of that name.
+  std::string ConvertAviProject(const std::string& fileName);
+  // Whether a conversion or an export is running.
+  bool AviRunning() const { return aviRunning_; }
+
   // Settings, recent projects, clipboard and links
   void LoadWindowSettings();
   void SaveWindowSettings();
@@ -170,6 +180,14 @@ private:
   void ShowMenuPictures();
   void Separator(TToolBar* bar);
   std::string Address(const char* name, const char* fallback) const;
+  // Runs a conversion or an export with the arrow-and-hour-glass cursor and
+  // with the commands that would replace or close the project disabled.
+  void RunAviOperation(const std::function<void()>& operation);
+  void EnableReplacingCommands(bool on);
+  // Closes the editor when that was asked while an operation ran.
+  bool CloseIfRequested();
+  bool aviRunning_ = false;
+  bool closeAfterAvi_ = false;
 
   TClipboardViewer clipboardViewer_;
 };
