@@ -1,12 +1,20 @@
-// Pieces that the editor's dialogs share: check boxes, radio buttons and
-// their containers, and number fields with their labels, each made for an
-// owning form on a parent control in one call.
+// Pieces that the editor's dialogs share: a label beside a number field, the
+// "Ok" and "Cancel" pair, check boxes, radio buttons and their containers,
+// each made for an owning form on a parent control in one call.
 #pragma once
 
 #include <string>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
+
+// A label at the left and an integer edit box at fieldLeft, on the row at top.
+void MakeNumberField(TForm& form, TLabel*& label, TEditN*& edit, const std::string& caption, Integer top,
+                     Integer fieldLeft = 96);
+// "Ok" (the default button, result OK) and "Cancel" (Escape, result Cancel)
+// side by side from left on the row at top.
+void MakeOkCancel(TForm& form, TButton*& ok, TButton*& cancel, Integer left, Integer top);
 
 TCheckBox* CheckBoxAt(TComponent& owner, TWinControl* parent, const std::string& caption, Integer left,
                       Integer top, bool checked);

@@ -21,15 +21,6 @@ TEffectForm::TEffectForm(const std::string& caption, const std::string& descript
   CountFrame = NumberField(*this, this, Label2, "Count of frame", 8, 76, 112, count);
   UsePaslette = CheckBoxAt(*this, this, "Use last frame palette", 184, 50, true);
   CopyFrame = CheckBoxAt(*this, this, copyCaption, 8, 104, copyChecked);
-  OkButton = Add<TButton>(this);
-  OkButton->SetCaption("Ok");
-  OkButton->SetBounds(kWidth / 2 - 80, clientHeight - 33, 75, 25);
-  OkButton->SetModalResult(mrOk);
-  OkButton->SetDefault(true);
-  CancelButton = Add<TButton>(this);
-  CancelButton->SetCaption("Cancel");
-  CancelButton->SetBounds(kWidth / 2 + 5, clientHeight - 33, 75, 25);
-  CancelButton->SetModalResult(mrCancel);
-  CancelButton->SetCancel(true);
+  MakeOkCancel(*this, OkButton, CancelButton, kWidth / 2 - 77, clientHeight - 33);
 }
 

@@ -7,8 +7,11 @@
 
 #include "editor/BlankFrames.h"
 #include "editor/NewGIF.h"
+#include "editor/FrameOptionDlg.h"
 #include "editor/OpenWizDlg.h"
+#include "editor/Optimize.h"
 #include "editor/Preview.h"
+#include "editor/ProjectEvents.h"
 #include "editor/SaveJPEGDlg.h"
 #include "gif/GIFPainter.h"
 #include "platform/graphics/Jpeg.h"
@@ -218,6 +221,14 @@ void TRozora::BuildMenus() {
   ArrangeIcons1->OnClick = [this](TPersistent*) { ArrangeIcons(); };
   Next1->OnClick = [this](TPersistent*) { Next(); };
   Previous1->OnClick = [this](TPersistent*) { Previous(); };
+  Globalpalette1->OnClick = [this](TPersistent* s) { GlobalOptionClick(s); };
+  Exchange1->OnClick = [this](TPersistent* s) { Exchange1Click(s); };
+  Moveframe1->OnClick = [this](TPersistent* s) { Moveframe1Click(s); };
+  Export1->OnClick = [this](TPersistent* s) { Export1Click(s); };
+  Insertfromfile1->OnClick = [this](TPersistent* s) { Insertfromfile1Click(s); };
+  Scan1->OnClick = [this](TPersistent* s) { ScanButtonClick(s); };
+  About1->OnClick = [this](TPersistent* s) { AboutClick(s); };
+  Optimizepalette1->OnClick = [this](TPersistent* s) { OptimizeButtonClick(s); };
   Help2->OnClick = [this](TPersistent* s) { Help2Click(s); };
   Homepage1->OnClick = [this](TPersistent* s) { HomePageClick(s); };
 }
@@ -293,6 +304,12 @@ void TRozora::BuildToolBars() {
   WizardButton->OnClick = [this](TPersistent* s) { GIFWizard1Click(s); };
   OpenButton->OnClick = [this](TPersistent* s) { OpenButtonClick(s); };
   SaveButton->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
+  GlobalOption->OnClick = [this](TPersistent* s) { GlobalOptionClick(s); };
+  ImportFrameButton->OnClick = [this](TPersistent* s) { Insertfromfile1Click(s); };
+  ExportFrameButton->OnClick = [this](TPersistent* s) { Export1Click(s); };
+  ScanButton->OnClick = [this](TPersistent* s) { ScanButtonClick(s); };
+  ToolButton2->OnClick = [this](TPersistent* s) { AboutClick(s); };
+  OptimizeButton->OnClick = [this](TPersistent* s) { OptimizeButtonClick(s); };
 }
 
 void TRozora::BuildBottomPanel() {
@@ -387,6 +404,8 @@ void TRozora::FormClose(TPersistent*, TCloseAction& Action) {
   CloseProject();
   Application->Dispatch([this] { SaveRecentProjects(); });
   Application->OnHint = nullptr;
+  for (TForm* tool : {static_cast<TForm*>(FrameOptionForm), static_cast<TForm*>(OptimizerForm)})
+    if (tool && Application->OwnsForm(tool)) Application->FreeForm(tool);
 }
 
 void TRozora::CloseButtonClick(TPersistent*) { Close(); }
@@ -474,6 +493,7 @@ void TRozora::CloseProject() {
   EnableProjectCommands(false);
   ProjectOpen = 0;
   ProjectModified = false;
+  ProjectChanged();
 }
 
 void TRozora::MarkProjectModified() {
@@ -543,6 +563,7 @@ void TRozora::CreateButtonClick(TPersistent*) {
   GifPreview->ShowCurrentFrame();
   SetUpPreviewCopy();
   EnableProjectCommands(true);
+  ProjectChanged();
 }
 
 void TRozora::Saveas1Click(TPersistent*) {
@@ -787,6 +808,7 @@ void TRozora::OpenProjectFile(const std::string& name) {
   GifPreview->FillFrameList(true);
   if (!failure) ProjectOpen = 1;
   GifPreview->PreviewImage->Repaint();
+  ProjectChanged();
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -11,6 +11,7 @@
 
 #include "editor/effects/Transitions.h"
 #include "gif/GIFImage.h"
+#include "gif/GIFSubImage.h"
 #include "platform/ui/Clipbrd.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
@@ -131,6 +132,27 @@ public:
   void Moveapart1Click(TPersistent* Sender);
   void Lines1Click(TPersistent* Sender);
   void Mosaic1Click(TPersistent* Sender);
+
+  // Frame commands
+  void Exchange1Click(TPersistent* Sender);
+  void Moveframe1Click(TPersistent* Sender);
+  void Export1Click(TPersistent* Sender);
+  void Insertfromfile1Click(TPersistent* Sender);
+  void ScanButtonClick(TPersistent* Sender);
+  // Puts the scanned picture "gif.dat" of the start directory into the
+  // current frame.
+  void LoadScannedFrame();
+  void AboutClick(TPersistent* Sender);
+  // The scanner device named in the settings ("Scanner"); empty: the first found.
+  std::string ScannerDevice() const;
+  // The frame of the project image at the preview's current frame, when it
+  // has a picture; else EInvalidGraphicOperation with a message for the user.
+  TGIFSubImage& CurrentPictureFrame();
+
+  // The tool windows: each is made on first use and shown in its normal
+  // size when it is open.
+  void GlobalOptionClick(TPersistent* Sender);
+  void OptimizeButtonClick(TPersistent* Sender);
 
   // AVI video (MainAvi.cpp). The conversion answers the new image; the
   // export writes the preview's copy.

@@ -2,11 +2,13 @@
 
 #include <memory>
 
+#include "editor/ExchangePlace.h"
 #include "editor/FallWallDlg.h"
 #include "editor/LinesDlg.h"
 #include "editor/LoadingDlg.h"
 #include "editor/Main.h"
 #include "editor/MoveApart.h"
+#include "editor/MoveFrameDlg.h"
 #include "editor/NewGIF.h"
 #include "editor/OpenWizDlg.h"
 #include "editor/OptionDlg.h"
@@ -36,6 +38,8 @@ void CreateEditorWindows(TApplication& application) {
   application.CreateForm(MoveApartForm);
   application.CreateForm(LinesForm);
   application.CreateForm(PreviewWizForm);
+  application.CreateForm(ExchangePlaceForm);
+  application.CreateForm(MoveFrameForm);
 
   splash->Hide();
   splash.reset();

@@ -50,6 +50,7 @@ public:
     if (form.Modal()) form.EndModal(mrCancel);
   }
   std::function<void(TForm&)> ModalScript;
+  bool ColorDialog(int&, bool) override { return false; }
 };
 
 TBatchDialogs* BatchDialogs = nullptr;

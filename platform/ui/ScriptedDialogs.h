@@ -13,13 +13,13 @@
 class TScriptedDialogService : public TDialogService {
 public:
   struct Shown {
-    // "MessageBox", "MessageDlg", "SelectDirectory", "FileDialog", "FontDialog" or "Modal"
+    // "MessageBox", "MessageDlg", "SelectDirectory", "FileDialog", "FontDialog", "ColorDialog" or "Modal"
     std::string Kind;
     // The message, the browser's caption, the file dialog's filter, the name
     // of the font the font dialog starts on, or the modal form's caption.
     std::string Text;
     std::string Caption;
-    int Flags = 0;  // message box flags; a message dialog's type
+    int Flags = 0;  // message box flags; a message dialog's type; a colour dialog's colour
     TMsgDlgButtons Buttons;
     TFileDialogRequest Request;
   };
@@ -43,6 +43,8 @@ public:
   // (none: Cancel).
   using TFontChoice = std::function<void(TFont& font)>;
   void ExpectFontDialog(TFontChoice choice);
+  // Expects a colour dialog; answers with the colour, or a cancel when none.
+  void ExpectColorDialog(std::optional<int> color);
   // Expects the modal form with this caption and runs the script on it.
   void ExpectModal(std::string caption, TModalScript script);
 
@@ -53,6 +55,7 @@ public:
   bool FileDialog(const TFileDialogRequest& request, std::string& fileName, int& filterIndex) override;
   bool FontDialog(TFont& font) override;
   void ShowModal(TForm& form) override;
+  bool ColorDialog(int& color, bool fullOpen) override;
 
   // Called with a description of each mismatch; tests make it a failure.
   std::function<void(const std::string&)> OnFailure;
@@ -73,6 +76,7 @@ private:
     std::string Folder;
     TModalScript Script;
     TFontChoice Font;
+    std::optional<int> Color;
   };
   // Takes the next expected dialog; none when it does not match.
   std::optional<Expected> Next(const Shown& shown);

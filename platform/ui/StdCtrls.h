@@ -42,7 +42,7 @@ public:
 
 // A radio button. The radio buttons of one container form a group: checking
 // one unchecks the others. Setting Checked to true in code runs OnClick, as
-// a click does; unchecking runs nothing.
+// a click does; Tag is the form's own number for the button.
 class TRadioButton : public TWinControl {
 public:
   explicit TRadioButton(TWinControl* parent);
@@ -51,6 +51,15 @@ public:
   bool Checked() const;
   void SetChecked(bool value);
   void Click() override;
+  Integer Tag = 0;
+};
+
+// A group box: a frame with a caption around the controls in it.
+class TGroupBox : public TWinControl {
+public:
+  explicit TGroupBox(TWinControl* parent);
+  std::string Caption() const;
+  void SetCaption(const std::string& value);
 };
 
 // The items of a combo box, as a list of lines.

@@ -33,6 +33,7 @@ public:
   }
   bool FontDialog(TFont& font) override { return before_->FontDialog(font); }
   void ShowModal(TForm& form) override { before_->ShowModal(form); }
+  bool ColorDialog(int& color, bool fullOpen) override { return before_->ColorDialog(color, fullOpen); }
 
 private:
   std::string video_;
