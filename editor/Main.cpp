@@ -8,6 +8,7 @@
 #include "editor/NewGIF.h"
 #include "editor/OpenWizDlg.h"
 #include "editor/Preview.h"
+#include "editor/ProjectEvents.h"
 #include "editor/SaveJPEGDlg.h"
 #include "gif/GIFPainter.h"
 #include "platform/graphics/Jpeg.h"
@@ -209,6 +210,8 @@ void TRozora::BuildMenus() {
   ArrangeIcons1->OnClick = [this](TPersistent*) { ArrangeIcons(); };
   Next1->OnClick = [this](TPersistent*) { Next(); };
   Previous1->OnClick = [this](TPersistent*) { Previous(); };
+  Extensions1->OnClick = [this](TPersistent* s) { Extensions1Click(s); };
+  MapofGIF1->OnClick = [this](TPersistent* s) { MapofGIF1Click(s); };
   Help2->OnClick = [this](TPersistent* s) { Help2Click(s); };
   Homepage1->OnClick = [this](TPersistent* s) { HomePageClick(s); };
 }
@@ -283,6 +286,8 @@ void TRozora::BuildToolBars() {
   CreateButton->OnClick = [this](TPersistent* s) { CreateButtonClick(s); };
   OpenButton->OnClick = [this](TPersistent* s) { OpenButtonClick(s); };
   SaveButton->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
+  ExtensButton->OnClick = [this](TPersistent* s) { Extensions1Click(s); };
+  ImportButton->OnClick = [this](TPersistent* s) { MapofGIF1Click(s); };
 }
 
 void TRozora::BuildBottomPanel() {
@@ -455,6 +460,7 @@ void TRozora::CloseProject() {
   SetCaption(kBaseCaption);
   EnableProjectCommands(false);
   ProjectOpen = 0;
+  ProjectChanged();
 }
 
 void TRozora::OpenButtonClick(TPersistent*) {
@@ -501,6 +507,7 @@ void TRozora::CreateButtonClick(TPersistent*) {
   GifPreview->ShowCurrentFrame();
   SetUpPreviewCopy();
   EnableProjectCommands(true);
+  ProjectChanged();
 }
 
 void TRozora::Saveas1Click(TPersistent* Sender) {
@@ -716,6 +723,7 @@ void TRozora::OpenProjectFile(const std::string& name) {
   GifPreview->FillFrameList(true);
   if (!failure) ProjectOpen = 1;
   GifPreview->PreviewImage->Repaint();
+  ProjectChanged();
   if (failure) std::rethrow_exception(failure);
 }
 

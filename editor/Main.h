@@ -99,6 +99,11 @@ public:
   // "Optimize color map": one global table for the preview's copy.
   void Optimize1Click(TPersistent* Sender);
 
+  // The extension explorer and the import wizard: each is made on first use
+  // and shown in its normal size when it is open.
+  void Extensions1Click(TPersistent* Sender);
+  void MapofGIF1Click(TPersistent* Sender);
+
   // Settings, recent projects, clipboard and links
   void LoadWindowSettings();
   void SaveWindowSettings();

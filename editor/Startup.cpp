@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "editor/EditPropDlg.h"
+#include "editor/ExtensTypeDlg.h"
 #include "editor/LoadingDlg.h"
 #include "editor/Main.h"
 #include "editor/NewGIF.h"
@@ -26,6 +28,8 @@ void CreateEditorWindows(TApplication& application) {
   application.CreateForm(OptionForm);
   application.CreateForm(OpenWizForm);
   application.CreateForm(SaveJPEGForm);
+  application.CreateForm(EditPropertyForm);
+  application.CreateForm(ExtensType);
 
   splash->Hide();
   splash.reset();

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <climits>
 
@@ -63,6 +64,30 @@ void TCheckBox::SetChecked(bool value) { static_cast<QCheckBox*>(Widget())->setC
 
 void TCheckBox::Click() {
   if (Widget()->isVisible() && Widget()->isEnabled()) static_cast<QCheckBox*>(Widget())->click();
+}
+
+// ---------------------------------------------------------------------------
+
+TRadioButton::TRadioButton(TWinControl* parent)
+    : TWinControl(parent, new QRadioButton(ParentWidget(parent))) {
+  QObject::connect(static_cast<QRadioButton*>(Widget()), &QRadioButton::toggled, [this](bool on) {
+    if (on) RunEvent(this, OnClick);
+  });
+}
+
+std::string TRadioButton::Caption() const {
+  return static_cast<QRadioButton*>(Widget())->text().toStdString();
+}
+void TRadioButton::SetCaption(const std::string& value) {
+  auto* button = static_cast<QRadioButton*>(Widget());
+  button->setText(QString::fromStdString(value));
+  button->adjustSize();
+}
+bool TRadioButton::Checked() const { return static_cast<QRadioButton*>(Widget())->isChecked(); }
+void TRadioButton::SetChecked(bool value) { static_cast<QRadioButton*>(Widget())->setChecked(value); }
+
+void TRadioButton::Click() {
+  if (Widget()->isVisible() && Widget()->isEnabled()) static_cast<QRadioButton*>(Widget())->click();
 }
 
 // ---------------------------------------------------------------------------

@@ -37,6 +37,18 @@ public:
   void Click() override;
 };
 
+// A radio button: checking one unchecks the other radio buttons of its
+// parent. It runs OnClick when it becomes checked, by a click or by code.
+class TRadioButton : public TWinControl {
+public:
+  explicit TRadioButton(TWinControl* parent);
+  std::string Caption() const;
+  void SetCaption(const std::string& value);
+  bool Checked() const;
+  void SetChecked(bool value);
+  void Click() override;
+};
+
 // The items of a combo box, as a list of lines.
 class TComboItems {
 public:
