@@ -1,10 +1,13 @@
 // encode: both animations written to memory, our TGIFImage (the frames read
 // once beforehand) against giflib's EGifPutLine, and the two file sizes.
+// encode_NAME_1core writes the same image frame after frame on the calling
+// thread, the path that one core takes.
 #include "bench/Comparisons.h"
 #include "bench/Fixtures.h"
 #include "bench/Giflib.h"
 #include "bench/Ours.h"
 #include "bench/Summary.h"
+#include "gif/GIFExtensions.h"
 
 #include <stdexcept>
 
@@ -13,6 +16,10 @@ namespace bench {
 void RegisterEncode() {
   for (int which : {0, 1}) {
     const std::string name = std::string("encode_") + AnimationName(which);
+    const Case giflib = [which](benchmark::State& state) {
+      const Animation& animation = AnimationInput(which).animation;
+      for (auto _ : state) benchmark::DoNotOptimize(GiflibWrite(animation).data());
+    };
     AddTimedPair(
         name,
         [which](benchmark::State& state) {
@@ -23,10 +30,20 @@ void RegisterEncode() {
             benchmark::DoNotOptimize(stream.Memory());
           }
         },
+        giflib);
+    AddTimedPair(
+        name + "_1core",
         [which](benchmark::State& state) {
-          const Animation& animation = AnimationInput(which).animation;
-          for (auto _ : state) benchmark::DoNotOptimize(GiflibWrite(animation).data());
-        });
+          const auto image = ReadImage(AnimationInput(which).file);
+          for (auto _ : state) {
+            TMemoryStream stream;
+            image->Header->SaveToStream(stream);
+            for (Integer i = 0; i < image->Images->GetCount(); ++i) image->Images->FrameAt(i)->SaveToStream(stream);
+            TGIFTrailer(image.get()).SaveToStream(stream);
+            benchmark::DoNotOptimize(stream.Memory());
+          }
+        },
+        giflib);
     AddMeasurement(name + "_size", [which, name] {
       const Input& input = AnimationInput(which);
       const Bytes ours = WriteImage(*ReadImage(input.file));

@@ -1,13 +1,16 @@
 // reduce: the true-colour picture reduced by octree with Floyd-Steinberg
 // dithering to 256, 64 and 16 colours (ReduceToPalette), against
-// ImageMagick's convert -dither FloydSteinberg -colors N. The peer's time is
-// that of a whole convert run, start and PPM files included. Quality lines
-// compare the PSNR of both results against the original.
+// ImageMagick's quantiser in this process through Magick++ (what
+// convert -dither FloydSteinberg -colors N does), so both times are those of
+// the algorithms alone. Quality lines compare the PSNR of both results
+// against the original.
 #include "bench/Comparisons.h"
 #include "bench/Fixtures.h"
 #include "bench/Peers.h"
 #include "bench/Summary.h"
 #include "gif/ColorReduction.h"
+
+#include <Magick++.h>
 
 namespace bench {
 
@@ -44,13 +47,25 @@ std::unique_ptr<TBitmap> Reduced(const Picture& picture, int bits) {
   return ReduceToPalette(*source, rdOctree, dtFloydSteinberg, bits, nullptr);
 }
 
-// Runs convert on the picture; answers its result.
-Picture Converted(const Picture& picture, int colors) {
-  TempFolder folder;
-  WritePpm(folder.Path("in.ppm"), picture);
-  RunProgram({"/usr/bin/convert", folder.Path("in.ppm"), "-dither", "FloydSteinberg", "-colors",
-              std::to_string(colors), folder.Path("out.ppm")});
-  return ReadPpm(folder.Path("out.ppm"));
+// ImageMagick's reduction of the picture to the colours, Floyd-Steinberg
+// dithered.
+Picture MagickReduced(const Picture& picture, int colors) {
+  static const bool initialised = [] {
+    Magick::InitializeMagick(nullptr);
+    return true;
+  }();
+  (void)initialised;
+  Magick::Image image(static_cast<size_t>(picture.width), static_cast<size_t>(picture.height), "RGB",
+                      Magick::CharPixel, picture.rgb.data());
+  image.quantizeDither(true);
+  image.quantizeDitherMethod(Magick::FloydSteinbergDitherMethod);
+  image.quantizeColors(static_cast<size_t>(colors));
+  image.quantize();
+  Picture result{picture.width, picture.height, {}};
+  result.rgb.resize(picture.rgb.size());
+  image.write(0, 0, static_cast<size_t>(picture.width), static_cast<size_t>(picture.height), "RGB",
+              Magick::CharPixel, result.rgb.data());
+  return result;
 }
 
 }  // namespace
@@ -66,12 +81,12 @@ void RegisterReduce() {
         },
         [bits](benchmark::State& state) {
           const Picture& picture = TrueColorPicture();
-          for (auto _ : state) benchmark::DoNotOptimize(Converted(picture, 1 << bits).rgb.data());
+          for (auto _ : state) benchmark::DoNotOptimize(MagickReduced(picture, 1 << bits).rgb.data());
         });
     AddMeasurement(name + "_psnr", [bits, name] {
       const Picture& picture = TrueColorPicture();
       ReportQuality(name + "_psnr", Psnr(picture, PictureOf(*Reduced(picture, bits))),
-                    Psnr(picture, Converted(picture, 1 << bits)));
+                    Psnr(picture, MagickReduced(picture, 1 << bits)));
     });
   }
 }

@@ -350,6 +350,7 @@ bool TExtensionsForm::ApplyExtensionEdits(TPersistent* data, Integer index) {
 void TExtensionsForm::ProjectEdited() {
   if (!Rozora || !Rozora->ProjectImage) return;
   if (GifPreview) GifPreview->SetCopy(Rozora->ProjectImage.get());
+  Rozora->MarkProjectModified();
   ProjectChanged();
 }
 

@@ -336,7 +336,7 @@ void TRozora::FormShow(TPersistent*) {
   if (Application->ParamCount() >= 1) {
     // A file that cannot be opened is reported, and the first show goes on.
     const std::string name = Application->ParamStr(1);
-    Application->Dispatch([&] { OpenProjectFile(name); });
+    if (!Application->Dispatch([&] { OpenProjectFile(name); })) CloseProject();
   } else {
     CloseProject();
   }
@@ -460,7 +460,25 @@ void TRozora::CloseProject() {
   SetCaption(kBaseCaption);
   EnableProjectCommands(false);
   ProjectOpen = 0;
+  ProjectModified = false;
   ProjectChanged();
+}
+
+void TRozora::MarkProjectModified() {
+  if (ProjectOpen == 1) ProjectModified = true;
+}
+
+bool TRozora::ConfirmProjectReplace() {
+  if (ProjectOpen != 1 || !ProjectModified) return true;
+  switch (MessageDlg("Save changes?", mtConfirmation, {mbYes, mbNo, mbCancel})) {
+    case mrYes: {
+      bool saved = false;
+      Application->Dispatch([&] { saved = SaveProject(); });
+      return saved;
+    }
+    case mrNo: return true;
+    default: return false;
+  }
 }
 
 void TRozora::OpenButtonClick(TPersistent*) {
@@ -479,24 +497,24 @@ void TRozora::CreateButtonClick(TPersistent*) {
     Application->MessageBox("One of parameter = 0.", "Error!", MB_OK | MB_ICONINFORMATION);
     return;
   }
+  if (!ConfirmProjectReplace()) return;
   TCursorOverride wait(crHourGlass);
+  // The frames are made before the open project goes, so that a Create that
+  // fails leaves it as it was.
+  auto image = std::make_unique<TGIFImage>();
+  SetUpProjectImage(*image);
+  image->ReductionMethod = rdOctreeSystem;
+  {
+    TBitmap frame;  // a new bitmap is white
+    frame.SetSize(width, height);
+    for (Integer i = 0; i < count; ++i) image->AppendFrame(&frame);
+  }
   CloseProject();
   ProjectFileName.clear();
   EnableProjectCommands(true);
-  ProjectImage = std::make_unique<TGIFImage>();
-  SetUpProjectImage(*ProjectImage);
-  ProjectImage->ReductionMethod = rdOctreeSystem;
+  ProjectImage = std::move(image);
   SetCaption(std::string(kBaseCaption) + ": New Gif");
   StatusBar->Panels(1)->SetText("");
-  try {
-    TBitmap frame;  // a new bitmap is white
-    frame.SetSize(width, height);
-    for (Integer i = 0; i < count; ++i) ProjectImage->AppendFrame(&frame);
-  } catch (...) {
-    // A project whose frames could not all be made is not opened.
-    CloseProject();
-    throw;
-  }
   GifPreview->SetCopy(ProjectImage.get());
   GifPreview->ApplyPlayOptions();
   GifPreview->CurrentFrame = 0;
@@ -520,13 +538,18 @@ void TRozora::Saveas1Click(TPersistent* Sender) {
 
 void TRozora::Optimize1Click(TPersistent*) {
   if (ProjectOpen != 1) return;
-  if (TGIFImage* copy = GifPreview->PreviewCopy()) copy->MergeColorTables();
+  if (TGIFImage* copy = GifPreview->PreviewCopy()) {
+    copy->MergeColorTables();
+    MarkProjectModified();
+  }
 }
 
-void TRozora::SaveButtonClick(TPersistent*) {
+void TRozora::SaveButtonClick(TPersistent*) { SaveProject(); }
+
+bool TRozora::SaveProject() {
   if (ProjectFileName.empty()) {
     SaveGif->FileName.clear();
-    if (!SaveGif->Execute()) return;
+    if (!SaveGif->Execute()) return false;
     ProjectFileName = SaveGif->FileName;
   }
   TCursorOverride wait(crHourGlass);
@@ -539,7 +562,7 @@ void TRozora::SaveButtonClick(TPersistent*) {
     bitmap.SaveToFile(ProjectFileName);
   } else if (ext == ".JPG" || ext == ".JPEG") {
     // ".jpeg" is a JPEG name as much as ".jpg".
-    if (SaveJPEGForm->ShowModal() != mrOk) return;
+    if (SaveJPEGForm->ShowModal() != mrOk) return false;
     TJPEGImage jpeg;
     jpeg.SetGrayscale(SaveJPEGForm->Grayscale->Checked());
     jpeg.SetSmoothing(SaveJPEGForm->Smoothing->Checked());
@@ -553,6 +576,8 @@ void TRozora::SaveButtonClick(TPersistent*) {
   } else {
     copy->SaveToFile(ProjectFileName);
   }
+  ProjectModified = false;
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -689,19 +714,21 @@ void TRozora::SetUpPreviewCopy() {
 }
 
 void TRozora::OpenProjectFile(const std::string& name) {
-  ProjectFileName = FullPath(name);
+  if (!ConfirmProjectReplace()) return;
+  const std::string fileName = FullPath(name);
   TCursorOverride wait(crHourGlass);
+  // The file is read before anything of the open project goes: one that
+  // cannot be read leaves the project as it was.
+  TPicture picture;
+  picture.LoadFromFile(fileName);
+  ProjectFileName = fileName;
   std::exception_ptr failure;
   try {
     CloseProject();
     EnableProjectCommands(true);
     ProjectImage = std::make_unique<TGIFImage>();
     SetUpProjectImage(*ProjectImage);
-    {
-      TPicture picture;
-      picture.LoadFromFile(ProjectFileName);
-      ProjectImage->Assign(picture.Graphic());
-    }
+    ProjectImage->Assign(picture.Graphic());
     GifPreview->SetCopy(ProjectImage.get());
     SetUpPreviewCopy();
     SetCaption(std::string(kBaseCaption) + ": " + ExtractFileName(ProjectFileName));
@@ -710,8 +737,9 @@ void TRozora::OpenProjectFile(const std::string& name) {
   }
   StatusBar->Panels(1)->SetText("");
   if (failure) {
-    // Nothing of the previous project stays where Save could write it over
-    // the file that failed to open: no project is open.
+    // The picture was read but could not become the project (a warning
+    // answered with Abort, say) after the previous one had gone: nothing of
+    // that stays where Save could write it over the file, no project is open.
     GifPreview->SetCopy(nullptr);
     GifPreview->FrameImage->Picture()->Assign(nullptr);
     CloseProject();

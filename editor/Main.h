@@ -67,6 +67,8 @@ public:
   Byte ProjectOpen = 0;
   std::string ProjectFileName;
   std::string StartDir;
+  // The open project was changed since it was opened, created or saved.
+  bool ProjectModified = false;
 
   // Handlers and operations
   void FormShow(TPersistent* Sender);
@@ -86,6 +88,19 @@ public:
 
   // Project lifecycle
   void CloseProject();
+  // Every change of the open project comes here (a fresh copy for the
+  // preview does it): replacing the project then asks first.
+  void MarkProjectModified();
+  // Asked before anything replaces the open project (Open, Create, the
+  // wizards, AVI conversion): when it was changed since it was opened,
+  // created or saved, "Save changes?" with Yes, No and Cancel; Yes saves as
+  // the Save command does. Answers whether the caller may replace it: not
+  // after Cancel, nor when the save was cancelled or failed (its error is
+  // shown then).
+  bool ConfirmProjectReplace();
+  // The Save command; answers whether the file was written (not when a
+  // dialog on the way was cancelled).
+  bool SaveProject();
   // Every project image starts with the window's warning and progress
   // handlers and the window colour behind it.
   void SetUpProjectImage(TGIFImage& image);

@@ -120,7 +120,10 @@ TGIFImage* TGifPreview::PreviewCopy() const {
   return dynamic_cast<TGIFImage*>(PreviewImage->Picture()->Graphic());
 }
 
-void TGifPreview::SetCopy(TGIFImage* image) { PreviewImage->Picture()->Assign(image); }
+void TGifPreview::SetCopy(TGIFImage* image) {
+  PreviewImage->Picture()->Assign(image);
+  if (image && Rozora) Rozora->MarkProjectModified();
+}
 
 Integer TGifPreview::FrameCount() const {
   return Rozora && Rozora->ProjectImage ? Rozora->ProjectImage->Images->Count() : 0;
@@ -217,6 +220,7 @@ void TGifPreview::OptionButtonClick(TPersistent*) {
   TBitmap* bitmap = frame->RenderedBitmap();
   bitmap->SetWidth(StrToInt(OptionForm->EditWidth->Text()));
   bitmap->SetHeight(StrToInt(OptionForm->EditHeight->Text()));
+  Rozora->MarkProjectModified();
   ShowCurrentFrame();
 }
 

@@ -39,7 +39,9 @@ public:
 
   // The preview's copy of the project image (none while it holds none).
   TGIFImage* PreviewCopy() const;
-  // Gives the preview a fresh copy of image (none: no copy).
+  // Gives the preview a fresh copy of image (none: no copy). A fresh copy
+  // follows every change of the project image, so the open project counts
+  // as changed (TRozora::MarkProjectModified).
   void SetCopy(TGIFImage* image);
   // Empties the frame list and fills it with "1" to the project's frame count.
   void FillFrameList(bool selectFirst);

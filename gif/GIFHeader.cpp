@@ -89,6 +89,9 @@ void TGIFHeader::LoadFromStream(TStream& stream) {
     if (!IsSignature(signature)) RaiseGIFError(gifmsg::BadSignature);
   }
   ReadExact(stream, ScreenInfo.data(), 7);
+  // The image is drawn at the screen's size: a screen beyond what a frame
+  // may hold is refused before anything of that size is made.
+  CheckImageSize(ScreenWidth(), ScreenHeight());
   if (ScreenInfo[4] & lsGlobalColorTable)
     GlobalTable->ReadTable(stream, 2 << (ScreenInfo[4] & lsColorTableSize));
   else

@@ -7,6 +7,7 @@
 #include "gif/GIFPainter.h"
 #include "gif/GIFStreams.h"
 #include "gif/Octree.h"
+#include "platform/classes/WorkerPool.h"
 
 namespace {
 
@@ -38,10 +39,38 @@ TGIFSubImage* TGIFImageList::FrameAt(Integer index) const {
 void TGIFImageList::SaveToStream(TStream& stream) {
   TGIFImage* image = Image();
   Integer count = GetCount();
-  for (Integer i = 0; i < count; ++i) {
-    FrameAt(i)->SaveToStream(stream);
-    image->NotifyProgress(this, psRunning, PercentOf(i + 1, count), false, gifmsg::Saving);
+  TWorkerPool& pool = TWorkerPool::Shared();
+  if (count < 2 || pool.Workers() < 2) {
+    for (Integer i = 0; i < count; ++i) {
+      FrameAt(i)->SaveToStream(stream);
+      image->NotifyProgress(this, psRunning, PercentOf(i + 1, count), false, gifmsg::Saving);
+    }
+    return;
   }
+  // The frames' image data is coded on the workers, each frame into bytes
+  // of its own; this thread writes the frames in file order as their data
+  // becomes ready, and reports the progress.
+  struct Coded {
+    std::vector<Byte> bytes;
+    std::exception_ptr failure;
+  };
+  std::vector<Coded> coded(static_cast<size_t>(count));
+  pool.ForEachInOrder(
+      count,
+      [&](Integer i) {
+        TMemoryStream buffer;
+        try {
+          FrameAt(i)->CodeImageData(buffer);
+        } catch (...) {
+          coded[size_t(i)].failure = std::current_exception();
+        }
+        coded[size_t(i)].bytes = buffer.TakeBytes();
+      },
+      [&](Integer i) {
+        Coded done = std::move(coded[size_t(i)]);
+        FrameAt(i)->SaveCodedToStream(stream, done.bytes, done.failure);
+        image->NotifyProgress(this, psRunning, PercentOf(i + 1, count), false, gifmsg::Saving);
+      });
 }
 
 void TGIFImageList::LoadFromStream(TStream& stream, TPersistent* owner) {

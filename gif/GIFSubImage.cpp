@@ -188,6 +188,26 @@ void TGIFSubImage::SaveToStream(TStream& stream) {
   ExtensionList->SaveToStream(stream);
   if (IsEmptyFrame()) return;
   RepackDescriptor();
+  WriteDescriptorAndTable(stream);
+  EncodeData(stream);
+}
+
+void TGIFSubImage::CodeImageData(TStream& coded) {
+  if (IsEmptyFrame()) return;
+  RepackDescriptor();
+  EncodeData(coded);
+}
+
+void TGIFSubImage::SaveCodedToStream(TStream& stream, const std::vector<Byte>& coded,
+                                     const std::exception_ptr& failure) {
+  ExtensionList->SaveToStream(stream);
+  if (IsEmptyFrame()) return;
+  WriteDescriptorAndTable(stream);
+  if (!coded.empty()) stream.WriteBuffer(coded.data(), Integer(coded.size()));
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TGIFSubImage::WriteDescriptorAndTable(TStream& stream) {
   Byte bytes[10];
   bytes[0] = Descriptor.Separator;
   PutWord(bytes + 1, Descriptor.Left);
@@ -197,7 +217,6 @@ void TGIFSubImage::SaveToStream(TStream& stream) {
   bytes[9] = Descriptor.Packed;
   stream.WriteBuffer(bytes, sizeof bytes);
   LocalTable->WriteTable(stream);
-  EncodeData(stream);
 }
 
 void TGIFSubImage::LoadFromStream(TStream& stream) {
@@ -220,9 +239,19 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
     Descriptor.Width = static_cast<Word>(Image()->GetWidth());
     ReportWarning(gsWarning, gifmsg::ExceedsScreen);
   }
-  if (Descriptor.Packed & idLocalColorTable)
-    LocalTable->ReadTable(stream, 1 << ((Descriptor.Packed & idColorTableSize) + 1));
-  DecodeData(stream);
+  try {
+    if (Descriptor.Packed & idLocalColorTable)
+      LocalTable->ReadTable(stream, 1 << ((Descriptor.Packed & idColorTableSize) + 1));
+    DecodeData(stream);
+  } catch (...) {
+    // A frame that cannot be read goes without a place, so that its reset
+    // on the way out does not grow the logical screen to what it claimed.
+    Descriptor.Left = 0;
+    Descriptor.Top = 0;
+    Descriptor.Width = 0;
+    Descriptor.Height = 0;
+    throw;
+  }
   if (RenderWhileLoading) RenderedBitmap();
 }
 

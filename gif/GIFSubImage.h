@@ -2,7 +2,9 @@
 // colour table, the extension blocks before it, and its stream form.
 #pragma once
 
+#include <exception>
 #include <memory>
+#include <vector>
 
 #include "gif/GIFItems.h"
 #include "platform/graphics/Graphics.h"
@@ -85,6 +87,16 @@ public:
   void SaveToStream(TStream& stream) override;
   void LoadFromStream(TStream& stream) override;
   void RepackDescriptor();
+  // SaveToStream in two steps, for coding frames side by side: CodeImageData
+  // readies the descriptor and codes the image data into `coded` (it changes
+  // nothing but this frame's descriptor, so frames of one image may code on
+  // threads of their own while nothing else changes the image); then
+  // SaveCodedToStream writes the frame's blocks with those bytes as its
+  // image data. What coding raised, `failure`, is raised after the bytes
+  // coded until then, as SaveToStream raises it.
+  void CodeImageData(TStream& coded);
+  void SaveCodedToStream(TStream& stream, const std::vector<Byte>& coded,
+                         const std::exception_ptr& failure);
   // The image data: LZW codes in data sub-blocks.
   void DecodeData(TStream& stream);
   void EncodeData(TStream& stream);
@@ -203,6 +215,8 @@ public:
 private:
   // Fresh pixels of undefined value.
   void AllocateUnset();
+  // The image descriptor and the local colour table.
+  void WriteDescriptorAndTable(TStream& stream);
 };
 
 // The graphic drawn at (0, 0) on the bitmap, which takes its size and 24

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/classes/Application.h"
 #include "platform/ui/Clipbrd.h"
@@ -544,13 +545,40 @@ TCursorOverride::~TCursorOverride() { Screen->SetCursor(previous_); }
 // ---------------------------------------------------------------------------
 
 namespace {
+
 int argc = 1;
 char programName[] = "pelisko";
 char* argv[] = {programName, nullptr};
+
+class TGuardedApplication : public QApplication {
+public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    bool result = false;
+    if (Application) {
+      Application->Dispatch([&] { result = QApplication::notify(receiver, event); });
+      return result;
+    }
+    // Before the application object exists or after it has gone there is
+    // no one to show the message to.
+    try {
+      result = QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "%s\n", error.what());
+    } catch (...) {
+    }
+    return result;
+  }
+};
+
 }  // namespace
 
+std::unique_ptr<QApplication> MakeQtApplication(int& argc, char** argv) {
+  return std::make_unique<TGuardedApplication>(argc, argv);
+}
+
 TApplication::TApplication() {
-  if (!QApplication::instance()) qt_ = std::make_unique<QApplication>(argc, argv);
+  if (!QApplication::instance()) qt_ = MakeQtApplication(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   Application = this;
   // Waits deep inside drawing calls pump Qt's events and the hand-off; a

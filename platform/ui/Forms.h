@@ -307,3 +307,9 @@ private:
 };
 
 extern TApplication* Application;
+
+// The Qt application that the programs (and their tests) run on: an
+// exception that leaves anything Qt calls (a paint, a resize, a timer, a
+// queued or handed-over call, an event of a dialog) reaches the
+// application's default handler instead of ending the program.
+std::unique_ptr<QApplication> MakeQtApplication(int& argc, char** argv);

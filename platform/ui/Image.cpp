@@ -91,7 +91,8 @@ void TImage::Schedule() {
   scheduled_ = true;
   QTimer::singleShot(0, Widget(), [this] {
     scheduled_ = false;
-    Update();
+    // A surface that cannot be made is reported; the next change draws again.
+    Application->Dispatch([this] { Update(); });
   });
 }
 
@@ -105,10 +106,10 @@ void TImage::Update() {
   const std::shared_ptr<TBitmap> surface = surface_;
   do {
     pending_ = false;
-    drawing_ = true;
     const Integer width = std::max(Widget()->width(), 1);
     const Integer height = std::max(Widget()->height(), 1);
     if (surface->Width() != width || surface->Height() != height) surface->SetSize(width, height);
+    drawing_ = true;
     TCanvas* canvas = surface->Canvas();
     canvas->Brush()->SetColor(FromQColor(Widget()->palette().color(QPalette::Window)));
     canvas->FillRect(Rect(0, 0, width, height));

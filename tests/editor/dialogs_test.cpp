@@ -150,7 +150,7 @@ TEST_F(EditorTest, TheStartUpChoiceRunsItsCommandWhileOpen) {
   Start();
   Dialogs().ExpectModal("Tavrel Pelisko", [](TForm&) {
     EXPECT_TRUE(OpenWizForm->Modal());
-    OpenWizForm->ImportBtn->Click();
+    OpenWizForm->NewBtn->Click();
   });
   Dialogs().ExpectModal("Create GIF", [](TForm&) {
     EXPECT_TRUE(OpenWizForm->Modal()) << "the choice dialog is still open";
@@ -158,7 +158,7 @@ TEST_F(EditorTest, TheStartUpChoiceRunsItsCommandWhileOpen) {
   });
   Rozora->Show();
   EXPECT_FALSE(OpenWizForm->Modal());
-  EXPECT_EQ(Rozora->ProjectImage, nullptr) << "no project, so no import wizard";
+  EXPECT_EQ(Rozora->ProjectImage, nullptr);
   EXPECT_EQ(StoredSetting("ShowOpenWiz"), "1");
 }
 

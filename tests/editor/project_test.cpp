@@ -186,22 +186,27 @@ TEST_F(ProjectTest, YesToSaveChangesWritesTheProjectAndCloses) {
   EXPECT_EQ(ReadFile(Work() + "/File.dat"), Five + "\r\n");
 }
 
-TEST_F(ProjectTest, AFailedOpenLeavesNothingThatSaveCouldWrite) {
+TEST_F(ProjectTest, AFailedOpenLeavesTheOpenProjectAsItWas) {
   StartAndShow({Five});
+  GifPreview->AddButton->Click();
   const std::string broken = Work() + "/broken.gif";
   WriteFile(broken, "this is no picture");
   Dialogs().ExpectFileDialog(broken, TFileDialogKind::Open);
+  Dialogs().ExpectMessageDlg("Save changes?", mrNo);
   Dialogs().ExpectMessage("", IDOK);  // the reader's error
   Rozora->OpenButton->Click();
-  EXPECT_EQ(Rozora->ProjectOpen, 0);
-  EXPECT_EQ(Rozora->ProjectImage, nullptr);
-  EXPECT_EQ(GifPreview->PreviewCopy(), nullptr) << "the previous project's copy is gone";
-  EXPECT_EQ(GifPreview->FrameList->Items().Count(), 0);
-  EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro");
-  EXPECT_FALSE(Rozora->SaveButton->Enabled());
+  EXPECT_EQ(Rozora->ProjectOpen, 1);
+  EXPECT_EQ(Rozora->ProjectFileName, Five);
+  EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro: five.gif");
+  ASSERT_NE(Rozora->ProjectImage, nullptr);
+  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 6) << "the added frame is still there";
+  EXPECT_EQ(GifPreview->PreviewCopy()->Images->Count(), 6);
+  EXPECT_EQ(GifPreview->FrameList->Items().Count(), 6);
+  EXPECT_TRUE(Rozora->SaveButton->Enabled());
   EXPECT_EQ(ReadFile(broken), "this is no picture");
-  Rozora->Close();  // no question: nothing is open
-  EXPECT_EQ(ReadFile(Work() + "/File.dat"), Five + "\r\n" + broken + "\r\n");
+  Dialogs().ExpectMessageDlg("Save changes?", mrNo);
+  Rozora->Close();
+  EXPECT_EQ(ReadFile(Work() + "/File.dat"), Five + "\r\n") << "the file that failed is not the project's";
 }
 
 TEST_F(ProjectTest, ARecentEntryOpensItsFile) {
@@ -604,6 +609,219 @@ TEST_F(ProjectTest, ImagesMadeAfterStartUpPaintStraightOntoTheirTarget) {
     Rozora->Close();
     Finish();
   }
+}
+
+}  // namespace
+}  // namespace editortest
+
+#include <QApplication>
+
+namespace editortest {
+namespace {
+
+// A copy of the conformance animation whose logical screen says 30000 x 30000.
+std::string HugeScreen(const std::string& folder) {
+  std::string bytes = ReadFile(kLoop);
+  bytes.replace(6, 4, "\x30\x75\x30\x75");
+  const std::string path = folder + "/huge-screen.gif";
+  WriteFile(path, bytes);
+  return path;
+}
+
+void LetEventsRun() {
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+TEST_F(ProjectTest, AScreenBeyondThePixelLimitIsRefusedAndTheEditorGoesOn) {
+  const std::string huge = HugeScreen(Work());
+  // From the command line: reported, and the first show goes on.
+  Dialogs().ExpectMessage("Image is too large (30000 x 30000)", IDOK);
+  StartAndShow({huge});
+  LetEventsRun();
+  EXPECT_EQ(Rozora->ProjectOpen, 0);
+  EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro");
+  EXPECT_FALSE(Rozora->SaveButton->Enabled());
+  // Over an open project: the project stays.
+  Dialogs().ExpectFileDialog(Five, TFileDialogKind::Open);
+  Rozora->OpenButton->Click();
+  Dialogs().ExpectFileDialog(huge, TFileDialogKind::Open);
+  Dialogs().ExpectMessage("Image is too large (30000 x 30000)", IDOK);
+  Rozora->OpenButton->Click();
+  LetEventsRun();
+  EXPECT_EQ(Rozora->ProjectFileName, Five);
+  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 5);
+  EXPECT_EQ(GifPreview->PreviewCopy()->Images->Count(), 5);
+  EXPECT_EQ(GifPreview->PreviewImage->Width(), 100) << "the preview holds the open project's picture";
+  Dialogs().ExpectMessageDlg("Save changes?", mrNo);
+  Rozora->Close();
+}
+
+// The ways that put another project in place of the open one. ask queues
+// the question at the point where it comes.
+struct Replacement {
+  const char* name;
+  std::function<void(const std::function<void()>& ask)> replace;
+  Integer frames;  // the new project's
+};
+
+class ReplaceTest : public ProjectTest {
+protected:
+  void SetUp() override {
+    ProjectTest::SetUp();
+    Other = Work() + "/other.gif";
+    WriteFile(Other, ReadFile(kLoop));
+    WriteFile(Work() + "/File.dat", Other + "\r\n");
+  }
+  std::vector<Replacement> Replacements() {
+    return {
+        {"Open",
+         [this](const std::function<void()>& ask) {
+           Dialogs().ExpectFileDialog(Other, TFileDialogKind::Open);
+           ask();
+           Rozora->OpenButton->Click();
+         },
+         4},
+        {"a recent project",
+         [this](const std::function<void()>& ask) {
+           ask();
+           for (Integer i = 0; i < Rozora->Lastprojects1->Count(); ++i)
+             if (Rozora->Lastprojects1->Items(i)->Data == Other) Rozora->Lastprojects1->Items(i)->Click();
+         },
+         4},
+        {"Create",
+         [this](const std::function<void()>& ask) {
+           Dialogs().ExpectModal("Create GIF", [](TForm&) {
+             CreateGIFForm->FrameCountEdit->SetText("2");
+             CreateGIFForm->FrameWidthEdit->SetText("8");
+             CreateGIFForm->FrameHeightEdit->SetText("8");
+             CreateGIFForm->OkButton->Click();
+           });
+           ask();
+           Rozora->Create1->Click();
+         },
+         2},
+    };
+  }
+  void CloseWithoutSaving() {
+    Dialogs().ExpectMessageDlg("Save changes?", mrNo);
+    Rozora->Close();
+    Finish();
+  }
+  std::string Other;
+};
+
+TEST_F(ReplaceTest, AChangedProjectIsOnlyReplacedAfterSaveChanges) {
+  for (const Replacement& road : Replacements()) {
+    for (int answer : {mrCancel, mrNo, mrYes}) {
+      SCOPED_TRACE(std::string(road.name) + (answer == mrCancel ? ", Cancel" : answer == mrNo ? ", No" : ", Yes"));
+      MakeFiveFrames(Five);
+      StartAndShow({Five});
+      GifPreview->AddButton->Click();
+      road.replace([&] {
+        Dialogs().ExpectMessageDlg("Save changes?", answer, mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel});
+      });
+      if (answer == mrCancel) {
+        EXPECT_EQ(Rozora->ProjectFileName, Five);
+        EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro: five.gif");
+        EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 6);
+        EXPECT_EQ(GifPreview->PreviewCopy()->Images->Count(), 6);
+      } else {
+        EXPECT_EQ(Rozora->ProjectImage->Images->Count(), road.frames);
+        EXPECT_EQ(GifPreview->PreviewCopy()->Images->Count(), road.frames);
+      }
+      EXPECT_EQ(PeerFrameCount(Five), answer == mrYes ? 6 : 5) << "Yes saves the added frame first";
+      CloseWithoutSaving();
+    }
+  }
+}
+
+TEST_F(ReplaceTest, AnUnchangedOrJustSavedProjectIsReplacedWithoutAQuestion) {
+  for (const Replacement& road : Replacements()) {
+    SCOPED_TRACE(road.name);
+    StartAndShow({Five});
+    road.replace([] {});
+    EXPECT_EQ(Rozora->ProjectImage->Images->Count(), road.frames);
+    CloseWithoutSaving();
+
+    StartAndShow({Five});
+    GifPreview->AddButton->Click();
+    Rozora->SaveButton->Click();
+    road.replace([] {});
+    EXPECT_EQ(Rozora->ProjectImage->Images->Count(), road.frames);
+    CloseWithoutSaving();
+  }
+  EXPECT_EQ(PeerFrameCount(Five), 8) << "each save wrote the frame added since the last";
+}
+
+TEST_F(ReplaceTest, EveryChangeOfTheProjectCounts) {
+  struct Change {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Change changes[] = {
+      {"Add", [] { GifPreview->AddButton->Click(); }},
+      {"Delete",
+       [this] {
+         Dialogs().ExpectMessage("Are you sure that you want delete this frame?", IDOK);
+         GifPreview->DelButton->Click();
+       }},
+      {"the frame size",
+       [this] {
+         Dialogs().ExpectModal("Option of frame", [](TForm&) {
+           OptionForm->EditWidth->SetText("20");
+           OptionForm->Button1->Click();
+         });
+         GifPreview->OptionButton->Click();
+       }},
+      {"Optimize color map", [] { Rozora->Optimize1->Click(); }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    StartAndShow({Five});
+    c.change();
+    Dialogs().ExpectFileDialog(Other, TFileDialogKind::Open);
+    Dialogs().ExpectMessageDlg("Save changes?", mrCancel);
+    Rozora->OpenButton->Click();
+    EXPECT_EQ(Rozora->ProjectFileName, Five);
+    CloseWithoutSaving();
+  }
+}
+
+TEST_F(ReplaceTest, YesWithoutANameAsksForOneAndItsCancelKeepsTheProject) {
+  StartAndShow();
+  Dialogs().ExpectModal("Create GIF", [](TForm&) { CreateGIFForm->OkButton->Click(); });
+  Rozora->Create1->Click();
+  GifPreview->AddButton->Click();
+  Dialogs().ExpectFileDialog(Other, TFileDialogKind::Open);
+  Dialogs().ExpectMessageDlg("Save changes?", mrYes);
+  Dialogs().ExpectFileDialog("", TFileDialogKind::Save);
+  Rozora->OpenButton->Click();
+  EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro: New Gif");
+  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 3);
+  // Yes with a name: saved there, then replaced.
+  const std::string named = Work() + "/named.gif";
+  Dialogs().ExpectFileDialog(Other, TFileDialogKind::Open);
+  Dialogs().ExpectMessageDlg("Save changes?", mrYes);
+  Dialogs().ExpectFileDialog(named, TFileDialogKind::Save);
+  Rozora->OpenButton->Click();
+  EXPECT_EQ(Rozora->ProjectFileName, Other);
+  EXPECT_EQ(PeerFrameCount(named), 3);
+  CloseWithoutSaving();
+}
+
+// Nothing is asked when the editor starts: the start-up choices find no
+// project, and "Import Wizard" does nothing while the import wizard is not
+// there, as "GIF Wizard" does.
+TEST_F(ReplaceTest, TheImportChoiceDoesNothingWhileThereIsNoImportWizard) {
+  Start();
+  Dialogs().ExpectModal("Tavrel Pelisko", [](TForm&) {
+    OpenWizForm->ImportBtn->Click();
+    EXPECT_TRUE(OpenWizForm->Modal()) << "no Create dialog came, and the choice stays open";
+    OpenWizForm->CloseBtn->Click();
+  });
+  Rozora->Show();
+  EXPECT_EQ(Rozora->ProjectOpen, 0);
+  EXPECT_EQ(Rozora->ProjectImage, nullptr);
 }
 
 }  // namespace

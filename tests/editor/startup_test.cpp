@@ -220,11 +220,9 @@ TEST_F(EditorTest, ACommandLineFileThatCannotBeOpenedIsReportedAndTheShowGoesOn)
   Setting("Left", "10");
   Dialogs().ExpectMessage("", IDOK);
   StartAndShow({Work() + "/broken.gif"});
-  // The failed file joined the list when the open closed the project, then
-  // the list was read.
-  ASSERT_EQ(Rozora->Lastprojects1->Count(), 2);
-  EXPECT_EQ(Rozora->Lastprojects1->Items(0)->Data, Work() + "/broken.gif");
-  EXPECT_EQ(Rozora->Lastprojects1->Items(1)->Data, "/tmp/one.gif");
+  // The list was read; the file that failed never became the project's.
+  ASSERT_EQ(Rozora->Lastprojects1->Count(), 1);
+  EXPECT_EQ(Rozora->Lastprojects1->Items(0)->Data, "/tmp/one.gif");
   EXPECT_EQ(Rozora->Left(), 10);
   // Nothing is open that Save could write over the file that failed.
   EXPECT_EQ(Rozora->ProjectOpen, 0);

@@ -389,3 +389,40 @@ TEST_F(UiTest, ProcessMessagesAndTerminateReachTheHeadlessHooks) {
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// An object whose own events fail, as a handler of the layer could.
+class TFailingObject : public QObject {
+public:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::User) throw EConvertError("'x' is not a valid integer value");
+    return QObject::event(event);
+  }
+};
+
+// Whatever Qt calls, an exception that leaves it is shown by the
+// application's default handler, and the program goes on.
+TEST_F(UiTest, AnExceptionLeavingAnyEventIsShownByTheDefaultHandler) {
+  Dialogs().ExpectMessage("timer", IDOK, Application->Title());
+  QTimer::singleShot(0, [] { throw Exception("timer"); });
+  Dialogs().ExpectMessage("queued call", IDOK);
+  QMetaObject::invokeMethod(QApplication::instance(), [] { throw EOutOfResources("queued call"); },
+                            Qt::QueuedConnection);
+  Dialogs().ExpectMessage("'x' is not a valid integer value", IDOK);
+  TFailingObject failing;
+  QApplication::postEvent(&failing, new QEvent(QEvent::User));
+  Settle();
+  EXPECT_EQ(Dialogs().Pending(), 0u);
+  // A silent abort stays silent there too.
+  QTimer::singleShot(0, [] { throw EAbort("silent"); });
+  Settle();
+  bool ran = false;
+  QTimer::singleShot(0, [&] { ran = true; });
+  Settle();
+  EXPECT_TRUE(ran);
+}
+
+}  // namespace
+}  // namespace uitest

@@ -36,6 +36,16 @@ public:
   }
 };
 
+// A picture that claims a size no surface can have.
+class THugeGraphic : public TSteppedGraphic {
+public:
+  Integer GetWidth() override { return 30000; }
+  Integer GetHeight() override { return 30000; }
+  void Assign(TPersistent* source) override {
+    if (!dynamic_cast<THugeGraphic*>(source)) TGraphic::Assign(source);
+  }
+};
+
 class ImageTest : public UiTest {
 protected:
   void SetUp() override {
@@ -128,6 +138,27 @@ TEST_F(ImageTest, AWindowFreedDuringItsPicturesDrawingCallIsSafe) {
   image->Picture()->Assign(&picture);
   image->Update();
   EXPECT_EQ(steps, 4) << "the drawing call ran to its end on the kept surface";
+}
+
+// The control takes a picture's size before it draws on the event loop: a
+// surface that cannot be made is reported there, and the control draws
+// again once it has a picture that fits.
+TEST_F(ImageTest, ASurfaceThatCannotBeMadeIsReportedAndTheControlDrawsOn) {
+  TPicture::RegisterFileFormat("huge", "Huge", GraphicClassOf<THugeGraphic>());
+  image->SetAutoSize(true);
+  THugeGraphic huge;
+  Dialogs().ExpectMessage("", IDOK);
+  image->Picture()->Assign(&huge);
+  Settle();
+  ASSERT_EQ(Dialogs().Pending(), 0u);
+  EXPECT_EQ(Dialogs().History().back().Text.rfind("Not enough memory resources", 0), 0u)
+      << Dialogs().History().back().Text;
+  auto red = Filled(10, 6, clRed);
+  image->Picture()->Assign(red.get());
+  Settle();
+  EXPECT_FALSE(image->Drawing());
+  EXPECT_EQ(Shown(3, 3), 0xFF0000u);
+  TPicture::UnregisterGraphicClass(GraphicClassOf<THugeGraphic>());
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ public:
     static int argc = 1;
     static char name[] = "ui_tests";
     static char* argv[] = {name, nullptr};
-    qt_ = std::make_unique<QApplication>(argc, argv);
+    qt_ = MakeQtApplication(argc, argv);
   }
   void TearDown() override { qt_.reset(); }
 
