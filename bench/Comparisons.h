@@ -16,5 +16,9 @@ void RegisterReduce();
 void RegisterStreamline();
 // Peak memory of reading the photo-like animation against its pixel bytes.
 void RegisterLoadMemory();
+// Frames per second of converting AVI video into a GIF file against ffmpeg.
+void RegisterAvi();
+// The Create command's frames against giflib putting the same frames out.
+void RegisterCreate();
 
 }  // namespace bench

@@ -82,6 +82,10 @@ void ReportQuality(const std::string& name, double ours, double peer) {
   Lines().push_back({name, ours, peer, ours / peer, 2});
 }
 
+void ReportRate(const std::string& name, double ours, double peer) {
+  Lines().push_back({name, ours, peer, ours / peer, 1});
+}
+
 int RunAll(int argc, char** argv) {
   const std::string filter = FilterOf(argc, argv);
   benchmark::Initialize(&argc, argv);
@@ -110,7 +114,7 @@ int RunAll(int argc, char** argv) {
   }
   Lines().insert(Lines().begin(), timed.begin(), timed.end());
 
-  std::printf("\n# times in ms per run, sizes and memory in bytes, quality in dB\n");
+  std::printf("\n# times in ms per run, sizes and memory in bytes, quality in dB, rates in frames per second\n");
   for (const Line& line : Lines())
     std::printf("%s ours=%.*f peer=%.*f ratio=%.3f\n", line.name.c_str(), line.decimals, line.ours,
                 line.decimals, line.peer, line.ratio);

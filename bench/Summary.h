@@ -1,6 +1,6 @@
 // The comparison lines that the benchmark prints last, one per comparison:
 // NAME ours=X peer=Y ratio=R. For times R is the peer's time divided by ours
-// (above 1: we are faster), for sizes Y/X, for quality X/Y.
+// (above 1: we are faster), for sizes Y/X, for quality and rates X/Y.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -23,6 +23,8 @@ void AddTimedPair(const std::string& name, Case ours, Case peer);
 void AddMeasurement(const std::string& name, std::function<void()> measure);
 void ReportSize(const std::string& name, double ours, double peer);
 void ReportQuality(const std::string& name, double ours, double peer);
+// Work per second (frames converted, for example): above 1, we are faster.
+void ReportRate(const std::string& name, double ours, double peer);
 
 // Runs the benchmarks and the measurements, then prints the summary.
 // Answers the process's exit code: 1 when a case failed.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "editor/BlankFrames.h"
 #include "editor/NewGIF.h"
 #include "editor/OpenWizDlg.h"
 #include "editor/Preview.h"
@@ -350,6 +351,12 @@ void TRozora::FormShow(TPersistent*) {
 }
 
 void TRozora::FormClose(TPersistent*, TCloseAction& Action) {
+  if (aviRunning_) {
+    // The editor closes once the conversion or export has ended.
+    closeAfterAvi_ = true;
+    Action = caNone;
+    return;
+  }
   if (TGIFImage* copy = GifPreview ? GifPreview->PreviewCopy() : nullptr) copy->HaltPainter();
   if (ProjectOpen == 1) {
     switch (MessageDlg("Save changes?", mtConfirmation, {mbYes, mbNo, mbCancel})) {
@@ -445,6 +452,8 @@ void TRozora::ImageProgress(TPersistent*, TProgressStage Stage, Byte PercentDone
     StatusBar->Panels(0)->SetText("");
     return;
   }
+  // Long operations report often; what shows changes only now and then.
+  if (ProgressBar->Position() == PercentDone && StatusBar->Panels(0)->Text() == Msg) return;
   ProgressBar->SetPosition(PercentDone);
   StatusBar->Panels(0)->SetText(Msg);
   ProgressBar->Repaint();
@@ -481,8 +490,13 @@ bool TRozora::ConfirmProjectReplace() {
   }
 }
 
+void TRozora::PrepareFileDialog(TOpenDialog& dialog) const {
+  dialog.InitialDir = ProjectFileName.empty() ? std::string() : ExtractFilePath(ProjectFileName);
+}
+
 void TRozora::OpenButtonClick(TPersistent*) {
   if (GifPreview) GifPreview->StopGif->SetDown(true);
+  PrepareFileDialog(*OpenGifDialog);
   if (!OpenGifDialog->Execute()) return;
   OpenProjectFile(OpenGifDialog->FileName);
 }
@@ -497,6 +511,11 @@ void TRozora::CreateButtonClick(TPersistent*) {
     Application->MessageBox("One of parameter = 0.", "Error!", MB_OK | MB_ICONINFORMATION);
     return;
   }
+  // More than the library can hold is refused before anything is made.
+  if (const std::string refusal = BlankFramesRefusal(count, width, height); !refusal.empty()) {
+    Application->MessageBox(refusal, "Error!", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
   if (!ConfirmProjectReplace()) return;
   TCursorOverride wait(crHourGlass);
   // The frames are made before the open project goes, so that a Create that
@@ -504,11 +523,7 @@ void TRozora::CreateButtonClick(TPersistent*) {
   auto image = std::make_unique<TGIFImage>();
   SetUpProjectImage(*image);
   image->ReductionMethod = rdOctreeSystem;
-  {
-    TBitmap frame;  // a new bitmap is white
-    frame.SetSize(width, height);
-    for (Integer i = 0; i < count; ++i) image->AppendFrame(&frame);
-  }
+  AppendBlankFrames(*image, count, width, height);
   CloseProject();
   ProjectFileName.clear();
   EnableProjectCommands(true);
@@ -528,12 +543,11 @@ void TRozora::CreateButtonClick(TPersistent*) {
   ProjectChanged();
 }
 
-void TRozora::Saveas1Click(TPersistent* Sender) {
+void TRozora::Saveas1Click(TPersistent*) {
+  PrepareFileDialog(*SaveGif);
   SaveGif->FileName.clear();
   if (!SaveGif->Execute()) return;
-  ProjectFileName = SaveGif->FileName;
-  SetCaption(std::string(kBaseCaption) + ": " + ExtractFileName(ProjectFileName));
-  SaveButtonClick(Sender);
+  SaveProjectAs(SaveGif->FileName, true);
 }
 
 void TRozora::Optimize1Click(TPersistent*) {
@@ -547,32 +561,40 @@ void TRozora::Optimize1Click(TPersistent*) {
 void TRozora::SaveButtonClick(TPersistent*) { SaveProject(); }
 
 bool TRozora::SaveProject() {
-  if (ProjectFileName.empty()) {
-    SaveGif->FileName.clear();
-    if (!SaveGif->Execute()) return false;
-    ProjectFileName = SaveGif->FileName;
-  }
+  if (!ProjectFileName.empty()) return SaveProjectAs(ProjectFileName, false);
+  PrepareFileDialog(*SaveGif);
+  SaveGif->FileName.clear();
+  if (!SaveGif->Execute()) return false;
+  return SaveProjectAs(SaveGif->FileName, false);
+}
+
+bool TRozora::SaveProjectAs(const std::string& name, bool caption) {
   TCursorOverride wait(crHourGlass);
   TGIFImage* copy = GifPreview->PreviewCopy();
   if (!copy) throw EInvalidGraphicOperation("There is no image to save");
-  const std::string ext = UpperCase(ExtractFileExt(ProjectFileName));
+  const std::string ext = UpperCase(ExtractFileExt(name));
+  const bool jpeg = ext == ".JPG" || ext == ".JPEG";
+  // The JPEG options come before the name is taken: their Cancel leaves the
+  // project's name and the caption as they were.
+  if (jpeg && SaveJPEGForm->ShowModal() != mrOk) return false;
+  ProjectFileName = name;
+  if (caption) SetCaption(std::string(kBaseCaption) + ": " + ExtractFileName(ProjectFileName));
   if (ext == ".BMP") {
     TBitmap bitmap;
     bitmap.Assign(copy);
     bitmap.SaveToFile(ProjectFileName);
-  } else if (ext == ".JPG" || ext == ".JPEG") {
+  } else if (jpeg) {
     // ".jpeg" is a JPEG name as much as ".jpg".
-    if (SaveJPEGForm->ShowModal() != mrOk) return false;
-    TJPEGImage jpeg;
-    jpeg.SetGrayscale(SaveJPEGForm->Grayscale->Checked());
-    jpeg.SetSmoothing(SaveJPEGForm->Smoothing->Checked());
-    jpeg.SetCompressionQuality(SaveJPEGForm->CompressQual->Position());
+    TJPEGImage picture;
+    picture.SetGrayscale(SaveJPEGForm->Grayscale->Checked());
+    picture.SetSmoothing(SaveJPEGForm->Smoothing->Checked());
+    picture.SetCompressionQuality(SaveJPEGForm->CompressQual->Position());
     TBitmap bitmap;
     bitmap.Assign(copy);
-    jpeg.Assign(&bitmap);
-    jpeg.SaveToFile(ProjectFileName);
+    picture.Assign(&bitmap);
+    picture.SaveToFile(ProjectFileName);
   } else if (ext == ".AVI") {
-    throw EInvalidGraphicOperation("Video files cannot be written: \"" + ProjectFileName + "\"");
+    ExportAvi(ProjectFileName);
   } else {
     copy->SaveToFile(ProjectFileName);
   }
@@ -672,7 +694,11 @@ void TRozora::SaveWindowSettings() {
 // ---------------------------------------------------------------------------
 // Recent projects
 
-std::string TRozora::RecentFileName() const { return StartDir + "/File.dat"; }
+std::string TRozora::RecentFileName() const {
+  return std::filesystem::path(TRegIniFile::StoreFileName()).replace_filename("File.dat").string();
+}
+
+std::string TRozora::EarlierRecentFileName() const { return StartDir + "/File.dat"; }
 
 void TRozora::AddRecentProject(const std::string& name) {
   for (Integer i = 0; i < Lastprojects1->Count(); ++i)
@@ -714,6 +740,14 @@ void TRozora::SetUpPreviewCopy() {
 }
 
 void TRozora::OpenProjectFile(const std::string& name) {
+  if (UpperCase(ExtractFileExt(name)) == ".AVI") {
+    // The video becomes a GIF file beside it, which is opened instead (and
+    // asks there before the open project is replaced).
+    const std::string converted = ConvertAviProject(FullPath(name));
+    if (converted.empty()) return;
+    OpenProjectFile(converted);
+    return;
+  }
   if (!ConfirmProjectReplace()) return;
   const std::string fileName = FullPath(name);
   TCursorOverride wait(crHourGlass);
@@ -756,15 +790,20 @@ void TRozora::OpenProjectFile(const std::string& name) {
 }
 
 void TRozora::LoadRecentProjects() {
-  if (!FileExists(RecentFileName())) return;
+  // The list of an earlier editor, which kept it in its start folder, is
+  // taken over while the user has none of their own.
+  std::string name = RecentFileName();
+  if (!FileExists(name)) name = EarlierRecentFileName();
+  if (!FileExists(name)) return;
   TStringList lines;
-  lines.LoadFromFile(RecentFileName());
+  lines.LoadFromFile(name);
   for (const std::string& line : lines) AddRecentProject(line);
 }
 
 void TRozora::SaveRecentProjects() {
   TStringList lines;
   for (Integer i = 0; i < Lastprojects1->Count(); ++i) lines.Add(Lastprojects1->Items(i)->Data);
+  std::filesystem::create_directories(std::filesystem::path(RecentFileName()).parent_path());
   TSafeFileWriter file(RecentFileName());
   const std::string text = lines.Text();
   file.Stream().WriteBuffer(text.data(), static_cast<Integer>(text.size()));
@@ -789,7 +828,11 @@ std::string TRozora::HomePageAddress() const { return Address("HomePage", kHomeP
 std::string TRozora::HelpPageAddress() const { return Address("HelpPage", kHelpPage); }
 std::string TRozora::ContactAddress() const { return Address("Contact", kContact); }
 
-void TRozora::ShellOpen(const std::string& address) { OpenAddress(address); }
+void TRozora::ShellOpen(const std::string& address) {
+  if (!OpenAddress(address))
+    Application->MessageBox("No web browser or mail program could be started for this address:\n" + address,
+                            "Error!", MB_OK | MB_ICONINFORMATION);
+}
 void TRozora::HomePageClick(TPersistent*) { ShellOpen(HomePageAddress()); }
 void TRozora::Help2Click(TPersistent*) { ShellOpen(HelpPageAddress()); }
 void TRozora::Label6Click(TPersistent*) { ShellOpen(ContactAddress()); }

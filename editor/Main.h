@@ -4,6 +4,7 @@
 // library's warnings, and keeps the settings and the recent-project list.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +102,13 @@ public:
   // The Save command; answers whether the file was written (not when a
   // dialog on the way was cancelled).
   bool SaveProject();
+  // Writes the project to name in the format its extension selects; name
+  // becomes the project's (and, with caption, the caption's) unless the
+  // JPEG options are cancelled. Answers whether the file was written.
+  bool SaveProjectAs(const std::string& name, bool caption);
+  // A file dialog opens in the folder of the project's file; without one,
+  // where the last file was chosen, else in the home folder.
+  void PrepareFileDialog(TOpenDialog& dialog) const;
   // Every project image starts with the window's warning and progress
   // handlers and the window colour behind it.
   void SetUpProjectImage(TGIFImage& image);
@@ -119,6 +127,16 @@ public:
   void Extensions1Click(TPersistent* Sender);
   void MapofGIF1Click(TPersistent* Sender);
 
+  // AVI video (MainAvi.cpp). The conversion answers the new image; the
+  // export writes the preview's copy.
+  std::unique_ptr<TGIFImage> ConvertAviToGif(const std::string& fileName);
+  void ExportAvi(const std::string& fileName);
+  // Converts the AVI file into a GIF file beside it and answers that file's
+  // name; none when the user keeps an existing GIF file of that name.
+  std::string ConvertAviProject(const std::string& fileName);
+  // Whether a conversion or an export is running.
+  bool AviRunning() const { return aviRunning_; }
+
   // Settings, recent projects, clipboard and links
   void LoadWindowSettings();
   void SaveWindowSettings();
@@ -132,8 +150,11 @@ public:
   void Label6Click(TPersistent* Sender);
   void ShellOpen(const std::string& address);
 
-  // The file of the recent-project list and the addresses behind the links.
+  // The file of the recent-project list, beside the settings, and where an
+  // earlier editor kept it: the start folder.
   std::string RecentFileName() const;
+  std::string EarlierRecentFileName() const;
+  // The addresses behind the links.
   std::string HomePageAddress() const;
   std::string HelpPageAddress() const;
   std::string ContactAddress() const;
@@ -151,6 +172,14 @@ private:
   void ShowMenuPictures();
   void Separator(TToolBar* bar);
   std::string Address(const char* name, const char* fallback) const;
+  // Runs a conversion or an export with the arrow-and-hour-glass cursor and
+  // with the commands that would replace or close the project disabled.
+  void RunAviOperation(const std::function<void()>& operation);
+  void EnableReplacingCommands(bool on);
+  // Closes the editor when that was asked while an operation ran.
+  bool CloseIfRequested();
+  bool aviRunning_ = false;
+  bool closeAfterAvi_ = false;
 
   TClipboardViewer clipboardViewer_;
 };

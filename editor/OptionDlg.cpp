@@ -1,5 +1,8 @@
 #include "editor/OptionDlg.h"
 
+#include "gif/GIFErrors.h"
+#include "platform/ui/Dialogs.h"
+
 TOptionForm* OptionForm = nullptr;
 
 TOptionForm::TOptionForm() {
@@ -26,6 +29,21 @@ TOptionForm::TOptionForm() {
   Button2->SetBounds(104, 64, 75, 25);
   Button2->SetModalResult(mrCancel);
   Button2->SetCancel(true);
+  OnCloseQuery = [this](TPersistent* s, bool& c) { FormCloseQuery(s, c); };
+}
+
+void TOptionForm::FormCloseQuery(TPersistent*, bool& CanClose) {
+  if (ModalResult() != mrOk) return;
+  const Integer width = StrToIntDef(EditWidth->Text(), 1);
+  const Integer height = StrToIntDef(EditHeight->Text(), 1);
+  std::string refusal;
+  if (width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF)
+    refusal = "Frame width and height must be from 1 to 65535.";
+  else if (Int64(width) * height > MaxImagePixels)
+    refusal = Format("%s (%d x %d)", gifmsg::ImageTooLarge, width, height);
+  if (refusal.empty()) return;
+  Application->MessageBox(refusal, "Error!", MB_OK | MB_ICONINFORMATION);
+  CanClose = false;
 }
 
 TOptionForm::~TOptionForm() {

@@ -1,5 +1,7 @@
 #include "editor/Preview.h"
 
+#include <algorithm>
+
 #include "editor/Main.h"
 #include "editor/OptionDlg.h"
 #include "gif/GIFSubImage.h"
@@ -62,8 +64,9 @@ TGifPreview::TGifPreview() {
   Label1->SetBounds(8, 96, Label1->Width(), Label1->Height());
   SpeedEdit = Add<TSpinEdit>(TabSheet2);
   SpeedEdit->SetBounds(56, 92, 73, 22);
+  // The speed is kept within what the painter plays: 0 to 1000 %.
   SpeedEdit->SetMinValue(0);
-  SpeedEdit->SetMaxValue(0);
+  SpeedEdit->SetMaxValue(kMaxSpeedPercent);
   SpeedEdit->SetIncrement(1);
   SpeedEdit->SetValue(100);
 
@@ -182,7 +185,7 @@ void TGifPreview::FrameListChange(TPersistent*) {
 void TGifPreview::FormActivate(TPersistent*) { ShowCurrentFrame(); }
 
 void TGifPreview::SpeedChange(TPersistent*) {
-  const Integer speed = StrToIntDef(SpeedEdit->Text(), 0);
+  const Integer speed = std::clamp(StrToIntDef(SpeedEdit->Text(), 0), Integer(0), kMaxSpeedPercent);
   DefaultSpeedPercent = speed;
   if (TGIFImage* copy = PreviewCopy()) copy->ChangeAnimationSpeed(speed);
 }
@@ -204,8 +207,11 @@ void TGifPreview::AddButtonClick(TPersistent*) {
   TBitmap bitmap;
   bitmap.SetSize(10, 10);
   const Integer count = FrameCount();
-  if (count > 0) bitmap.Assign(project->Images->FrameAt(count - 1)->RenderedBitmap());
-  project->AppendFrame(&bitmap);
+  TGIFSubImage* last = count > 0 ? project->Images->FrameAt(count - 1) : nullptr;
+  if (last) bitmap.Assign(last->RenderedBitmap());
+  TGIFSubImage* added = project->Images->FrameAt(project->AppendFrame(&bitmap));
+  // The copy shows what the last frame shows: transparent where it is.
+  if (last && last->TransparencyOn && last->MaskReady()) added->TransparencyFromHandle(last->MaskBitmap);
   CurrentFrame = FrameCount() - 1;
   SetCopy(project);
   FillFrameList(false);

@@ -68,3 +68,6 @@ private:
 };
 
 extern TGifPreview* GifPreview;
+
+// The fastest speed the painter plays, in percent.
+inline constexpr Integer kMaxSpeedPercent = 1000;

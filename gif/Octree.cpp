@@ -6,6 +6,21 @@
 #include "gif/GIFDIB.h"
 #include "gif/GIFErrors.h"
 
+namespace {
+
+// The truncated mean of a leaf's pixels.
+RGBQUAD MeanColor(const TOctreeNode& node) {
+  RGBQUAD entry{};
+  if (node.Population > 0) {
+    entry.rgbRed = static_cast<Byte>(node.TotalRed / node.Population);
+    entry.rgbGreen = static_cast<Byte>(node.TotalGreen / node.Population);
+    entry.rgbBlue = static_cast<Byte>(node.TotalBlue / node.Population);
+  }
+  return entry;
+}
+
+}  // namespace
+
 TColorQuantizer::TColorQuantizer(Integer colorLimit, Integer depthBits)
     : colorLimit_(std::clamp<Integer>(colorLimit, 1, 256)),
       depthBits_(std::clamp<Integer>(depthBits, 1, 8)) {
@@ -107,13 +122,71 @@ void TColorQuantizer::CollectLeaves(Integer index, std::span<RGBQUAD, 256> table
     return;
   }
   if (next >= 256) return;
-  RGBQUAD& entry = table[static_cast<size_t>(next++)];
-  entry = RGBQUAD{};
-  if (node.Population > 0) {
-    entry.rgbRed = static_cast<Byte>(node.TotalRed / node.Population);
-    entry.rgbGreen = static_cast<Byte>(node.TotalGreen / node.Population);
-    entry.rgbBlue = static_cast<Byte>(node.TotalBlue / node.Population);
+  table[static_cast<size_t>(next++)] = MeanColor(node);
+}
+
+namespace {
+
+Int64 SquaredDistance(Cardinal color, const RGBQUAD& entry) {
+  const Int64 red = Int64(color >> 16) - entry.rgbRed, green = Int64((color >> 8) & 0xFF) - entry.rgbGreen,
+              blue = Int64(color & 0xFF) - entry.rgbBlue;
+  return red * red + green * green + blue * blue;
+}
+
+// Fills table[first, last) with the picture's colours that the leaves serve
+// worst, each chosen with the entries before it counted as served.
+void FillSpareEntries(TDIBReader& reader, const TColorQuantizer& quantizer, std::span<RGBQUAD, 256> table,
+                      Integer first, Integer last) {
+  const Integer width = reader.TargetBitmap().GetWidth(), height = reader.TargetBitmap().GetHeight();
+  // red << 16 | green << 8 | blue of every pixel, then each colour once
+  // with its count.
+  std::vector<Cardinal> colors;
+  colors.reserve(static_cast<size_t>(width) * static_cast<size_t>(std::max(height, 0)));
+  for (Integer row = 0; row < height; ++row) {
+    const Byte* p = static_cast<const Byte*>(reader.RowAddress(row));
+    for (Integer x = 0; x < width; ++x, p += 3) colors.push_back(Cardinal(p[2]) << 16 | Cardinal(p[1]) << 8 | p[0]);
   }
+  std::sort(colors.begin(), colors.end());
+  struct Candidate {
+    Cardinal color;
+    Int64 count;
+    Int64 loss;  // count x squared distance to the nearest entry so far
+  };
+  std::vector<Candidate> candidates;
+  for (size_t at = 0; at < colors.size();) {
+    size_t end = at;
+    while (end < colors.size() && colors[end] == colors[at]) ++end;
+    const Cardinal color = colors[at];
+    const Int64 count = Int64(end - at);
+    const Int64 loss =
+        count * SquaredDistance(color, quantizer.LeafColorOf(Byte(color >> 16), Byte(color >> 8), Byte(color)));
+    if (loss > 0) candidates.push_back({color, count, loss});
+    at = end;
+  }
+  for (Integer i = first; i < last && !candidates.empty(); ++i) {
+    const auto worst = std::max_element(candidates.begin(), candidates.end(),
+                                        [](const Candidate& a, const Candidate& b) { return a.loss < b.loss; });
+    RGBQUAD& entry = table[static_cast<size_t>(i)];
+    entry = RGBQUAD{Byte(worst->color & 0xFF), Byte((worst->color >> 8) & 0xFF), Byte(worst->color >> 16), 0};
+    // The new entry serves the colours nearer to it than before.
+    std::erase_if(candidates, [&entry](Candidate& c) {
+      c.loss = std::min(c.loss, c.count * SquaredDistance(c.color, entry));
+      return c.loss == 0;
+    });
+  }
+}
+
+}  // namespace
+
+RGBQUAD TColorQuantizer::LeafColorOf(Byte red, Byte green, Byte blue) const {
+  Integer node = root_;
+  for (Integer level = 0; node >= 0 && !nodes_[static_cast<size_t>(node)].IsTerminal; ++level) {
+    const Integer shift = 7 - level;
+    const size_t child = static_cast<size_t>((((red >> shift) & 1) << 2) |
+                                             (((green >> shift) & 1) << 1) | ((blue >> shift) & 1));
+    node = nodes_[static_cast<size_t>(node)].Branch[child];
+  }
+  return node >= 0 ? MeanColor(nodes_[static_cast<size_t>(node)]) : RGBQUAD{};
 }
 
 void TColorQuantizer::FillColorTable(std::span<RGBQUAD, 256> table) const {
@@ -165,6 +238,7 @@ HPALETTE OctreePaletteOfDIB(TDIBReader& reader, Integer colors, Integer depthBit
   quantizer.ScanImage(reader);
   std::array<RGBQUAD, 256> table;
   quantizer.FillColorTable(table);
+  if (quantizer.LeafTotal() < colors) FillSpareEntries(reader, quantizer, table, quantizer.LeafTotal(), colors);
   for (Integer i = 0; i < colors; ++i) {
     const RGBQUAD& q = table[static_cast<size_t>(i)];
     entries[static_cast<size_t>(start + i)] = PALETTEENTRY{q.rgbRed, q.rgbGreen, q.rgbBlue, 0};

@@ -5,7 +5,11 @@
 #include "platform/services/ShellLink.h"
 #include "platform/ui/Dialogs.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 TForm1* Form1 = nullptr;
@@ -247,8 +251,27 @@ void TForm1::PerformInstall() {
   // An empty box stays empty: the extraction refuses it.
   const std::string typed = EditDir->Text();
   const std::string target = typed.empty() ? typed : std::filesystem::absolute(typed).string();
+  // A folder that cannot take the files is reported and asked for again.
+  std::error_code made;
+  if (!target.empty()) std::filesystem::create_directories(target, made);
+  if (target.empty() || made || ::access(target.c_str(), W_OK) != 0) {
+    const std::string why = target.empty() ? "No destination folder was given for the extraction"
+                                           : Format("Cannot create files in \"%s\": %s", target,
+                                                    made ? made.message() : std::strerror(errno));
+    Application->MessageBox(why, Caption(), MB_OK | MB_ICONERROR);
+    ShowFolderPage();
+    return;
+  }
   Zipper->DestDir = target;
-  Zipper->ExtractFiles();
+  try {
+    Zipper->ExtractFiles();
+  } catch (const EAbort&) {
+    throw;  // the program is ending
+  } catch (const std::exception& error) {
+    Application->ShowException(error);
+    ShowLastPage();
+    return;
+  }
   installDone_ = true;
 
   for (TLabel* label : {Label12, Label11}) {
@@ -263,12 +286,37 @@ void TForm1::PerformInstall() {
   registry.OpenKey("Explorer", false);
   const std::string desktop = registry.ReadString("Shell Folders", "Desktop", HomeFolder());
   const std::string program = target + "/" + kProgramFile;
-  MakeShortcut(program, desktop + "/Pelisko");
+  // A desktop folder that is not there yet is made where the desktop names it.
+  std::error_code ignored;
+  std::filesystem::create_directories(desktop, ignored);
+  try {
+    MakeShortcut(program, desktop + "/Pelisko");
+  } catch (const std::exception& error) {
+    Application->ShowException(error);
+    ShowLastPage();
+    return;
+  }
 
   if (Application->MessageBox("Installation complete. Run Tavrel Pelisko?", kQuestionCaption,
                               MB_OKCANCEL | MB_ICONINFORMATION) == IDOK)
     StartProgram(program, target);
   Close();
+}
+
+void TForm1::ShowFolderPage() {
+  Panel4->Hide();
+  Panel3->Show();
+  NextButton->SetCaption("Copy");
+  for (TSpeedButton* button : {NextButton, BackButton, ExitButton}) button->Show();
+  BackButton->SetEnabled(true);
+}
+
+void TForm1::ShowLastPage() {
+  Panel3->Hide();
+  Panel4->Show();
+  NextButton->Hide();
+  BackButton->Hide();
+  ExitButton->Show();
 }
 
 void TForm1::MakeShortcut(const std::string& target, const std::string& link) {

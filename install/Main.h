@@ -58,6 +58,10 @@ public:
   bool InstallDone() const { return installDone_; }
 
 private:
+  // After a failure: the folder page for a folder that cannot take the
+  // files, else the last page with Exit.
+  void ShowFolderPage();
+  void ShowLastPage();
   // A heading drawn twice for a raised look: white, and purple one pixel lower.
   void MakeHeading(TWinControl* parent, TLabel*& white, TLabel*& purple, Integer left, Integer top,
                    Integer height, const std::string& text);

@@ -39,7 +39,7 @@ public:
     return buttons.count(mbIgnore) ? mrIgnore : mrCancel;
   }
   bool SelectDirectory(const std::string&, const std::string&, std::string&) override { return false; }
-  bool FileDialog(const TFileDialogRequest&, std::string&) override { return false; }
+  bool FileDialog(const TFileDialogRequest&, std::string&, int&) override { return false; }
   void ShowModal(TForm& form) override { form.EndModal(mrCancel); }
 };
 

@@ -31,7 +31,12 @@ bool IsOpenableAddress(const std::string& address) {
 bool OpenAddress(const std::string& address) {
   if (!IsOpenableAddress(address)) return false;
   if (AddressHandler()) return AddressHandler()(address);
-  return QDesktopServices::openUrl(QUrl(QString::fromStdString(address), QUrl::StrictMode));
+  // Qt tells the terminal when it finds no browser or mail program; the
+  // caller tells the user instead.
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  const bool opened = QDesktopServices::openUrl(QUrl(QString::fromStdString(address), QUrl::StrictMode));
+  qInstallMessageHandler(previous);
+  return opened;
 }
 
 void SetAddressHandler(std::function<bool(const std::string& address)> handler) {

@@ -1,6 +1,8 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -8,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
@@ -125,10 +128,13 @@ public:
     return buttons.count(mbCancel) ? mrCancel : mrNone;
   }
 
-  bool FileDialog(const TFileDialogRequest& request, std::string& fileName) override {
+  bool FileDialog(const TFileDialogRequest& request, std::string& fileName, int& filterIndex) override {
     QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.Title),
                        QString::fromStdString(request.InitialDir));
-    dialog.setNameFilters(NameFilters(request.Filter));
+    const QStringList filters = NameFilters(request.Filter);
+    dialog.setNameFilters(filters);
+    if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
+      dialog.selectNameFilter(filters[request.FilterIndex - 1]);
     if (request.Kind == TFileDialogKind::Save) {
       dialog.setAcceptMode(QFileDialog::AcceptSave);
       dialog.setFileMode(QFileDialog::AnyFile);
@@ -138,7 +144,10 @@ public:
     }
     if (!request.FileName.empty()) dialog.selectFile(QString::fromStdString(request.FileName));
     if (request.Kind == TFileDialogKind::OpenPicture) AddPicturePreview(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    if (filterIndex < 1) filterIndex = request.FilterIndex;
+    if (!chosen) return false;
     fileName = dialog.selectedFiles().front().toStdString();
     return true;
   }
@@ -207,16 +216,42 @@ std::string ApplyDefaultExt(const std::string& name, const std::string& ext) {
   return name + "." + ext;
 }
 
+std::string LastDialogFolder() {
+  if (Application && !Application->LastDialogFolder.empty()) return Application->LastDialogFolder;
+  const char* home = getenv("HOME");
+  return home && *home ? home : QDir::homePath().toStdString();
+}
+
+std::string FilterExtension(const std::string& filter, int index) {
+  const QStringList parts = QString::fromStdString(filter).split('|');
+  const int at = 2 * (index - 1) + 1;
+  if (index < 1 || at >= parts.size()) return "";
+  const QString first = parts[at].split(';').front().trimmed();
+  if (!first.startsWith("*.")) return "";
+  const QString extension = first.mid(2);
+  if (extension.isEmpty() || extension.contains('*') || extension.contains('?')) return "";
+  return extension.toStdString();
+}
+
 bool TOpenDialog::Execute() {
   TFileDialogRequest request;
   request.Kind = kind_;
   request.Title = Title;
   request.Filter = Filter;
-  request.InitialDir = InitialDir;
+  request.InitialDir = InitialDir.empty() ? LastDialogFolder() : InitialDir;
   request.FileName = FileName;
   request.DefaultExt = DefaultExt;
+  request.FilterIndex = FilterIndex;
   std::string chosen;
-  if (!Dialogs().FileDialog(request, chosen) || chosen.empty()) return false;
-  FileName = ApplyDefaultExt(chosen, DefaultExt);
+  int filterIndex = FilterIndex;
+  const bool done = Dialogs().FileDialog(request, chosen, filterIndex) && !chosen.empty();
+  FilterIndex = filterIndex;
+  if (!done) return false;
+  if (!DefaultExt.empty()) {
+    const std::string extension = FilterExtension(Filter, FilterIndex);
+    chosen = ApplyDefaultExt(chosen, extension.empty() ? DefaultExt : extension);
+  }
+  FileName = chosen;
+  if (Application) Application->LastDialogFolder = QFileInfo(QString::fromStdString(chosen)).absolutePath().toStdString();
   return true;
 }

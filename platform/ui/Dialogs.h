@@ -41,6 +41,8 @@ struct TFileDialogRequest {
   std::string InitialDir;
   std::string FileName;
   std::string DefaultExt;
+  // The filter shown first, counted from 1.
+  int FilterIndex = 1;
 };
 
 class TDialogService {
@@ -54,8 +56,9 @@ public:
   // whether a folder was chosen; directory is empty when not.
   virtual bool SelectDirectory(const std::string& caption, const std::string& root,
                                std::string& directory) = 0;
-  // A file dialog; answers whether a file was chosen, and its name.
-  virtual bool FileDialog(const TFileDialogRequest& request, std::string& fileName) = 0;
+  // A file dialog; answers whether a file was chosen, its name and the
+  // filter chosen last (counted from 1).
+  virtual bool FileDialog(const TFileDialogRequest& request, std::string& fileName, int& filterIndex) = 0;
   // Runs a modal form until its modal state ends (TForm::ShowModal).
   virtual void ShowModal(TForm& form) = 0;
 };
@@ -71,8 +74,11 @@ int MessageDlg(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& 
                int helpContext = 0);
 
 // ---------------------------------------------------------------------------
-// The file dialogs. Execute answers whether a file was chosen; a chosen name
-// without an extension gets DefaultExt (when set), as the system's dialog does.
+// The file dialogs. Execute answers whether a file was chosen. As the
+// system's dialog does when DefaultExt is set, a chosen name without an
+// extension gets the extension of the chosen filter, or DefaultExt when that
+// filter names none ("*.*"). Without an InitialDir the dialog opens in the
+// folder of the file chosen last in any file dialog, else in the home folder.
 // ---------------------------------------------------------------------------
 class TOpenDialog {
 public:
@@ -84,6 +90,8 @@ public:
   std::string DefaultExt;
   std::string InitialDir;
   std::string Title;
+  // The filter shown, counted from 1; after Execute, the one chosen.
+  int FilterIndex = 1;
 
 private:
   TFileDialogKind kind_;
@@ -103,3 +111,9 @@ public:
 // The default extension rule on its own: name, or name + "." + ext when the
 // name's last part has no extension.
 std::string ApplyDefaultExt(const std::string& name, const std::string& ext);
+// The extension that filter number index (from 1) of "description|patterns|..."
+// names by its first pattern ("jpg" for "*.jpg;*.jpeg"); empty for a pattern
+// with wildcards in it ("*.*") and for a filter that is not there.
+std::string FilterExtension(const std::string& filter, int index);
+// The folder where a file dialog without an InitialDir opens.
+std::string LastDialogFolder();

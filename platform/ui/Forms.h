@@ -287,6 +287,10 @@ public:
   void SetHint(const std::string& value);
   TNotifyEvent OnHint;
 
+  // The folder of the file chosen last in a file dialog while this
+  // application runs (empty before the first).
+  std::string LastDialogFolder;
+
   // Through the dialog service.
   int MessageBox(const std::string& text, const std::string& caption, int flags);
   // The default handler: shows the exception's message; EAbort is silent.

@@ -47,8 +47,9 @@ TMenuItem::~TMenuItem() {
 
 void TMenuItem::SetCaption(const std::string& value) {
   caption_ = value;
+  // A separator is a line only: a text on it would show beside the line.
   action_->setSeparator(value == "-");
-  action_->setText(QString::fromStdString(value));
+  action_->setText(value == "-" ? QString() : QString::fromStdString(value));
 }
 
 void TMenuItem::SetShortCut(const std::string& value) {

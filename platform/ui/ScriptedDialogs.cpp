@@ -39,12 +39,13 @@ void TScriptedDialogService::ExpectSelectDirectory(std::string folder,
   queue_.push_back(std::move(expected));
 }
 
-void TScriptedDialogService::ExpectFileDialog(std::string fileName,
-                                              std::optional<TFileDialogKind> kind) {
+void TScriptedDialogService::ExpectFileDialog(std::string fileName, std::optional<TFileDialogKind> kind,
+                                              std::optional<int> filterIndex) {
   Expected expected;
   expected.Dialog.Kind = "FileDialog";
   expected.MatchText = false;
   expected.FileKind = kind;
+  expected.FilterIndex = filterIndex;
   expected.Folder = std::move(fileName);
   queue_.push_back(std::move(expected));
 }
@@ -102,9 +103,11 @@ bool TScriptedDialogService::SelectDirectory(const std::string& caption, const s
   return !directory.empty();
 }
 
-bool TScriptedDialogService::FileDialog(const TFileDialogRequest& request, std::string& fileName) {
+bool TScriptedDialogService::FileDialog(const TFileDialogRequest& request, std::string& fileName,
+                                        int& filterIndex) {
   const auto expected = Next({"FileDialog", request.Filter, request.Title, 0, {}, request});
   fileName = expected ? expected->Folder : std::string();
+  filterIndex = expected && expected->FilterIndex ? *expected->FilterIndex : request.FilterIndex;
   return !fileName.empty();
 }
 

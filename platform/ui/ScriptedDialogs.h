@@ -35,8 +35,10 @@ public:
                         std::optional<TMsgDlgButtons> buttons = {});
   // Expects a folder browser; an empty folder is a cancel.
   void ExpectSelectDirectory(std::string folder, std::optional<std::string> caption = {});
-  // Expects a file dialog; an empty file name is a cancel.
-  void ExpectFileDialog(std::string fileName, std::optional<TFileDialogKind> kind = {});
+  // Expects a file dialog; an empty file name is a cancel. filterIndex is
+  // the filter the user chooses (from 1); by default the one shown.
+  void ExpectFileDialog(std::string fileName, std::optional<TFileDialogKind> kind = {},
+                        std::optional<int> filterIndex = {});
   // Expects the modal form with this caption and runs the script on it.
   void ExpectModal(std::string caption, TModalScript script);
 
@@ -44,7 +46,7 @@ public:
   int MessageDlg(const std::string& text, TMsgDlgType type, const TMsgDlgButtons& buttons) override;
   bool SelectDirectory(const std::string& caption, const std::string& root,
                        std::string& directory) override;
-  bool FileDialog(const TFileDialogRequest& request, std::string& fileName) override;
+  bool FileDialog(const TFileDialogRequest& request, std::string& fileName, int& filterIndex) override;
   void ShowModal(TForm& form) override;
 
   // Called with a description of each mismatch; tests make it a failure.
@@ -61,6 +63,7 @@ private:
     std::optional<int> Flags;
     std::optional<TMsgDlgButtons> Buttons;
     std::optional<TFileDialogKind> FileKind;
+    std::optional<int> FilterIndex;
     int Answer = 0;
     std::string Folder;
     TModalScript Script;

@@ -51,7 +51,7 @@ TEST_F(EditorTest, ThePreviewStartsWithItsDesignValues) {
   EXPECT_EQ(GifPreview->PageControl1->Pages(0)->Caption(), "Frame");
   EXPECT_EQ(GifPreview->PageControl1->Pages(1)->Caption(), "Play Option");
   GifPreview->SpeedEdit->SetValue(2000);
-  EXPECT_EQ(GifPreview->SpeedEdit->Value(), 2000) << "the speed box has no bounds";
+  EXPECT_EQ(GifPreview->SpeedEdit->Value(), 1000) << "the speed box keeps within what the painter plays";
   GifPreview->RunGif->Click();
   EXPECT_FALSE(GifPreview->RunGif->Down()) << "disabled until a project is open";
   GifPreview->EnableCommands(true);

@@ -40,6 +40,8 @@ protected:
   std::string StoredSetting(const std::string& name);
 
   std::string Home() const { return sandbox_.Home(); }
+  // The recent-project list, beside the settings.
+  std::string UserRecentFile() const { return Home() + "/.config/Pelisko/File.dat"; }
   std::string Work() const { return sandbox_.Work(); }
   TScriptedDialogService& Dialogs() { return sandbox_.Dialogs(); }
 

@@ -4,7 +4,9 @@
 #include <functional>
 
 #include "editor_support.h"
+#include "gif/GIFExtensions.h"
 #include "gif/GIFSubImage.h"
+#include "platform/services/Shell.h"
 
 namespace editortest {
 namespace {
@@ -136,16 +138,22 @@ TEST_F(ProjectTest, DeleteAsksFirstAndKeepsTheOnlyFrame) {
   EXPECT_EQ(Counter(), " Frame 1 of 1");
 }
 
-TEST_F(ProjectTest, TheSpeedIsStoredAsItIsAndTheCopysIsClamped) {
+TEST_F(ProjectTest, TheSpeedIsKeptWithinWhatThePainterPlays) {
   StartAndShow({Five});
   struct Case {
     Integer value, copy;
   };
-  for (const Case& c : {Case{2000, 1000}, Case{-5, 0}, Case{150, 150}}) {
+  // Typed or set, the speed is kept within 0 to 1000 wherever it is stored.
+  for (const Case& c : {Case{2000, 1000}, Case{-5, 0}, Case{150, 150}, Case{1000, 1000}, Case{0, 0}}) {
+    SCOPED_TRACE(c.value);
     GifPreview->SpeedEdit->SetValue(c.value);
-    EXPECT_EQ(DefaultSpeedPercent, c.value);
+    EXPECT_EQ(DefaultSpeedPercent, c.copy);
     EXPECT_EQ(GifPreview->PreviewCopy()->SpeedPercent, c.copy);
+    GifPreview->SpeedEdit->SetText(IntToStr(c.value));
+    EXPECT_EQ(DefaultSpeedPercent, c.copy);
   }
+  TGIFImage fresh;
+  EXPECT_EQ(fresh.SpeedPercent, 0) << "a new image starts with the kept default";
 }
 
 TEST_F(ProjectTest, StopShowsTheStillPictureWithTheStoppedOptions) {
@@ -183,7 +191,7 @@ TEST_F(ProjectTest, YesToSaveChangesWritesTheProjectAndCloses) {
   TGIFImage back;
   back.LoadFromFile(Five);
   EXPECT_EQ(back.Images->Count(), 4);
-  EXPECT_EQ(ReadFile(Work() + "/File.dat"), Five + "\r\n");
+  EXPECT_EQ(ReadFile(UserRecentFile()), Five + "\r\n");
 }
 
 TEST_F(ProjectTest, AFailedOpenLeavesTheOpenProjectAsItWas) {
@@ -206,7 +214,7 @@ TEST_F(ProjectTest, AFailedOpenLeavesTheOpenProjectAsItWas) {
   EXPECT_EQ(ReadFile(broken), "this is no picture");
   Dialogs().ExpectMessageDlg("Save changes?", mrNo);
   Rozora->Close();
-  EXPECT_EQ(ReadFile(Work() + "/File.dat"), Five + "\r\n") << "the file that failed is not the project's";
+  EXPECT_EQ(ReadFile(UserRecentFile()), Five + "\r\n") << "the file that failed is not the project's";
 }
 
 TEST_F(ProjectTest, ARecentEntryOpensItsFile) {
@@ -237,10 +245,11 @@ TEST_F(ProjectTest, SaveChoosesTheFormatByTheNamesExtension) {
     const std::string target = Work() + "/" + c.name;
     Dialogs().ExpectFileDialog(target, TFileDialogKind::Save);
     if (c.jpeg) Dialogs().ExpectModal("JPEG option", [](TForm&) { SaveJPEGForm->CancelButton->Click(); });
+    const std::string before = Rozora->ProjectFileName, caption = Rozora->Caption();
     Rozora->Saveas1->Click();
-    // Cancel in the JPEG options writes nothing, but the name is the project's.
-    EXPECT_EQ(Rozora->ProjectFileName, target);
-    EXPECT_EQ(Rozora->Caption(), std::string("Tavrel Pelisko Pro: ") + c.name);
+    // Cancel in the JPEG options writes nothing and leaves the name and the caption.
+    EXPECT_EQ(Rozora->ProjectFileName, c.jpeg ? before : target);
+    EXPECT_EQ(Rozora->Caption(), c.jpeg ? caption : std::string("Tavrel Pelisko Pro: ") + c.name);
     EXPECT_EQ(std::filesystem::exists(target), !c.jpeg);
     if (!c.jpeg) {
       EXPECT_EQ(ReadFile(target).substr(0, 6), "GIF89a");
@@ -822,6 +831,230 @@ TEST_F(ReplaceTest, TheImportChoiceDoesNothingWhileThereIsNoImportWizard) {
   Rozora->Show();
   EXPECT_EQ(Rozora->ProjectOpen, 0);
   EXPECT_EQ(Rozora->ProjectImage, nullptr);
+}
+
+}  // namespace
+}  // namespace editortest
+
+namespace editortest {
+namespace {
+
+const std::string kTransparent = std::string(PELISKO_SHARED) + "/testdata/conformance/static_transparent.gif";
+
+// ImageMagick's alpha (0 to 1) at (x, y) of frame index of a file.
+double PeerAlpha(const std::string& path, int index, int x, int y) {
+  const std::string command = "convert '" + path + "[" + std::to_string(index) + "]' -format '%[fx:p{" +
+                              std::to_string(x) + "," + std::to_string(y) + "}.a]' info: 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  double alpha = -1;
+  if (fscanf(pipe, "%lf", &alpha) != 1) alpha = -1;
+  pclose(pipe);
+  return alpha;
+}
+
+TEST_F(ProjectTest, AddKeepsTheLastFramesTransparency) {
+  StartAndShow({kTransparent});
+  GifPreview->AddButton->Click();
+  ASSERT_EQ(Rozora->ProjectImage->Images->Count(), 2);
+  TGIFSubImage* source = Rozora->ProjectImage->Images->FrameAt(0);
+  TGIFSubImage* added = Rozora->ProjectImage->Images->FrameAt(1);
+  ASSERT_TRUE(added->TransparencyOn);
+  const Integer sourceIndex = source->ControlExtension->QueryTransparentIndex();
+  const Integer addedIndex = added->ControlExtension->QueryTransparentIndex();
+  Integer transparent = 0;
+  for (Integer y = 0; y < source->Height(); ++y)
+    for (Integer x = 0; x < source->Width(); ++x) {
+      const bool was = source->RowAt(y)[x] == sourceIndex;
+      ASSERT_EQ(added->RowAt(y)[x] == addedIndex, was) << x << "," << y;
+      transparent += was;
+    }
+  ASSERT_GT(transparent, 0);
+  ASSERT_LT(transparent, source->Width() * source->Height());
+  // Saved, the new frame shows ImageMagick what the first frame shows.
+  const std::string saved = Work() + "/added.gif";
+  Dialogs().ExpectFileDialog(saved, TFileDialogKind::Save);
+  Rozora->Saveas1->Click();
+  for (Integer y = 0; y < source->Height(); y += 9)
+    for (Integer x = 0; x < source->Width(); x += 9) EXPECT_EQ(PeerAlpha(saved, 1, x, y), PeerAlpha(saved, 0, x, y)) << x << "," << y;
+  Dialogs().ExpectMessageDlg("Save changes?", mrNo);
+  Rozora->Close();
+}
+
+// A name typed without extension takes the chosen filter's, as the file
+// dialogs of the system do.
+TEST_F(ProjectTest, ANameWithoutExtensionTakesTheChosenFilters) {
+  StartAndShow({Five});
+  struct Case {
+    int filter;  // of "Gif files", "Jpg files", "Bmp files"
+    const char* written;
+    const char* head;
+  };
+  for (const Case& c : {Case{2, "pic.jpg", "\xFF\xD8\xFF"}, Case{3, "pic.bmp", "BM"}, Case{1, "pic.gif", "GIF"}}) {
+    SCOPED_TRACE(c.written);
+    Dialogs().ExpectFileDialog(Work() + "/pic", TFileDialogKind::Save, c.filter);
+    if (c.filter == 2) Dialogs().ExpectModal("JPEG option", [](TForm&) { SaveJPEGForm->OkButton->Click(); });
+    Rozora->Saveas1->Click();
+    EXPECT_EQ(Rozora->ProjectFileName, Work() + "/" + c.written);
+    EXPECT_EQ(ReadFile(Work() + "/" + c.written).substr(0, std::string(c.head).size()), c.head);
+  }
+  EXPECT_FALSE(std::filesystem::exists(Work() + "/pic"));
+}
+
+// A file dialog opens in the folder of the project's file; without one, in
+// the folder of the file chosen last, and at first in the home folder.
+TEST_F(ProjectTest, FileDialogsOpenWhereTheUserWorks) {
+  const std::string sub = Work() + "/sub";
+  std::filesystem::create_directories(sub);
+  MakeFiveFrames(sub + "/five.gif");
+  StartAndShow();
+  const auto lastFolder = [this] { return Dialogs().History().back().Request.InitialDir; };
+  Dialogs().ExpectFileDialog(sub + "/five.gif", TFileDialogKind::Open);
+  Rozora->OpenButton->Click();
+  EXPECT_EQ(lastFolder(), Home());
+  Dialogs().ExpectFileDialog("", TFileDialogKind::Save);
+  Rozora->Saveas1->Click();
+  EXPECT_EQ(lastFolder(), sub + "/");
+  Dialogs().ExpectModal("Create GIF", [](TForm&) { CreateGIFForm->OkButton->Click(); });
+  Rozora->Create1->Click();
+  Dialogs().ExpectFileDialog("", TFileDialogKind::Save);
+  Rozora->SaveButton->Click();
+  EXPECT_EQ(lastFolder(), sub) << "the new project has no file: where the last one was chosen";
+}
+
+TEST_F(ProjectTest, TheFrameSizeDialogRefusesSizesNoFrameCanHave) {
+  StartAndShow({Five});
+  struct Case {
+    const char* width;
+    const char* height;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"0", "40", "Frame width and height must be from 1 to 65535."},
+      {"40", "-3", "Frame width and height must be from 1 to 65535."},
+      {"70000", "40", "Frame width and height must be from 1 to 65535."},
+      {"40000", "40000", "Image is too large (40000 x 40000)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.width) + " x " + c.height);
+    Dialogs().ExpectModal("Option of frame", [&](TForm&) {
+      OptionForm->EditWidth->SetText(c.width);
+      OptionForm->EditHeight->SetText(c.height);
+      Dialogs().ExpectMessage(c.message, IDOK, "Error!", MB_OK | MB_ICONINFORMATION);
+      OptionForm->Button1->Click();
+      EXPECT_TRUE(OptionForm->Modal()) << "the dialog stays for another size";
+      OptionForm->Button2->Click();
+    });
+    GifPreview->OptionButton->Click();
+    EXPECT_EQ(GifPreview->FrameImage->Picture()->Bitmap()->Width(), 100) << "the frame is unchanged";
+  }
+}
+
+TEST_F(ProjectTest, ALinkWithoutABrowserTellsTheUserTheAddress) {
+  StartAndShow();
+  std::vector<std::string> handed;
+  SetAddressHandler([&](const std::string& address) {
+    handed.push_back(address);
+    return false;
+  });
+  Dialogs().ExpectMessage("No web browser or mail program could be started for this address:\n" +
+                              Rozora->HelpPageAddress(),
+                          IDOK, "Error!");
+  Rozora->Help2->Click();
+  Dialogs().ExpectMessage("No web browser or mail program could be started for this address:\n" +
+                              Rozora->ContactAddress(),
+                          IDOK, "Error!");
+  Rozora->Label6->Click();
+  SetAddressHandler([&](const std::string& address) {
+    handed.push_back(address);
+    return true;
+  });
+  Rozora->HomePage->Click();  // handed on: nothing to tell
+  SetAddressHandler(nullptr);
+  EXPECT_EQ(handed.size(), 3u);
+}
+
+}  // namespace
+}  // namespace editortest
+
+#include "editor/BlankFrames.h"
+#include "gif/GIFColorMap.h"
+#include "gif/GIFErrors.h"
+
+namespace editortest {
+namespace {
+
+// The frames of Create are what converting the white bitmap for each gives,
+// and the image's progress hears the whole run once, in rising steps.
+TEST(BlankFrames, EveryFrameIsTheWhiteBitmapsConversionWithProgressOnTheWay) {
+  TGIFImage image;
+  image.ReductionMethod = rdOctreeSystem;
+  std::vector<std::pair<TProgressStage, int>> heard;
+  image.OnProgress = [&](TPersistent*, TProgressStage stage, Byte percent, bool, const TRect&, const std::string& text) {
+    if (text == "Creating...") heard.emplace_back(stage, percent);
+  };
+  AppendBlankFrames(image, 250, 20, 10);
+  ASSERT_EQ(image.Images->Count(), 250);
+  TGIFImage single;
+  single.ReductionMethod = rdOctreeSystem;
+  TBitmap white;
+  white.SetSize(20, 10);
+  single.AppendFrame(&white);
+  const TGIFSubImage* expected = single.Images->FrameAt(0);
+  for (Integer i = 0; i < 250; i += 83) {
+    SCOPED_TRACE(i);
+    TGIFSubImage* frame = image.Images->FrameAt(i);
+    ASSERT_EQ(frame->Width(), 20);
+    ASSERT_EQ(frame->Height(), 10);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(frame->PixelBuffer.get()), 200),
+              std::string(reinterpret_cast<const char*>(expected->PixelBuffer.get()), 200));
+    ASSERT_EQ(frame->LocalTable->UsedEntries(), expected->LocalTable->UsedEntries());
+    for (Integer c = 0; c < frame->LocalTable->UsedEntries(); ++c)
+      EXPECT_EQ(frame->LocalTable->GetEntry(c), expected->LocalTable->GetEntry(c));
+    EXPECT_EQ(ColorToRGB(frame->RenderedBitmap()->Canvas()->Pixels(19, 9)), ColorToRGB(clWhite));
+  }
+  ASSERT_GE(heard.size(), 3u);
+  EXPECT_EQ(heard.front(), std::make_pair(psStarting, 0));
+  EXPECT_EQ(heard.back(), std::make_pair(psEnding, 100));
+  for (size_t i = 1; i + 1 < heard.size(); ++i) {
+    EXPECT_EQ(heard[i].first, psRunning);
+    EXPECT_GT(heard[i].second, heard[i - 1].second);
+  }
+  EXPECT_EQ(heard[heard.size() - 2].second, 100);
+}
+
+TEST_F(ProjectTest, ACreateBeyondThePixelBudgetIsRefusedBeforeAnythingIsMade) {
+  StartAndShow({Five});
+  GifPreview->AddButton->Click();
+  struct Case {
+    const char* count;
+    const char* width;
+    const char* height;
+    std::string message;
+  };
+  SetMaxLoadedPixels(Int64(1) << 20);
+  const Case cases[] = {
+      {"1000", "100", "100", "Image is too large (its frames hold more than 1048576 pixels)"},
+      {"1", "70000", "10", "Image is too large (70000 x 10)"},
+      {"1", "20000", "20000", "Image is too large (20000 x 20000)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Dialogs().ExpectModal("Create GIF", [&](TForm&) {
+      CreateGIFForm->FrameCountEdit->SetText(c.count);
+      CreateGIFForm->FrameWidthEdit->SetText(c.width);
+      CreateGIFForm->FrameHeightEdit->SetText(c.height);
+      CreateGIFForm->OkButton->Click();
+    });
+    Dialogs().ExpectMessage(c.message, IDOK, "Error!", MB_OK | MB_ICONINFORMATION);
+    Rozora->Create1->Click();
+    EXPECT_EQ(Rozora->ProjectFileName, Five);
+    EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 6) << "the changed project is still there";
+    EXPECT_EQ(GifPreview->PreviewCopy()->Images->Count(), 6);
+  }
+  SetMaxLoadedPixels(0);
+  Dialogs().ExpectMessageDlg("Save changes?", mrNo);
+  Rozora->Close();
 }
 
 }  // namespace

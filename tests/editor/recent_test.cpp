@@ -21,7 +21,7 @@ TEST_F(EditorTest, TheListKeepsSevenDistinctPathsOldestFirst) {
                                                  "/p/8.gif", "/p/5.GIF"}));
   EXPECT_EQ(Rozora->Lastprojects1->Items(0)->Caption(), "/p/3.gif");
   Rozora->Close();
-  EXPECT_EQ(ReadFile(Work() + "/File.dat"),
+  EXPECT_EQ(ReadFile(UserRecentFile()),
             "/p/3.gif\r\n/p/4.gif\r\n/p/5.gif\r\n/p/6.gif\r\n/p/7.gif\r\n/p/8.gif\r\n/p/5.GIF\r\n");
 }
 
@@ -44,7 +44,7 @@ TEST_F(EditorTest, APathWithAnAmpersandStaysIntact) {
   EXPECT_EQ(item->Data, path);
   EXPECT_EQ(item->Action()->text().toStdString(), Work() + "/Tom && Jerry.gif") << "shown with a literal &";
   Rozora->Close();
-  EXPECT_EQ(ReadFile(Work() + "/File.dat"), path + "\r\n");
+  EXPECT_EQ(ReadFile(UserRecentFile()), path + "\r\n");
 }
 
 TEST_F(EditorTest, AnEntryWhoseFileIsGoneSaysSoAndStays) {
@@ -56,14 +56,25 @@ TEST_F(EditorTest, AnEntryWhoseFileIsGoneSaysSoAndStays) {
   EXPECT_EQ(Rozora->Lastprojects1->Count(), 1);
 }
 
-TEST_F(EditorTest, AnotherStartFolderHasItsOwnList) {
+// The list is the user's, beside the settings, wherever the editor starts;
+// the one an earlier editor left in its start folder is taken over while the
+// user has none, and from then on the user's is read.
+TEST_F(EditorTest, TheListLivesBesideTheSettingsAndAnEarlierOneIsTakenOver) {
   WriteFile(Work() + "/File.dat", "/p/a.gif\r\n");
+  StartAndShow();
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"/p/a.gif"}));
+  Rozora->AddRecentProject("/p/b.gif");
+  Rozora->Close();
+  Finish();
+  EXPECT_EQ(ReadFile(UserRecentFile()), "/p/a.gif\r\n/p/b.gif\r\n");
+  EXPECT_EQ(ReadFile(Work() + "/File.dat"), "/p/a.gif\r\n") << "the start folder is not written";
+  WriteFile(Work() + "/File.dat", "/p/c.gif\r\n");
   const std::string other = Work() + "/other";
   std::filesystem::create_directories(other);
   std::filesystem::current_path(other);
   StartAndShow();
   EXPECT_EQ(Rozora->StartDir, other);
-  EXPECT_EQ(Rozora->Lastprojects1->Count(), 0);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"/p/a.gif", "/p/b.gif"}));
   std::filesystem::current_path(Work());
 }
 

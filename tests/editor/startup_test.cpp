@@ -171,7 +171,7 @@ TEST_F(EditorTest, ClosingWithoutAProjectAsksNothing) {
   StartAndShow();
   Rozora->CloseButton->Click();
   EXPECT_TRUE(Application->Terminated());
-  EXPECT_TRUE(std::filesystem::exists(Work() + "/File.dat"));
+  EXPECT_TRUE(std::filesystem::exists(UserRecentFile()));
 }
 
 TEST_F(EditorTest, ClosingWithAProjectAsksSaveChanges) {
@@ -194,18 +194,16 @@ TEST_F(EditorTest, ClosingWithAProjectAsksSaveChanges) {
     Rozora->Close();
     EXPECT_EQ(Application->Terminated(), c.closes);
     EXPECT_EQ(Rozora->ProjectOpen, c.closes ? 0 : 1);
-    EXPECT_EQ(std::filesystem::exists(Work() + "/File.dat"), c.closes) << "nothing is written while it stays open";
+    EXPECT_EQ(std::filesystem::exists(UserRecentFile()), c.closes) << "nothing is written while it stays open";
     EXPECT_EQ(StoredSetting("Width") != "<none>", c.closes);
     Finish();
-    std::filesystem::remove(Work() + "/File.dat");
     std::filesystem::remove_all(Home() + "/.config");
   }
 }
 
 TEST_F(EditorTest, ClosingGoesOnWhenNothingCanBeWritten) {
   StartAndShow();
-  // A folder where File.dat should go, and a file where the settings' folder should be.
-  std::filesystem::create_directories(Work() + "/File.dat/x");
+  // A file where the folder of the settings and the recent list should be.
   std::filesystem::remove_all(Home() + "/.config/Pelisko");
   WriteFile(Home() + "/.config/Pelisko", "");
   Dialogs().ExpectMessage("", IDOK);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "fuzz/AviEntries.h"
 #include "fuzz/GIFEntries.h"
 #include "fuzz/MetafileEntries.h"
 #include "fuzz/PictureEntries.h"
@@ -30,6 +31,7 @@ const Target kTargets[] = {
     {"ico", fuzzing::ReadIcon},
     {"jpeg", fuzzing::ReadJPEG},
     {"metafile", fuzzing::ReadMetafilePicture},
+    {"avi", fuzzing::ReadVideo},
 };
 
 const fs::path kKept = fs::path(__FILE__).parent_path().parent_path() / "data" / "fuzz";

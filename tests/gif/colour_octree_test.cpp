@@ -165,3 +165,23 @@ TEST(OctreePalette, OptimisedColoursAndTheSystemFrame) {
   EXPECT_EQ(EntriesOf(colourtest::PaletteOwner{OctreePaletteOfBitmap(*picture, 1000, 8, false)}.handle).size(), 256u);
   EXPECT_EQ(EntriesOf(colourtest::PaletteOwner{OctreePaletteOfBitmap(*picture, 0, 8, false)}.handle).size(), 1u);
 }
+
+// Black, white and red in two entries: the three meet only at the root, so
+// one leaf serves them all with their mean; the spare entry takes the
+// colour that loses most there (white: 50 x (116² + 140² + 140²), black
+// 50 x (139² + 115² + 115²), red 10 x (116² + 115² + 115²)). With room for
+// four, every colour gets an exact entry, and what is left stays black.
+TEST(Octree, EntriesAfterTheLeavesTakeTheWorstServedColours) {
+  std::vector<colourtest::Rgb> row(50, {0, 0, 0});
+  row.insert(row.end(), 50, {255, 255, 255});
+  row.insert(row.end(), 10, {255, 0, 0});
+  auto picture = colourtest::BitmapOf({row});
+  const auto two = EntriesOf(colourtest::PaletteOwner{OctreePaletteOfBitmap(*picture, 2, 8, false)}.handle);
+  EXPECT_EQ(two, (std::vector<std::array<int, 4>>{{139, 115, 115, 0}, {255, 255, 255, 0}}));
+  const auto three = EntriesOf(colourtest::PaletteOwner{OctreePaletteOfBitmap(*picture, 3, 8, false)}.handle);
+  EXPECT_EQ(three, (std::vector<std::array<int, 4>>{{0, 0, 0, 0}, {255, 0, 0, 0}, {255, 255, 255, 0}}))
+      << "three colours fit three leaves";
+  const auto eight = EntriesOf(colourtest::PaletteOwner{OctreePaletteOfBitmap(*picture, 8, 8, false)}.handle);
+  ASSERT_EQ(eight.size(), 8u);
+  EXPECT_TRUE(std::all_of(eight.begin() + 3, eight.end(), [](const auto& e) { return e == std::array<int, 4>{}; }));
+}

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
+
 class TGIFImage;
 
 namespace gifcheck {
@@ -95,19 +97,6 @@ std::vector<std::filesystem::path> GifsIn(const std::filesystem::path& folder);
 int Run(const std::vector<std::string>& argv, const std::string& output = "",
         const std::string& errors = "");
 
-// A fresh folder under the system's temporary folder, removed with its
-// content when the object goes.
-class TempDir {
-public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-  std::filesystem::path path_;
-};
+using ::TempDir;
 
 }  // namespace gifcheck

@@ -8,6 +8,7 @@
 #include "gif/GIFRLEEncoder.h"
 #include "gif/GIFWriter.h"
 #include "lzw_support.h"
+#include "stream_support.h"
 
 using lzwcheck::Bytes;
 
@@ -31,20 +32,6 @@ std::vector<int> BlockSizes(const Bytes& out, const Bytes& data) {
   EXPECT_EQ(joined, data);
   return sizes;
 }
-
-// A target that takes only so many bytes.
-class TShortStream : public TMemoryStream {
-public:
-  explicit TShortStream(Integer room) : room_(room) {}
-  Integer Write(const void* buffer, Integer count) override {
-    const Integer n = std::min(count, room_);
-    room_ -= n;
-    return TMemoryStream::Write(buffer, n);
-  }
-
-private:
-  Integer room_;
-};
 
 }  // namespace
 
@@ -83,7 +70,7 @@ TEST(GIFWriter, WritesNoEmptySubBlock) {
 }
 
 TEST(GIFWriter, ReportsAShortTargetAndItsDestructorDoesNotThrow) {
-  TShortStream target(100);
+  TFullStream target(100);
   auto writer = std::make_unique<TGIFWriter>(target);
   const Bytes data = Sequence(300);
   EXPECT_THROW(writer->Write(data.data(), 300), EWriteError);

@@ -2,6 +2,7 @@
 
 #include "gif/GIFErrors.h"
 #include "gif/GIFStreams.h"
+#include "stream_support.h"
 
 TEST(GIFArithmetic, BitsForColors) {
   const std::pair<Integer, Integer> cases[] = {{0, 0},  {1, 1},   {2, 1},   {3, 2},   {4, 2},
@@ -119,22 +120,6 @@ TEST(ImageSize, RefusesAbove2To28PixelsIn64Bits) {
   EXPECT_THROW(CheckImageSize(16385, 16384), GIFException);
   EXPECT_THROW(CheckImageSize(65535, 65535), GIFException);
 }
-
-namespace {
-// A stream that takes at most `room` bytes, like a full disk.
-class TFullStream : public TMemoryStream {
-public:
-  explicit TFullStream(Integer room) : room_(room) {}
-  Integer Write(const void* buffer, Integer count) override {
-    const Integer n = std::min(count, room_);
-    room_ -= n;
-    return n > 0 ? TMemoryStream::Write(buffer, n) : 0;
-  }
-
-private:
-  Integer room_;
-};
-}  // namespace
 
 TEST(StreamPrimitives, ShortWritesRaiseInsteadOfLosingData) {
   TFullStream full(0);

@@ -139,8 +139,20 @@ TEST_F(Installation, AnExistingFileIsOfferedForReplacement) {
   EXPECT_TRUE(Form().InstallDone());
 }
 
-TEST_F(Installation, AShortcutThatCannotBeWrittenIsReported) {
+// Without a desktop folder the shortcut goes where the desktop's name says
+// (its home's Desktop when nothing else is set), the folder made first.
+TEST_F(Installation, AMissingDesktopFolderIsMadeForTheShortcut) {
   MakeArchive();  // and no desktop folder
+  ASSERT_FALSE(fs::exists(Desktop()));
+  Install(IDCANCEL);
+  EXPECT_TRUE(Form().InstallDone());
+  EXPECT_FALSE(Form().Visible());
+  EXPECT_NE(ReadFile(Desktop() + "/Pelisko.desktop").find("Exec=\"" + Target() + "/Pelisko\""), std::string::npos);
+}
+
+TEST_F(Installation, AShortcutThatCannotBeWrittenIsReportedOnTheLastPageWithExit) {
+  MakeArchive();
+  WriteFile(Desktop(), "a file where the desktop folder should be");
   Form().Show();
   Form().EditDir->SetText(Target());
   Dialogs().ExpectMessage("", IDOK, std::nullopt, MB_OK | MB_ICONERROR);
@@ -150,9 +162,40 @@ TEST_F(Installation, AShortcutThatCannotBeWrittenIsReported) {
       << Dialogs().History()[0].Text;
   EXPECT_TRUE(Form().InstallDone());
   EXPECT_EQ(ReadFile(Target() + "/help/index.txt"), "Help");
-  // Installed: the window now closes without the question.
-  Form().Close();
+  EXPECT_EQ(VisiblePage(), 4);
+  EXPECT_TRUE(Form().ExitButton->Visible());
+  EXPECT_FALSE(Form().NextButton->Visible());
+  // Installed: Exit closes without the question.
+  Form().ExitButton->Click();
   EXPECT_FALSE(Form().Visible());
+}
+
+// A folder that cannot take the files is asked for again on its page.
+TEST_F(Installation, AFolderThatCannotBeWrittenLeadsBackToTheFolderPage) {
+  MakeArchive();
+  fs::create_directories(Desktop());
+  for (const std::string& folder : {std::string("/proc/pelisko-target"), std::string()}) {
+    SCOPED_TRACE(folder);
+    Form().Show();
+    Form().EditDir->SetText(folder);
+    Dialogs().ExpectMessage("", IDOK, std::nullopt, MB_OK | MB_ICONERROR);
+    Click(VisiblePage() == 3 ? "N" : "NNN");
+    EXPECT_NE(Dialogs().History().back().Text.find(folder.empty() ? "No destination folder" : folder), std::string::npos)
+        << Dialogs().History().back().Text;
+    EXPECT_EQ(VisiblePage(), 3);
+    EXPECT_FALSE(Form().InstallDone());
+    for (TSpeedButton* button : {Form().NextButton, Form().BackButton, Form().ExitButton}) {
+      EXPECT_TRUE(button->Visible());
+      EXPECT_TRUE(button->Enabled());
+    }
+    EXPECT_EQ(Form().NextButton->Caption(), "Copy");
+  }
+  // The page works: another folder installs.
+  Form().EditDir->SetText(Target());
+  Dialogs().ExpectMessage("Installation complete. Run Tavrel Pelisko?", IDCANCEL, "Attention");
+  Click("N");
+  EXPECT_TRUE(Form().InstallDone());
+  EXPECT_EQ(ReadFile(Target() + "/help/index.txt"), "Help");
 }
 
 TEST_F(Installation, DamagedOrUnsafeArchivesKeepPageFourAndDoNotComplete) {
@@ -191,6 +234,7 @@ TEST_F(Installation, DamagedOrUnsafeArchivesKeepPageFourAndDoNotComplete) {
     Dialogs().ExpectMessage("", IDOK, std::nullopt, MB_OK | MB_ICONERROR);
     Click("NNN");
     EXPECT_EQ(VisiblePage(), 4);
+    EXPECT_TRUE(Form().ExitButton->Visible()) << "the last page ends with Exit";
     EXPECT_FALSE(Form().InstallDone());
     EXPECT_TRUE(Form().Visible());
     EXPECT_FALSE(fs::exists(Desktop() + "/Pelisko.desktop"));
@@ -202,16 +246,6 @@ TEST_F(Installation, DamagedOrUnsafeArchivesKeepPageFourAndDoNotComplete) {
   EXPECT_FALSE(fs::exists(Marker())) << "the editor was started";
 }
 
-TEST_F(Installation, AnEmptyFolderBoxIsRefused) {
-  MakeArchive();
-  Form().Show();
-  Form().EditDir->SetText("");
-  Dialogs().ExpectMessage("No destination folder was given for the extraction", IDOK);
-  Click("NNN");
-  EXPECT_FALSE(Form().InstallDone());
-  EXPECT_FALSE(fs::exists(Work() + "/Pelisko"));
-  EXPECT_FALSE(fs::exists(Desktop() + "/Pelisko.desktop"));
-}
 
 }  // namespace
 }  // namespace installtest

@@ -54,7 +54,7 @@ TEST_F(Wizard, ExitOnTheFirstThreePagesAsksBeforeClosing) {
   }
 }
 
-TEST_F(Wizard, AFailedExtractionKeepsPageFourAndTheCloseQuestion) {
+TEST_F(Wizard, AFailedExtractionEndsOnPageFourWithExit) {
   // No Pelisko.dat in the current folder.
   Form().Show();
   Form().EditDir->SetText(Root() + "/target");
@@ -68,7 +68,7 @@ TEST_F(Wizard, AFailedExtractionKeepsPageFourAndTheCloseQuestion) {
   EXPECT_FALSE(Form().InstallDone());
   EXPECT_FALSE(Form().NextButton->Visible());
   EXPECT_FALSE(Form().BackButton->Visible());
-  EXPECT_FALSE(Form().ExitButton->Visible());
+  EXPECT_TRUE(Form().ExitButton->Visible());
   EXPECT_EQ(Form().Label11->Caption(), "Installing Tavrel Pelisko on you computer");
 
   Dialogs().ExpectMessage("Do you really want to exit?", IDCANCEL, "Attention");
@@ -76,7 +76,7 @@ TEST_F(Wizard, AFailedExtractionKeepsPageFourAndTheCloseQuestion) {
   EXPECT_TRUE(Form().Visible());
   EXPECT_EQ(VisiblePage(), 4);
   Dialogs().ExpectMessage("Do you really want to exit?", IDOK, "Attention");
-  Form().Close();
+  Form().ExitButton->Click();
   EXPECT_FALSE(Form().Visible());
 }
 

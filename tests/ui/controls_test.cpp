@@ -1,5 +1,6 @@
 // Menus, hints, tool bars, the status bar and the standard controls.
 #include <QAction>
+#include <QImage>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
@@ -53,6 +54,24 @@ TEST_F(ControlsTest, MenuItemsAreAddressedByPositionAndCarryTheirShortcuts) {
   file->Delete(1);
   EXPECT_EQ(file->Menu()->actions().size(), 3);
   EXPECT_EQ(file->Items(1), paste);
+}
+
+// A separator shows as Qt's own: a line, without the "-" beside it.
+TEST_F(ControlsTest, AMenuSeparatorIsALineOnly) {
+  TMainMenu menu;
+  TMenuItem* file = menu.Add("File");
+  file->Add("Open");
+  file->Add("-");
+  file->Add("Exit");
+  QMenu plain;
+  plain.addAction("Open");
+  plain.addSeparator();
+  plain.addAction("Exit");
+  QMenu* ours = file->Menu();
+  ours->adjustSize();
+  plain.adjustSize();
+  ASSERT_EQ(ours->size(), plain.size());
+  EXPECT_EQ(ours->grab().toImage(), plain.grab().toImage());
 }
 
 TEST_F(ControlsTest, AMenuItemRunsOnlyWhileEnabled) {

@@ -25,7 +25,7 @@ TEST_F(UiTest, FileDialogsGiveANameWithoutExtensionTheDefaultOne) {
                         Case{"/tmp/a.b/frame", "gif", "/tmp/a.b/frame.gif"}, Case{"/tmp/frame", "", "/tmp/frame"}}) {
     TSaveDialog dialog;
     dialog.DefaultExt = c.ext;
-    dialog.Filter = "Gif files|*.gif";
+    dialog.Filter = "All files|*.*";
     Dialogs().ExpectFileDialog(c.chosen, TFileDialogKind::Save);
     ASSERT_TRUE(dialog.Execute());
     EXPECT_EQ(dialog.FileName, c.result);
@@ -34,6 +34,46 @@ TEST_F(UiTest, FileDialogsGiveANameWithoutExtensionTheDefaultOne) {
   Dialogs().ExpectFileDialog("");
   EXPECT_FALSE(open.Execute());
   EXPECT_EQ(Dialogs().History().back().Request.Kind, TFileDialogKind::Open);
+}
+
+// As the system's dialog does: the chosen filter's extension, and the
+// default one where that filter names none.
+TEST_F(UiTest, ANameWithoutExtensionTakesTheChosenFiltersExtension) {
+  struct Case {
+    const char* chosen;
+    int filter;
+    const char* result;
+  };
+  for (const Case& c : {Case{"/tmp/pic", 1, "/tmp/pic.gif"}, Case{"/tmp/pic", 2, "/tmp/pic.jpg"},
+                        Case{"/tmp/pic", 3, "/tmp/pic.gif"}, Case{"/tmp/pic.png", 2, "/tmp/pic.png"}}) {
+    SCOPED_TRACE(c.result);
+    TSaveDialog dialog;
+    dialog.DefaultExt = "gif";
+    dialog.Filter = "Gif files|*.gif|Jpg files|*.jpg;*.jpeg|All files|*.*";
+    Dialogs().ExpectFileDialog(c.chosen, TFileDialogKind::Save, c.filter);
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.FileName, c.result);
+    EXPECT_EQ(dialog.FilterIndex, c.filter);
+  }
+}
+
+// Without a folder of its own a file dialog opens where the last file was
+// chosen, and at first in the home folder.
+TEST_F(UiTest, AFileDialogOpensWhereTheLastFileWasChosen) {
+  TOpenDialog open;
+  Dialogs().ExpectFileDialog("");
+  EXPECT_FALSE(open.Execute());
+  EXPECT_EQ(Dialogs().History().back().Request.InitialDir, Home());
+  Dialogs().ExpectFileDialog("/tmp/pictures/a.gif");
+  EXPECT_TRUE(open.Execute());
+  TSaveDialog save;
+  Dialogs().ExpectFileDialog("");
+  save.Execute();
+  EXPECT_EQ(Dialogs().History().back().Request.InitialDir, "/tmp/pictures");
+  save.InitialDir = "/srv";
+  Dialogs().ExpectFileDialog("");
+  save.Execute();
+  EXPECT_EQ(Dialogs().History().back().Request.InitialDir, "/srv");
 }
 
 TEST_F(UiTest, MessageDialogsTakeTheirTypesCaption) {

@@ -13,7 +13,7 @@
 
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
-#include "platform/classes/WorkerPool.h"
+#include "gif/stream_support.h"
 
 namespace fs = std::filesystem;
 
@@ -54,8 +54,8 @@ struct Written {
   std::string failure;
 };
 
-Written FrameAfterFrame(TGIFImage& image) {
-  TMemoryStream stream;
+
+Written FrameAfterFrame(TGIFImage& image, TMemoryStream&& stream = TMemoryStream()) {
   Written written;
   try {
     image.Header->SaveToStream(stream);
@@ -69,8 +69,7 @@ Written FrameAfterFrame(TGIFImage& image) {
 }
 
 // The image's own save, with the running progress it reports.
-Written Saved(TGIFImage& image, std::vector<int>* progress = nullptr) {
-  TMemoryStream stream;
+Written Saved(TGIFImage& image, std::vector<int>* progress = nullptr, TMemoryStream&& stream = TMemoryStream()) {
   Written written;
   image.OnProgress = [progress](TPersistent*, TProgressStage stage, Byte percent, bool, const TRect&,
                                 const std::string&) {
@@ -187,5 +186,25 @@ TEST(CodingParallel, RandomAnimationsAndAFailingFrame) {
       EXPECT_EQ(FrameAfterFrame(image).failure, gifmsg::ColorNotInTable);
     }
     ExpectSameAsFrameAfterFrame([&](TGIFImage& image) { MakeAnimation(image, seed, failing); });
+  }
+}
+
+// A target that takes no more bytes somewhere in the middle: both ways
+// raise the write error there, with the same bytes written before it.
+TEST(CodingParallel, ATargetThatFillsUpStopsTheSaveWhereItFills) {
+  TGIFImage whole;
+  MakeAnimation(whole, 5, false);
+  const Integer size = Integer(FrameAfterFrame(whole).bytes.size());
+  for (Integer room : {0, 13, 700, size / 2, size - 1}) {
+    SCOPED_TRACE("room for " + std::to_string(room) + " of " + std::to_string(size) + " bytes");
+    TGIFImage image, other;
+    MakeAnimation(image, 5, false);
+    MakeAnimation(other, 5, false);
+    const Written saved = Saved(image, nullptr, TFullStream(room));
+    const Written reference = FrameAfterFrame(other, TFullStream(room));
+    EXPECT_FALSE(saved.failure.empty());
+    EXPECT_EQ(saved.failure, reference.failure);
+    EXPECT_TRUE(saved.bytes == reference.bytes);
+    EXPECT_EQ(saved.bytes.size(), size_t(room));
   }
 }

@@ -1,0 +1,64 @@
+// pelisko-avi: converting and exporting from the command line, and its
+// failures as messages on standard error with exit code 1.
+#include "avi_support.h"
+
+#include <filesystem>
+
+namespace avitest {
+namespace {
+
+const std::string kTool = std::string(PELISKO_BIN) + "/pelisko-avi";
+const std::string kLoop = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
+
+class ToolTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!HaveTool("ffmpeg") || !HaveTool("ffprobe")) GTEST_SKIP() << "FFmpeg's programs are not installed";
+    if (!std::filesystem::exists(kLoop)) GTEST_SKIP() << "the shared test data is missing: " << kLoop;
+  }
+  // The tool's standard error, and its exit code in status.
+  static std::string Tool(const std::string& arguments, int& status, const std::string& limits = "") {
+    return Shell("bash -c " + Quote(limits + "exec " + Quote(kTool) + " " + arguments) + " 2>&1 >/dev/null", &status);
+  }
+  TempDir dir;
+};
+
+TEST_F(ToolTest, ConvertsAndExports) {
+  int status = -1;
+  const std::string video = dir / "loop.avi";
+  EXPECT_EQ(Tool("export " + Quote(kLoop) + " " + Quote(video), status), "");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Shell("ffprobe -v error -show_entries stream=codec_name,nb_frames -of csv=p=0 " + Quote(video)),
+            "rawvideo,4\n");
+  const std::string gif = dir / "loop.gif";
+  EXPECT_EQ(Tool("convert " + Quote(video) + " " + Quote(gif), status), "");
+  EXPECT_EQ(status, 0);
+  // ImageMagick reads four frames of 100 hundredths each.
+  EXPECT_EQ(Shell("identify -format '%T %wx%h\\n' " + Quote(gif)), "100 100x100\n100 100x100\n100 100x100\n100 100x100\n");
+}
+
+TEST_F(ToolTest, FailuresAreTheirMessagesWithExitCode1) {
+  Store(dir / "old.avi", Bytes{'o', 'l', 'd'});
+  struct Case {
+    std::string arguments, limits, message;
+  } cases[] = {
+      {"convert " + Quote(dir / "missing.avi") + " " + Quote(dir / "x.gif"), "", avimsg::OpenFile},
+      {"export " + Quote(kLoop) + " " + Quote(dir / "no/folder.avi"), "", avimsg::CreateFile},
+      // The file system takes no more than 16 KiB: a later frame cannot be written.
+      {"export " + Quote(kLoop) + " " + Quote(dir / "old.avi"), "ulimit -f 32; trap '' XFSZ; ", avimsg::AddFrame},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    int status = -1;
+    EXPECT_EQ(Tool(c.arguments, status, c.limits), c.message + "\n");
+    EXPECT_EQ(status, 1);
+  }
+  EXPECT_EQ(Load(dir / "old.avi"), (Bytes{'o', 'l', 'd'})) << "a failed export leaves the file that was there";
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.gif"));
+  int status = -1;
+  Tool("play " + Quote(kLoop), status);
+  EXPECT_EQ(status, 2) << "usage";
+}
+
+}  // namespace
+}  // namespace avitest
