@@ -7,7 +7,9 @@
 
 #include "editor/BlankFrames.h"
 #include "editor/NewGIF.h"
+#include "editor/FrameOptionDlg.h"
 #include "editor/OpenWizDlg.h"
+#include "editor/Optimize.h"
 #include "editor/Preview.h"
 #include "editor/ProjectEvents.h"
 #include "editor/SaveJPEGDlg.h"
@@ -211,6 +213,14 @@ void TRozora::BuildMenus() {
   ArrangeIcons1->OnClick = [this](TPersistent*) { ArrangeIcons(); };
   Next1->OnClick = [this](TPersistent*) { Next(); };
   Previous1->OnClick = [this](TPersistent*) { Previous(); };
+  Globalpalette1->OnClick = [this](TPersistent* s) { GlobalOptionClick(s); };
+  Exchange1->OnClick = [this](TPersistent* s) { Exchange1Click(s); };
+  Moveframe1->OnClick = [this](TPersistent* s) { Moveframe1Click(s); };
+  Export1->OnClick = [this](TPersistent* s) { Export1Click(s); };
+  Insertfromfile1->OnClick = [this](TPersistent* s) { Insertfromfile1Click(s); };
+  Scan1->OnClick = [this](TPersistent* s) { ScanButtonClick(s); };
+  About1->OnClick = [this](TPersistent* s) { AboutClick(s); };
+  Optimizepalette1->OnClick = [this](TPersistent* s) { OptimizeButtonClick(s); };
   Extensions1->OnClick = [this](TPersistent* s) { Extensions1Click(s); };
   MapofGIF1->OnClick = [this](TPersistent* s) { MapofGIF1Click(s); };
   Help2->OnClick = [this](TPersistent* s) { Help2Click(s); };
@@ -287,6 +297,12 @@ void TRozora::BuildToolBars() {
   CreateButton->OnClick = [this](TPersistent* s) { CreateButtonClick(s); };
   OpenButton->OnClick = [this](TPersistent* s) { OpenButtonClick(s); };
   SaveButton->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
+  GlobalOption->OnClick = [this](TPersistent* s) { GlobalOptionClick(s); };
+  ImportFrameButton->OnClick = [this](TPersistent* s) { Insertfromfile1Click(s); };
+  ExportFrameButton->OnClick = [this](TPersistent* s) { Export1Click(s); };
+  ScanButton->OnClick = [this](TPersistent* s) { ScanButtonClick(s); };
+  ToolButton2->OnClick = [this](TPersistent* s) { AboutClick(s); };
+  OptimizeButton->OnClick = [this](TPersistent* s) { OptimizeButtonClick(s); };
   ExtensButton->OnClick = [this](TPersistent* s) { Extensions1Click(s); };
   ImportButton->OnClick = [this](TPersistent* s) { MapofGIF1Click(s); };
 }
@@ -383,6 +399,8 @@ void TRozora::FormClose(TPersistent*, TCloseAction& Action) {
   CloseProject();
   Application->Dispatch([this] { SaveRecentProjects(); });
   Application->OnHint = nullptr;
+  for (TForm* tool : {static_cast<TForm*>(FrameOptionForm), static_cast<TForm*>(OptimizerForm)})
+    if (tool && Application->OwnsForm(tool)) Application->FreeForm(tool);
 }
 
 void TRozora::CloseButtonClick(TPersistent*) { Close(); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gif/GIFImage.h"
+#include "gif/GIFSubImage.h"
 #include "platform/ui/Clipbrd.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
@@ -122,8 +123,27 @@ public:
   // "Optimize color map": one global table for the preview's copy.
   void Optimize1Click(TPersistent* Sender);
 
-  // The extension explorer and the import wizard: each is made on first use
-  // and shown in its normal size when it is open.
+  // Frame commands
+  void Exchange1Click(TPersistent* Sender);
+  void Moveframe1Click(TPersistent* Sender);
+  void Export1Click(TPersistent* Sender);
+  void Insertfromfile1Click(TPersistent* Sender);
+  void ScanButtonClick(TPersistent* Sender);
+  // Puts the scanned picture "gif.dat" of the start directory into the
+  // current frame.
+  void LoadScannedFrame();
+  void AboutClick(TPersistent* Sender);
+  // The scanner device named in the settings ("Scanner"); empty: the first found.
+  std::string ScannerDevice() const;
+  // The frame of the project image at the preview's current frame, when it
+  // has a picture; else EInvalidGraphicOperation with a message for the user.
+  TGIFSubImage& CurrentPictureFrame();
+
+  // The tool windows: each is made on first use and shown in its normal
+  // size when it is open.
+  void GlobalOptionClick(TPersistent* Sender);
+  void OptimizeButtonClick(TPersistent* Sender);
+  // The extension explorer and the import wizard.
   void Extensions1Click(TPersistent* Sender);
   void MapofGIF1Click(TPersistent* Sender);
 

@@ -1,6 +1,8 @@
 // The main window's launchers of the tool windows.
 #include "editor/ExtensionsDlg.h"
+#include "editor/FrameOptionDlg.h"
 #include "editor/Main.h"
+#include "editor/Optimize.h"
 
 namespace {
 
@@ -19,5 +21,7 @@ void ShowToolWindow(F*& global) {
 
 }  // namespace
 
+void TRozora::GlobalOptionClick(TPersistent*) { ShowToolWindow(FrameOptionForm); }
+void TRozora::OptimizeButtonClick(TPersistent*) { ShowToolWindow(OptimizerForm); }
 void TRozora::Extensions1Click(TPersistent*) { ShowToolWindow(ExtensionsForm); }
 void TRozora::MapofGIF1Click(TPersistent*) {}

@@ -1,5 +1,6 @@
 #include "editor/OptionDlg.h"
 
+#include "editor/DialogParts.h"
 #include "gif/GIFErrors.h"
 #include "platform/ui/Dialogs.h"
 
@@ -10,25 +11,9 @@ TOptionForm::TOptionForm() {
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetClientSize(202, 93);
-  const auto field = [this](TLabel*& label, TEditN*& edit, const std::string& caption, Integer top) {
-    label = Add<TLabel>(this);
-    label->SetCaption(caption);
-    label->SetBounds(8, top + 4, label->Width(), label->Height());
-    edit = Add<TEditN>(this);
-    edit->SetBounds(96, top, 97, 21);
-  };
-  field(Label1, EditWidth, "Frame width", 8);
-  field(Label2, EditHeight, "Frame height", 36);
-  Button1 = Add<TButton>(this);
-  Button1->SetCaption("Ok");
-  Button1->SetBounds(24, 64, 75, 25);
-  Button1->SetModalResult(mrOk);
-  Button1->SetDefault(true);
-  Button2 = Add<TButton>(this);
-  Button2->SetCaption("Cancel");
-  Button2->SetBounds(104, 64, 75, 25);
-  Button2->SetModalResult(mrCancel);
-  Button2->SetCancel(true);
+  MakeNumberField(*this, Label1, EditWidth, "Frame width", 8);
+  MakeNumberField(*this, Label2, EditHeight, "Frame height", 36);
+  MakeOkCancel(*this, Button1, Button2, 24, 64);
   OnCloseQuery = [this](TPersistent* s, bool& c) { FormCloseQuery(s, c); };
 }
 

@@ -4,6 +4,7 @@
 
 #include "editor/Main.h"
 #include "editor/OptionDlg.h"
+#include "editor/ProjectEvents.h"
 #include "gif/GIFSubImage.h"
 #include "platform/ui/Dialogs.h"
 
@@ -200,6 +201,7 @@ void TGifPreview::DelButtonClick(TPersistent*) {
   SetCopy(Rozora->ProjectImage.get());
   Step(true);
   FillFrameList(false);
+  ProjectChanged();
 }
 
 void TGifPreview::AddButtonClick(TPersistent*) {
@@ -215,10 +217,15 @@ void TGifPreview::AddButtonClick(TPersistent*) {
   CurrentFrame = FrameCount() - 1;
   SetCopy(project);
   FillFrameList(false);
+  ProjectChanged();
 }
 
 void TGifPreview::OptionButtonClick(TPersistent*) {
-  TGIFSubImage* frame = PreviewCopy()->Images->FrameAt(CurrentFrame);
+  TGIFImage* copy = PreviewCopy();
+  TGIFSubImage* frame =
+      copy && CurrentFrame >= 0 && CurrentFrame < copy->Images->Count() ? copy->Images->FrameAt(CurrentFrame) : nullptr;
+  // A frame without a picture has no size to change.
+  if (!frame || frame->IsEmptyFrame()) throw EInvalidGraphicOperation("The current frame has no picture.");
   OptionForm->EditWidth->SetText(IntToStr(frame->GetPlacement(ppWidth)));
   OptionForm->EditHeight->SetText(IntToStr(frame->GetPlacement(ppHeight)));
   if (OptionForm->ShowModal() != mrOk) return;

@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "editor/EditPropDlg.h"
+#include "editor/ExchangePlace.h"
 #include "editor/ExtensTypeDlg.h"
 #include "editor/LoadingDlg.h"
 #include "editor/Main.h"
+#include "editor/MoveFrameDlg.h"
 #include "editor/NewGIF.h"
 #include "editor/OpenWizDlg.h"
 #include "editor/OptionDlg.h"
@@ -28,6 +30,8 @@ void CreateEditorWindows(TApplication& application) {
   application.CreateForm(OptionForm);
   application.CreateForm(OpenWizForm);
   application.CreateForm(SaveJPEGForm);
+  application.CreateForm(ExchangePlaceForm);
+  application.CreateForm(MoveFrameForm);
   application.CreateForm(EditPropertyForm);
   application.CreateForm(ExtensType);
 

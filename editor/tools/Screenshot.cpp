@@ -41,6 +41,7 @@ public:
   bool SelectDirectory(const std::string&, const std::string&, std::string&) override { return false; }
   bool FileDialog(const TFileDialogRequest&, std::string&, int&) override { return false; }
   void ShowModal(TForm& form) override { form.EndModal(mrCancel); }
+  bool ColorDialog(int&, bool) override { return false; }
 };
 
 bool Save(const std::string& path) {

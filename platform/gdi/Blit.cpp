@@ -303,7 +303,7 @@ BOOL Blit(HDC destHandle, Integer x, Integer y, Integer width, Integer height, H
       return FALSE;
     }
   }
-  const BrushPattern pattern(brush ? brush : dest->brush, dest->bkColor, *dst);
+  const BrushPattern pattern(*dest, brush ? brush : dest->brush);
   Transfer t{*dst};
   t.src = src;
   t.mask = mask;

@@ -364,6 +364,24 @@ BOOL Ellipse(HDC dc, Integer left, Integer top, Integer right, Integer bottom);
 Integer FillRect(HDC dc, const TRect* rect, HBRUSH brush);
 Integer FrameRect(HDC dc, const TRect* rect, HBRUSH brush);
 
+// Three-dimensional edges: an outer and an inner border of one pixel each,
+// raised (light at the top and left, dark at the bottom and right) or
+// sunken (the other way round), on the sides that the BF_ flags name. With
+// BF_ADJUST the rectangle shrinks by the borders drawn.
+inline constexpr UINT BDR_RAISEDOUTER = 0x0001;
+inline constexpr UINT BDR_SUNKENOUTER = 0x0002;
+inline constexpr UINT BDR_RAISEDINNER = 0x0004;
+inline constexpr UINT BDR_SUNKENINNER = 0x0008;
+inline constexpr UINT EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER;
+inline constexpr UINT EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER;
+inline constexpr UINT BF_LEFT = 0x0001;
+inline constexpr UINT BF_TOP = 0x0002;
+inline constexpr UINT BF_RIGHT = 0x0004;
+inline constexpr UINT BF_BOTTOM = 0x0008;
+inline constexpr UINT BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
+inline constexpr UINT BF_ADJUST = 0x2000;
+BOOL DrawEdge(HDC dc, TRect* rect, UINT edge, UINT flags);
+
 inline constexpr UINT FLOODFILLBORDER = 0;
 inline constexpr UINT FLOODFILLSURFACE = 1;
 BOOL ExtFloodFill(HDC dc, Integer x, Integer y, COLORREF color, UINT type);

@@ -48,7 +48,9 @@ constexpr std::uint32_t ApplyRop2(Integer mode, std::uint32_t pen, std::uint32_t
 // an 8 x 8 hatch in the brush colour over the DC's background colour.
 class BrushPattern {
 public:
-  BrushPattern(const GdiBrush* brush, COLORREF background, const Surface& target);
+  // The brush as it paints on dc: on the DC's background colour, a
+  // palette-index colour taken from the DC's palette.
+  BrushPattern(const GdiDC& dc, const GdiBrush* brush);
   bool Null() const { return style_ == BS_NULL; }
   bool Hatched() const { return style_ == BS_HATCHED; }
   // Whether (x, y) lies on a hatch line (always for solid brushes).
@@ -64,6 +66,11 @@ private:
   Bgrx color_;
   Bgrx background_;
 };
+
+// The colour value that color paints on dc: a PALETTEINDEX colour is that
+// entry of the DC's palette (the default palette without one; entry 0 for
+// an index past its end), any other colour is itself.
+COLORREF PaintedColor(const GdiDC& dc, COLORREF color);
 
 // Fills a rectangle of a DC's bitmap with a brush (PATCOPY); answers 1.
 Integer PatternFill(const GdiDC& dc, const GdiBrush& brush, Integer x, Integer y, Integer width,

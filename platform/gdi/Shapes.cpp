@@ -14,11 +14,21 @@
 // ---------------------------------------------------------------------------
 // Brush patterns
 // ---------------------------------------------------------------------------
-BrushPattern::BrushPattern(const GdiBrush* brush, COLORREF background, const Surface&)
+COLORREF PaintedColor(const GdiDC& dc, COLORREF color) {
+  if ((color >> 24) != 0x01) return color;
+  const GdiPalette* palette = dc.palette ? dc.palette : StockDefaultPalette();
+  if (palette->entries.empty()) return 0;
+  size_t index = color & 0xFFFF;
+  if (index >= palette->entries.size()) index = 0;
+  const PALETTEENTRY& e = palette->entries[index];
+  return RGB(e.peRed, e.peGreen, e.peBlue);
+}
+
+BrushPattern::BrushPattern(const GdiDC& dc, const GdiBrush* brush)
     : style_(brush ? brush->style : BS_NULL),
       hatch_(brush ? brush->hatch : 0),
-      color_(ColorRefToBgrx(brush ? brush->color : 0)),
-      background_(ColorRefToBgrx(background)) {}
+      color_(ColorRefToBgrx(PaintedColor(dc, brush ? brush->color : 0))),
+      background_(ColorRefToBgrx(dc.bkColor)) {}
 
 bool BrushPattern::OnLine(Integer x, Integer y) const {
   if (style_ != BS_HATCHED) return true;
@@ -286,7 +296,7 @@ void DrawShape(const GdiDC& dc, Painter& p, bool ellipse, Integer l, Integer t, 
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   const PenInk ink(dc, p);
-  const BrushPattern brush(dc.brush, dc.bkColor, p.s);
+  const BrushPattern brush(dc, dc.brush);
   const bool transparentHatch = brush.Hatched() && dc.bkMode == TRANSPARENT;
   const std::uint32_t lineValue = p.Value(brush.LineColor());
   const std::uint32_t backValue = p.Value(brush.BackgroundColor());
@@ -458,10 +468,53 @@ BOOL ExtFloodFill(HDC handle, Integer x, Integer y, COLORREF color, UINT type) {
       }
     }
   }
-  const BrushPattern brush(dc->brush, dc->bkColor, s);
+  const BrushPattern brush(*dc, dc->brush);
   if (brush.Null()) return TRUE;
   for (Integer py = 0; py < s.height; ++py)
     for (Integer px = 0; px < s.width; ++px)
       if (region[size_t(py) * width + size_t(px)]) SetPixelValue(s, px, py, codec.Value(brush.Color(px, py)));
+  return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Three-dimensional edges
+// ---------------------------------------------------------------------------
+BOOL DrawEdge(HDC handle, TRect* rect, UINT edge, UINT flags) {
+  GdiDC* dc = FindDC(handle);
+  if (!dc || !rect) return FALSE;
+  TRect r = *rect;
+  // Each border: the colour of its top and left lines, then of its bottom
+  // and right lines; the outer border first.
+  struct Border {
+    UINT raised, sunken;
+    Integer raisedLight, raisedDark, sunkenLight, sunkenDark;
+  };
+  static constexpr Border kBorders[] = {
+      {BDR_RAISEDOUTER, BDR_SUNKENOUTER, COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT},
+      {BDR_RAISEDINNER, BDR_SUNKENINNER, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW, COLOR_3DDKSHADOW, COLOR_3DLIGHT},
+  };
+  const auto fill = [&](COLORREF color, Integer x, Integer y, Integer width, Integer height) {
+    if (width <= 0 || height <= 0) return;
+    GdiBrush brush;
+    brush.color = color;
+    PatternFill(*dc, brush, x, y, width, height);
+  };
+  for (const Border& border : kBorders) {
+    const bool raised = (edge & border.raised) != 0;
+    if (!raised && (edge & border.sunken) == 0) continue;
+    const COLORREF topLeft = GetSysColor(raised ? border.raisedLight : border.sunkenLight);
+    const COLORREF bottomRight = GetSysColor(raised ? border.raisedDark : border.sunkenDark);
+    // The top and left lines stop short of the far corners, which the
+    // bottom and right lines take.
+    if (flags & BF_TOP) fill(topLeft, r.Left, r.Top, r.Width() - 1, 1);
+    if (flags & BF_LEFT) fill(topLeft, r.Left, r.Top, 1, r.Height() - 1);
+    if (flags & BF_BOTTOM) fill(bottomRight, r.Left, r.Bottom - 1, r.Width(), 1);
+    if (flags & BF_RIGHT) fill(bottomRight, r.Right - 1, r.Top, 1, r.Height());
+    if (flags & BF_LEFT) ++r.Left;
+    if (flags & BF_TOP) ++r.Top;
+    if (flags & BF_RIGHT) --r.Right;
+    if (flags & BF_BOTTOM) --r.Bottom;
+  }
+  if (flags & BF_ADJUST) *rect = r;
   return TRUE;
 }

@@ -112,6 +112,9 @@ constexpr BYTE GetRValue(COLORREF c) { return BYTE(c & 0xFF); }
 constexpr BYTE GetGValue(COLORREF c) { return BYTE((c >> 8) & 0xFF); }
 constexpr BYTE GetBValue(COLORREF c) { return BYTE((c >> 16) & 0xFF); }
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+// A colour that names entry i of the palette selected into the DC it is
+// painted on, instead of a colour value.
+constexpr COLORREF PALETTEINDEX(WORD i) { return 0x01000000u | i; }
 
 // ---------------------------------------------------------------------------
 // Structures. Sizes are those of the 32-bit Windows layouts, because files,

@@ -3,6 +3,8 @@
 // by its index (ColorToRGB resolves it).
 #pragma once
 
+#include <string>
+
 #include "platform/gdi/Gdi.h"
 
 using TColor = Integer;
@@ -60,4 +62,22 @@ inline constexpr TColor clInfoBk = clSystemColor | COLOR_INFOBK;
 // The RGB value of a colour: system colours resolved, others unchanged.
 inline Integer ColorToRGB(TColor color) {
   return color < 0 ? static_cast<Integer>(GetSysColor(color & 0xFF)) : color;
+}
+
+// The class library's text for a colour: the name of one of the sixteen
+// basic colours ("clRed"), else "$" and eight upper-case hexadecimal digits
+// ("$00FF8000").
+inline std::string ColorToString(TColor color) {
+  static constexpr struct {
+    TColor color;
+    const char* name;
+  } kNames[] = {{clBlack, "clBlack"}, {clMaroon, "clMaroon"}, {clGreen, "clGreen"}, {clOlive, "clOlive"},
+                {clNavy, "clNavy"},   {clPurple, "clPurple"}, {clTeal, "clTeal"},   {clGray, "clGray"},
+                {clSilver, "clSilver"}, {clRed, "clRed"},     {clLime, "clLime"},   {clYellow, "clYellow"},
+                {clBlue, "clBlue"},   {clFuchsia, "clFuchsia"}, {clAqua, "clAqua"}, {clWhite, "clWhite"}};
+  for (const auto& entry : kNames)
+    if (entry.color == color) return entry.name;
+  std::string text = "$";
+  for (int shift = 28; shift >= 0; shift -= 4) text += "0123456789ABCDEF"[(static_cast<unsigned>(color) >> shift) & 0xF];
+  return text;
 }

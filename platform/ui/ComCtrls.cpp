@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QSlider>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <algorithm>
@@ -253,6 +254,21 @@ void TStatusBar::Paint(QPainter& painter) {
 TPageControl::TPageControl(TWinControl* parent)
     : TWinControl(parent, new QTabWidget(ParentWidget(parent))) {
   static_cast<QTabWidget*>(Widget())->setDocumentMode(true);
+}
+
+void TPageControl::SetStyle(TTabStyle value) {
+  style_ = value;
+  auto* tabs = static_cast<QTabWidget*>(Widget());
+  // Buttons: the tabs drawn as push buttons side by side, the pressed one
+  // down; flat ones without a frame until the pointer is over them.
+  static const char* const kButtons =
+      "QTabBar::tab { border: 1px outset palette(mid); padding: 3px 8px; margin: 1px; }"
+      "QTabBar::tab:selected { border: 1px inset palette(mid); background: palette(midlight); }";
+  static const char* const kFlatButtons =
+      "QTabBar::tab { border: 1px solid transparent; padding: 3px 8px; margin: 1px; }"
+      "QTabBar::tab:hover { border: 1px outset palette(mid); }"
+      "QTabBar::tab:selected { border: 1px inset palette(mid); background: palette(midlight); }";
+  tabs->tabBar()->setStyleSheet(value == tsTabs ? "" : value == tsButtons ? kButtons : kFlatButtons);
 }
 
 Integer TPageControl::PageCount() const { return static_cast<Integer>(pages_.size()); }

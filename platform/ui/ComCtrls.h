@@ -113,9 +113,13 @@ private:
 // TPageControl and its pages.
 // ---------------------------------------------------------------------------
 class TTabSheet;
+enum TTabStyle { tsTabs, tsButtons, tsFlatButtons };
 class TPageControl : public TWinControl {
 public:
   explicit TPageControl(TWinControl* parent);
+  // Tabs, or buttons (raised or flat) in place of the tabs.
+  TTabStyle Style() const { return style_; }
+  void SetStyle(TTabStyle value);
   Integer PageCount() const;
   TTabSheet* Pages(Integer index) const;
   TTabSheet* ActivePage() const;
@@ -124,6 +128,7 @@ public:
 private:
   friend class TTabSheet;
   std::vector<TTabSheet*> pages_;
+  TTabStyle style_ = tsTabs;
 };
 
 class TTabSheet : public TWinControl {

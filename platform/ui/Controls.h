@@ -69,6 +69,16 @@ enum TBevelCut { bvNone, bvLowered, bvRaised };
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
 
+// The pointer's events: the button, the keys and buttons held, the place in
+// the control's client area.
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+using TShiftState = unsigned;
+inline constexpr TShiftState ssShift = 0x01, ssAlt = 0x02, ssCtrl = 0x04, ssLeft = 0x08, ssRight = 0x10,
+                             ssMiddle = 0x20;
+using TMouseEvent =
+    std::function<void(TPersistent* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y)>;
+using TMouseMoveEvent = std::function<void(TPersistent* Sender, TShiftState Shift, Integer X, Integer Y)>;
+
 // ---------------------------------------------------------------------------
 // TControl: a component with a widget. Left and Top are relative to the
 // parent's client area. Visible is the control's own flag: a control on a

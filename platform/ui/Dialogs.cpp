@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QEventLoop>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -162,6 +163,13 @@ public:
     form.SetModalLoop(nullptr);
   }
 
+  bool ColorDialog(int& color, bool) override {
+    const QColor chosen = QColorDialog::getColor(ToQColor(color), QApplication::activeWindow());
+    if (!chosen.isValid()) return false;
+    color = FromQColor(chosen);
+    return true;
+  }
+
   bool SelectDirectory(const std::string& caption, const std::string& root,
                        std::string& directory) override {
     const QString start = root.empty()
@@ -255,3 +263,5 @@ bool TOpenDialog::Execute() {
   if (Application) Application->LastDialogFolder = QFileInfo(QString::fromStdString(chosen)).absolutePath().toStdString();
   return true;
 }
+
+bool TColorDialog::Execute() { return Dialogs().ColorDialog(Color, FullOpen); }

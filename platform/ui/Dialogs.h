@@ -61,6 +61,9 @@ public:
   virtual bool FileDialog(const TFileDialogRequest& request, std::string& fileName, int& filterIndex) = 0;
   // Runs a modal form until its modal state ends (TForm::ShowModal).
   virtual void ShowModal(TForm& form) = 0;
+  // The colour dialog, starting on color (a colour value, red in the low
+  // byte), fully expanded when asked; answers whether a colour was chosen.
+  virtual bool ColorDialog(int& color, bool fullOpen) = 0;
 };
 
 // The service in use: the Qt dialogs unless one was installed.
@@ -106,6 +109,15 @@ public:
 class TOpenPictureDialog : public TOpenDialog {
 public:
   TOpenPictureDialog() : TOpenDialog(TFileDialogKind::OpenPicture) {}
+};
+
+// The colour dialog: Execute answers whether the user chose a colour,
+// which Color then holds.
+class TColorDialog {
+public:
+  bool Execute();
+  int Color = 0;
+  bool FullOpen = false;
 };
 
 // The default extension rule on its own: name, or name + "." + ext when the

@@ -130,12 +130,14 @@ void TImage::Update() {
   } while (pending_);
 }
 
-void TImage::Paint(QPainter& painter) {
-  const Integer width = surface_->Width();
-  const Integer height = surface_->Height();
+void PaintSurface(QPainter& painter, TBitmap& surface) {
+  const Integer width = surface.Width();
+  const Integer height = surface.Height();
   if (width <= 0 || height <= 0) return;
   QImage image(width, height, QImage::Format_RGB32);
   for (Integer y = 0; y < height; ++y)
-    std::memcpy(image.scanLine(y), surface_->ScanLine(y), static_cast<size_t>(width) * 4);
+    std::memcpy(image.scanLine(y), surface.ScanLine(y), static_cast<size_t>(width) * 4);
   painter.drawImage(0, 0, image);
 }
+
+void TImage::Paint(QPainter& painter) { PaintSurface(painter, *surface_); }

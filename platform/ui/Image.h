@@ -8,6 +8,10 @@
 
 class QPainter;
 
+// Shows a retained surface (a 32-bit layer bitmap) at the widget's top-left
+// corner: the paint event of the controls that draw outside Qt's painting.
+void PaintSurface(QPainter& painter, TBitmap& surface);
+
 // A picture control. All drawing goes to its retained surface, a layer
 // bitmap of the control's size, outside Qt's paint event; the paint event
 // only shows the surface. A change of the picture redraws the surface once

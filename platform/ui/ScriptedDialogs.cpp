@@ -50,6 +50,21 @@ void TScriptedDialogService::ExpectFileDialog(std::string fileName, std::optiona
   queue_.push_back(std::move(expected));
 }
 
+void TScriptedDialogService::ExpectColorDialog(std::optional<int> color) {
+  Expected expected;
+  expected.Dialog.Kind = "ColorDialog";
+  expected.MatchText = false;
+  expected.Color = color;
+  queue_.push_back(std::move(expected));
+}
+
+bool TScriptedDialogService::ColorDialog(int& color, bool fullOpen) {
+  const auto expected = Next({"ColorDialog", fullOpen ? "full" : "", "", color, {}, {}});
+  if (!expected || !expected->Color) return false;
+  color = *expected->Color;
+  return true;
+}
+
 void TScriptedDialogService::ExpectModal(std::string caption, TModalScript script) {
   Expected expected;
   expected.Dialog.Kind = "Modal";

@@ -13,13 +13,13 @@
 class TScriptedDialogService : public TDialogService {
 public:
   struct Shown {
-    // "MessageBox", "MessageDlg", "SelectDirectory", "FileDialog" or "Modal"
+    // "MessageBox", "MessageDlg", "SelectDirectory", "FileDialog", "ColorDialog" or "Modal"
     std::string Kind;
     // The message, the browser's caption, the file dialog's filter or the
     // modal form's caption.
     std::string Text;
     std::string Caption;
-    int Flags = 0;  // message box flags; a message dialog's type
+    int Flags = 0;  // message box flags; a message dialog's type; a colour dialog's colour
     TMsgDlgButtons Buttons;
     TFileDialogRequest Request;
   };
@@ -39,6 +39,8 @@ public:
   // the filter the user chooses (from 1); by default the one shown.
   void ExpectFileDialog(std::string fileName, std::optional<TFileDialogKind> kind = {},
                         std::optional<int> filterIndex = {});
+  // Expects a colour dialog; answers with the colour, or a cancel when none.
+  void ExpectColorDialog(std::optional<int> color);
   // Expects the modal form with this caption and runs the script on it.
   void ExpectModal(std::string caption, TModalScript script);
 
@@ -48,6 +50,7 @@ public:
                        std::string& directory) override;
   bool FileDialog(const TFileDialogRequest& request, std::string& fileName, int& filterIndex) override;
   void ShowModal(TForm& form) override;
+  bool ColorDialog(int& color, bool fullOpen) override;
 
   // Called with a description of each mismatch; tests make it a failure.
   std::function<void(const std::string&)> OnFailure;
@@ -67,6 +70,7 @@ private:
     int Answer = 0;
     std::string Folder;
     TModalScript Script;
+    std::optional<int> Color;
   };
   // Takes the next expected dialog; none when it does not match.
   std::optional<Expected> Next(const Shown& shown);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -70,8 +71,8 @@ void TCheckBox::Click() {
 
 TRadioButton::TRadioButton(TWinControl* parent)
     : TWinControl(parent, new QRadioButton(ParentWidget(parent))) {
-  QObject::connect(static_cast<QRadioButton*>(Widget()), &QRadioButton::toggled, [this](bool on) {
-    if (on) RunEvent(this, OnClick);
+  QObject::connect(static_cast<QRadioButton*>(Widget()), &QRadioButton::toggled, [this](bool checked) {
+    if (checked) RunEvent(this, OnClick);
   });
 }
 
@@ -84,10 +85,27 @@ void TRadioButton::SetCaption(const std::string& value) {
   button->adjustSize();
 }
 bool TRadioButton::Checked() const { return static_cast<QRadioButton*>(Widget())->isChecked(); }
-void TRadioButton::SetChecked(bool value) { static_cast<QRadioButton*>(Widget())->setChecked(value); }
+void TRadioButton::SetChecked(bool value) {
+  auto* button = static_cast<QRadioButton*>(Widget());
+  if (value) {
+    button->setChecked(true);
+    return;
+  }
+  // Qt keeps one button of a group checked; unchecking leaves none.
+  button->setAutoExclusive(false);
+  button->setChecked(false);
+  button->setAutoExclusive(true);
+}
 
 void TRadioButton::Click() {
   if (Widget()->isVisible() && Widget()->isEnabled()) static_cast<QRadioButton*>(Widget())->click();
+}
+
+TGroupBox::TGroupBox(TWinControl* parent) : TWinControl(parent, new QGroupBox(ParentWidget(parent))) {}
+
+std::string TGroupBox::Caption() const { return static_cast<QGroupBox*>(Widget())->title().toStdString(); }
+void TGroupBox::SetCaption(const std::string& value) {
+  static_cast<QGroupBox*>(Widget())->setTitle(QString::fromStdString(value));
 }
 
 // ---------------------------------------------------------------------------

@@ -37,8 +37,9 @@ public:
   void Click() override;
 };
 
-// A radio button: checking one unchecks the other radio buttons of its
-// parent. It runs OnClick when it becomes checked, by a click or by code.
+// A radio button. The radio buttons of one container form a group: checking
+// one unchecks the others. Setting Checked to true in code runs OnClick, as
+// a click does; Tag is the form's own number for the button.
 class TRadioButton : public TWinControl {
 public:
   explicit TRadioButton(TWinControl* parent);
@@ -47,6 +48,15 @@ public:
   bool Checked() const;
   void SetChecked(bool value);
   void Click() override;
+  Integer Tag = 0;
+};
+
+// A group box: a frame with a caption around the controls in it.
+class TGroupBox : public TWinControl {
+public:
+  explicit TGroupBox(TWinControl* parent);
+  std::string Caption() const;
+  void SetCaption(const std::string& value);
 };
 
 // The items of a combo box, as a list of lines.

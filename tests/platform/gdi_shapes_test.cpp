@@ -268,3 +268,89 @@ TEST(GdiShapes, PixelsAndFloodFill) {
   SelectObject(s.dc, s.brush);
   DeleteObject(green);
 }
+
+namespace {
+
+// The colours of a 6 x 5 sheet as text after an edge: 'D' dark shadow,
+// 'S' shadow, 'L' light, 'H' highlight, '.' paper.
+std::string EdgePicture(UINT edge, UINT flags, TRect& rect) {
+  Owned<HBITMAP> bitmap(MakeDib(6, 5, 24));
+  ScopedDC dc(bitmap);
+  PatBlt(dc, 0, 0, 6, 5, WHITENESS);
+  rect = {0, 0, 6, 5};
+  EXPECT_TRUE(DrawEdge(dc, &rect, edge, flags));
+  std::string text;
+  for (std::uint32_t c : Colors(dc, 6, 5)) {
+    const COLORREF ref = Ref(c);
+    text += ref == GetSysColor(COLOR_3DDKSHADOW) ? 'D' : ref == GetSysColor(COLOR_BTNSHADOW) ? 'S'
+            : ref == GetSysColor(COLOR_3DLIGHT) ? 'L' : ref == GetSysColor(COLOR_BTNHIGHLIGHT) && c != 0xFFFFFF ? 'H'
+            : c == 0xFFFFFF ? '.' : '?';
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST(GdiShapes, EdgesOfEachKindAndTheAdjustedRectangle) {
+  TRect rect;
+  // Sunken inner: dark shadow at the top and left, light at the bottom and
+  // right, which take the far corners.
+  EXPECT_EQ(EdgePicture(BDR_SUNKENINNER, BF_RECT | BF_ADJUST, rect),
+            "DDDDDL"
+            "D....L"
+            "D....L"
+            "D....L"
+            "LLLLLL");
+  EXPECT_EQ(rect.Left, 1);
+  EXPECT_EQ(rect.Top, 1);
+  EXPECT_EQ(rect.Right, 5);
+  EXPECT_EQ(rect.Bottom, 4);
+  // Without BF_ADJUST the rectangle stays; raised inner is light (white
+  // highlight, which reads as paper here) over shadow.
+  EXPECT_EQ(EdgePicture(BDR_RAISEDINNER, BF_RECT, rect),
+            ".....S"
+            ".....S"
+            ".....S"
+            ".....S"
+            "SSSSSS");
+  EXPECT_EQ(rect.Right, 6);
+  // A sunken edge: the outer border in shadow over highlight, then the
+  // inner one; only the sides asked for.
+  EXPECT_EQ(EdgePicture(EDGE_SUNKEN, BF_RECT | BF_ADJUST, rect),
+            "SSSSS."
+            "SDDDL."
+            "SD..L."
+            "SLLLL."
+            "......");
+  EXPECT_EQ(rect.Left, 2);
+  EXPECT_EQ(rect.Bottom, 3);
+  EXPECT_EQ(EdgePicture(BDR_SUNKENINNER, BF_LEFT | BF_TOP, rect),
+            "DDDDD."
+            "D....."
+            "D....."
+            "D....."
+            "......");
+}
+
+TEST(GdiShapes, PaletteIndexColoursTakeTheSelectedPalettesEntries) {
+  Owned<HBITMAP> bitmap(MakeDib(4, 1, 24));
+  ScopedDC dc(bitmap);
+  struct {
+    WORD palVersion, palNumEntries;
+    PALETTEENTRY entries[3];
+  } table{0x300, 3, {{10, 20, 30, 0}, {200, 100, 50, 0}, {1, 2, 3, 0}}};
+  Owned<HPALETTE> palette(CreatePalette(reinterpret_cast<const LOGPALETTE*>(&table)));
+  const auto fill = [&](Integer x, WORD index) {
+    Owned<HBRUSH> brush(CreateSolidBrush(PALETTEINDEX(index)));
+    const TRect r{x, 0, x + 1, 1};
+    FillRect(dc, &r, brush);
+  };
+  // Without a palette of its own, the DC paints with the default palette.
+  fill(0, 13);
+  const HPALETTE previous = SelectPalette(dc, palette, FALSE);
+  fill(1, 1);
+  fill(2, 2);
+  fill(3, 7);  // past the end: the first entry
+  SelectPalette(dc, previous, FALSE);
+  EXPECT_EQ(Colors(dc, 4, 1), (std::vector<std::uint32_t>{0xFF0000, 0xC86432, 0x010203, 0x0A141E}));
+}

@@ -32,6 +32,7 @@ public:
     return true;
   }
   void ShowModal(TForm& form) override { before_->ShowModal(form); }
+  bool ColorDialog(int& color, bool fullOpen) override { return before_->ColorDialog(color, fullOpen); }
 
 private:
   std::string video_;

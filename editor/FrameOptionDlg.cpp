@@ -1,0 +1,166 @@
+#include "editor/FrameOptionDlg.h"
+
+#include "editor/Main.h"
+#include "editor/Preview.h"
+#include "editor/ProjectEvents.h"
+#include "gif/GIFImage.h"
+
+TFrameOptionForm* FrameOptionForm = nullptr;
+
+TFrameOptionForm::TFrameOptionForm() {
+  SetFormStyle(fsMDIChild);
+  SetCaption("Gif global palette");
+  SetBounds(253, 204, 413, 222);
+
+  Panel2 = Add<TPanel>(this);
+  Panel2->SetAlign(alClient);
+  Panel2->SetBevelOuter(bvLowered);
+  ToolBar1 = Add<TToolBar>(Panel2);
+  ToolBar1->SetAlign(alTop);
+  ExitButton = MakeToolButton(*this, ToolBar1, tbsButton, "Выход", "Close|Close Gif global palette",
+                              "close");
+  ExitButton->SetWidth(52);
+  ExitButton->SetCursor(crHandPoint);
+  ToolBar1->Arrange();
+  StatusBar1 = Add<TStatusBar>(Panel2);
+  for (const char* text : {"Index:", "Color", "Red", "Green", "Blue", "Hex"}) StatusBar1->AddPanel(80, text);
+  StatusBar1->AddPanel(100);
+  PaintBoxPalette = Add<TPaintBox>(Panel2);
+  PaintBoxPalette->SetAlign(alClient);
+  ColorDialog1.FullOpen = true;
+
+  OnShow = [this](TPersistent* s) { FormShow(s); };
+  OnResize = [this](TPersistent* s) { FormResize(s); };
+  OnClose = [this](TPersistent* s, TCloseAction& a) { FormClose(s, a); };
+  ExitButton->OnClick = [this](TPersistent* s) { ExitButtonClick(s); };
+  PaintBoxPalette->OnPaint = [this](TPersistent* s) { PaintBoxPalettePaint(s); };
+  PaintBoxPalette->OnMouseMove = [this](TPersistent* s, TShiftState shift, Integer x, Integer y) {
+    PaintBoxPaletteMouseMove(s, shift, x, y);
+  };
+  PaintBoxPalette->OnMouseUp = [this](TPersistent* s, TMouseButton button, TShiftState shift, Integer x,
+                                      Integer y) { PaintBoxPaletteMouseUp(s, button, shift, x, y); };
+  // An MDI child is shown as it is made: its show handler runs now.
+  FormShow(this);
+  // A changed project is laid out afresh: its table may hold other colours
+  // or none, and a closed project leaves the box empty.
+  listener_ = AddProjectListener([this] {
+    if (TGIFColorMap* table = ShownTable()) {
+      ShowColorMap(table);
+      return;
+    }
+    HasColorMap = false;
+    PaintBoxPalette->Repaint();
+  });
+}
+
+TFrameOptionForm::~TFrameOptionForm() {
+  RemoveProjectListener(listener_);
+  if (FrameOptionForm == this) FrameOptionForm = nullptr;
+}
+
+TGIFColorMap* TFrameOptionForm::ShownTable() const {
+  if (!Rozora || Rozora->ProjectOpen != 1 || !GifPreview) return nullptr;
+  TGIFImage* copy = GifPreview->PreviewCopy();
+  return copy ? &copy->GlobalColorTable() : nullptr;
+}
+
+void TFrameOptionForm::ShowColorMap(TGIFColorMap* table) {
+  if (!Rozora || Rozora->ProjectOpen != 1 || !table) return;
+  if (table->UsedEntries() == 0) {
+    HasColorMap = false;
+    PaintBoxPalette->Repaint();
+    return;
+  }
+  HasColorMap = true;
+  Grid = TPaletteGrid::Layout(table->UsedEntries(), PaintBoxPalette->ClientWidth(),
+                              PaintBoxPalette->ClientHeight());
+  PaintBoxPalette->Repaint();
+}
+
+void TFrameOptionForm::FormShow(TPersistent*) {
+  if (Rozora && Rozora->ProjectOpen == 1) ShowColorMap(ShownTable());
+}
+
+void TFrameOptionForm::FormResize(TPersistent*) { ShowColorMap(ShownTable()); }
+
+void TFrameOptionForm::PaintBoxPalettePaint(TPersistent*) {
+  if (!Rozora || Rozora->ProjectOpen != 1 || !HasColorMap) return;
+  TGIFColorMap* table = ShownTable();
+  if (!table || table->UsedEntries() == 0) return;
+  // A table that another command replaced since the layout is laid out
+  // again, so that no cell stands for a colour the table no longer has.
+  const Integer count = table->UsedEntries();
+  if (count != Grid.Count)
+    Grid = TPaletteGrid::Layout(count, PaintBoxPalette->ClientWidth(), PaintBoxPalette->ClientHeight());
+  TCanvas* canvas = PaintBoxPalette->Canvas();
+  const TRect clip = PaintBoxPalette->ClipRect();
+  if (Grid.CellHeight < 2 || Grid.CellWidth < 2) {
+    canvas->Brush()->SetColor(PaintBoxPalette->Color());
+    canvas->FillRect(clip);
+    return;
+  }
+  const TPaletteGrid::TCells cells = Grid.CellsMeeting(clip);
+  const HDC dc = canvas->Handle();
+  const HPALETTE palette = table->BuildPalette();
+  const HPALETTE previous = SelectPalette(dc, palette, FALSE);
+  RealizePalette(dc);
+  struct Restore {
+    HDC dc;
+    HPALETTE previous, palette;
+    ~Restore() {
+      SelectPalette(dc, previous, FALSE);
+      DeleteObject(palette);
+    }
+  } restore{dc, previous, palette};
+  canvas->Brush()->SetStyle(bsSolid);
+  for (Integer row = cells.FirstRow; Grid.GridTop + row * Grid.CellHeight < cells.Bottom; ++row) {
+    for (Integer col = cells.FirstCol; Grid.GridLeft + col * Grid.CellWidth < cells.Right; ++col) {
+      const Integer index = row * Grid.GridCols + col;
+      TRect cell = Grid.Cell(index);
+      if (index < count) {
+        if (Grid.CellHeight > 6 && Grid.CellWidth > 3) DrawEdge(dc, &cell, BDR_SUNKENINNER, BF_RECT | BF_ADJUST);
+        canvas->Brush()->SetColor(static_cast<TColor>(PALETTEINDEX(static_cast<WORD>(index))));
+      } else {
+        canvas->Brush()->SetColor(PaintBoxPalette->Color());
+      }
+      canvas->FillRect(cell);
+    }
+  }
+}
+
+void TFrameOptionForm::PaintBoxPaletteMouseMove(TPersistent*, TShiftState, Integer X, Integer Y) {
+  TGIFColorMap* table = ShownTable();
+  Integer index = HasColorMap ? Grid.IndexAt(X, Y) : -1;
+  if (!table || index >= table->UsedEntries()) index = -1;
+  const TPaletteReadout readout = PaletteReadout(index, index < 0 ? 0 : table->GetEntry(index));
+  for (Integer i = 0; i < 6; ++i) StatusBar1->Panels(i)->SetText(readout.Texts[i]);
+}
+
+void TFrameOptionForm::PaintBoxPaletteMouseUp(TPersistent*, TMouseButton, TShiftState, Integer X, Integer Y) {
+  TGIFColorMap* table = ShownTable();
+  const Integer index = HasColorMap ? Grid.IndexAt(X, Y) : -1;
+  if (!table || index < 0 || index >= table->UsedEntries()) return;
+  ColorDialog1.Color = table->GetEntry(index);
+  if (!ColorDialog1.Execute()) return;
+  // The dialog may have run events that replaced the copy: look it up again.
+  table = ShownTable();
+  if (!table || index >= table->UsedEntries()) return;
+  TGIFImage* copy = GifPreview->PreviewCopy();
+  table->SetEntry(index, ColorDialog1.Color);
+  Rozora->ProjectImage->GlobalColorTable().Assign(table);
+  // Frames rendered with the old colour show the new one at once.
+  copy->DropCachedRendering();
+  Rozora->ProjectImage->DropCachedRendering();
+  GifPreview->PreviewImage->Update();
+  GifPreview->ShowCurrentFrame();
+  ShowColorMap(ShownTable());
+  Rozora->MarkProjectModified();
+  ProjectChanged();
+}
+
+void TFrameOptionForm::ExitButtonClick(TPersistent*) { Close(); }
+
+void TFrameOptionForm::FormClose(TPersistent*, TCloseAction& Action) {
+  Action = caFree;
+  FrameOptionForm = nullptr;
+}
