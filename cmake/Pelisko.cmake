@@ -31,6 +31,7 @@ function(pelisko_test name)
   get_filename_component(_shared ${PROJECT_SOURCE_DIR}/../shared ABSOLUTE)
   target_compile_definitions(${name} PRIVATE
     PELISKO_SHARED="${_shared}"
+    PELISKO_SOURCE="${PROJECT_SOURCE_DIR}"
     PELISKO_BIN="${CMAKE_BINARY_DIR}/bin")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   include(GoogleTest)
