@@ -200,6 +200,19 @@ TEST_F(FrameEditorTest, SaveCurrentFrameStoresThePaintedPixels) {
   EXPECT_EQ(control.data[1], 7) << "delay";
 }
 
+TEST_F(FrameEditorTest, SaveCurrentFrameStoresOnlyFromTheActiveEditor) {
+  OpenEditor();
+  Rozora->PenButton->Click();
+  FrameMouse().Drag({{10, 7}});
+  GifPreview->BringToFront();
+  ASSERT_EQ(Rozora->ActiveMDIChild(), GifPreview);
+  Rozora->Save2->Click();
+  EXPECT_EQ(Rozora->ProjectImage->Images->FrameAt(0)->PixelAt(9, 6), 15) << "the preview is active";
+  Editor()->BringToFront();
+  Rozora->Save2->Click();
+  EXPECT_EQ(Rozora->ProjectImage->Images->FrameAt(0)->PixelAt(9, 6), 0);
+}
+
 TEST_F(FrameEditorTest, ClosingAModifiedEditorAsks) {
   const struct {
     int answer;
@@ -263,6 +276,43 @@ TEST_F(FrameEditorTest, CommandsThatChangeFramesCloseTheEditorFirst) {
   TGIFSubImage* left = Rozora->ProjectImage->Images->FrameAt(0);
   ASSERT_NE(left->ControlExtension, nullptr);
   EXPECT_EQ(left->ControlExtension->QueryDelay(), 3) << "frame 1 is left; the stored frame 0 was deleted";
+}
+
+// Exchanging or moving frames first closes the editor, so that it never
+// stores into a frame that moved; Cancel stops the command, Yes stores into
+// the frame before it moves.
+TEST_F(FrameEditorTest, ExchangeAndMoveCloseTheEditorFirst) {
+  for (TMenuItem* command : {Rozora->Exchange1, Rozora->Moveframe1}) {
+    const std::string caption = command == Rozora->Exchange1 ? "Exchange place" : "Move frame";
+    SCOPED_TRACE(caption);
+    if (Rozora->ProjectModified) Dialogs().ExpectMessageDlg("Save changes?", mrNo);
+    Rozora->OpenProjectFile(Path);
+    OpenEditor();
+    Rozora->PenButton->Click();
+    FrameMouse().Drag({{10, 7}});
+    // The frames by their delays: 7 for the edited one, 3 for the other.
+    const auto delays = [] {
+      std::vector<Integer> d;
+      for (Integer i = 0; i < Rozora->ProjectImage->Images->Count(); ++i)
+        d.push_back(Rozora->ProjectImage->Images->FrameAt(i)->ControlExtension->QueryDelay());
+      return d;
+    };
+
+    AnswerFrameNumbers(caption, "1", "2");
+    Dialogs().ExpectMessageDlg("Frame was modified Save changes?", mrCancel);
+    command->Click();
+    EXPECT_EQ(delays(), (std::vector<Integer>{7, 3})) << "Cancel keeps the order";
+    ASSERT_NE(GifClientForm, nullptr);
+
+    AnswerFrameNumbers(caption, "1", "2");
+    Dialogs().ExpectMessageDlg("Frame was modified Save changes?", mrYes);
+    command->Click();
+    EXPECT_EQ(GifClientForm, nullptr);
+    EXPECT_EQ(delays(), (std::vector<Integer>{3, 7}));
+    EXPECT_EQ(Rozora->ProjectImage->Images->FrameAt(1)->PixelAt(9, 6), 0) << "stored before the frame moved";
+    EXPECT_NE(Rozora->ProjectImage->Images->FrameAt(0)->PixelAt(9, 6), 0) << "the other frame is untouched";
+    EXPECT_EQ(Dialogs().Pending(), 0u);
+  }
 }
 
 }  // namespace
