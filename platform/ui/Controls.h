@@ -101,6 +101,9 @@ public:
   void SetWidth(Integer value) { SetBounds(Left(), Top(), value, Height()); }
   void SetHeight(Integer value) { SetBounds(Left(), Top(), Width(), value); }
   virtual void SetBounds(Integer left, Integer top, Integer width, Integer height);
+  // The width that shows the control's content (its caption, say) whole at
+  // its font.
+  Integer PreferredWidth() const;
 
   bool Visible() const { return visible_; }
   // Whether the control is shown on the screen: it and all its parents visible.
@@ -280,15 +283,28 @@ public:
   explicit TEditN(TWinControl* parent);
 };
 
+// A multi-line edit box. OnChange runs on every change of the text, by
+// typing or by code.
 class TMemo : public TWinControl {
 public:
   explicit TMemo(TWinControl* parent);
   std::string Text() const;
   void SetText(const std::string& value);
+  // The text as lines, and the text set from lines.
+  TStrings Lines() const;
+  void SetLines(const TStrings& lines);
+  // Long lines wrap at the box's width (on by default).
+  void SetWordWrap(bool value);
+  // Whether Return types a line break (on by default).
+  void SetWantReturns(bool value);
   bool ReadOnly() const;
   void SetReadOnly(bool value);
   void SetScrollBars(TScrollStyle value);
   void SetBorderStyle(TBorderStyle value);
+  TNotifyEvent OnChange;
+
+private:
+  std::unique_ptr<QObject> returnFilter_;
 };
 
 class TProgressBar : public TWinControl {
