@@ -17,7 +17,8 @@ endfunction()
 # pelisko_test(NAME [DEPS ...])
 # One GoogleTest binary of every *_test.cpp in the calling folder, registered
 # with CTest test by test. Tests find the shared test data through
-# PELISKO_SHARED (../shared beside the checkout) and the built tools through
+# PELISKO_SHARED (../shared beside the checkout), the project's own kept
+# inputs through PELISKO_TEST_DATA (tests/data) and the built tools through
 # PELISKO_BIN.
 function(pelisko_test name)
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
@@ -31,6 +32,7 @@ function(pelisko_test name)
   get_filename_component(_shared ${PROJECT_SOURCE_DIR}/../shared ABSOLUTE)
   target_compile_definitions(${name} PRIVATE
     PELISKO_SHARED="${_shared}"
+    PELISKO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     PELISKO_BIN="${CMAKE_BINARY_DIR}/bin")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   include(GoogleTest)

@@ -198,6 +198,13 @@ void TRozora::BuildMenus() {
   Rain1 = Item(Effect1, "Rain", "", "Transformations occurs as strewed pixels.");
   Moveapart1 = Item(Effect1, "Move apart", "", "Transformations occurs as move apart");
   Lines1 = Item(Effect1, "Lines", "", "");
+  Mosaic1 = Item(Effect1, "Mosaic", "", "Transformations occurs as mosaic first picture");
+  Mosaic1->SetVisible(false);
+  Fallwall1->OnClick = [this](TPersistent* sender) { Fallwall1Click(sender); };
+  Rain1->OnClick = [this](TPersistent* sender) { Rain1Click(sender); };
+  Moveapart1->OnClick = [this](TPersistent* sender) { Moveapart1Click(sender); };
+  Lines1->OnClick = [this](TPersistent* sender) { Lines1Click(sender); };
+  Mosaic1->OnClick = [this](TPersistent* sender) { Mosaic1Click(sender); };
 
   View1 = MainMenu1->Add("&View");
   Scale50B = Item(View1, "+ 50%", "Ctrl+PageDown", "+ 50%");
@@ -225,6 +232,7 @@ void TRozora::BuildMenus() {
   SetMenu(MainMenu1);
 
   Create1->OnClick = [this](TPersistent* s) { CreateButtonClick(s); };
+  GIFWizard1->OnClick = [this](TPersistent* s) { GIFWizard1Click(s); };
   Open1->OnClick = [this](TPersistent* s) { OpenButtonClick(s); };
   Save1->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
   Saveas1->OnClick = [this](TPersistent* s) { Saveas1Click(s); };
@@ -318,6 +326,7 @@ void TRozora::BuildToolBars() {
     tool->OnClick = [this, tool](TPersistent*) { ToolButtonClick(tool); };
   CloseButton->OnClick = [this](TPersistent* s) { CloseButtonClick(s); };
   CreateButton->OnClick = [this](TPersistent* s) { CreateButtonClick(s); };
+  WizardButton->OnClick = [this](TPersistent* s) { GIFWizard1Click(s); };
   OpenButton->OnClick = [this](TPersistent* s) { OpenButtonClick(s); };
   SaveButton->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
   GlobalOption->OnClick = [this](TPersistent* s) { GlobalOptionClick(s); };

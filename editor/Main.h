@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/effects/Transitions.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFSubImage.h"
 #include "platform/ui/Clipbrd.h"
@@ -33,7 +34,7 @@ public:
   TMenuItem *Frame1, *Save2, *Exchange1, *Addframe1, *Edit1, *Delete1, *Moveframe1, *Frameoption1;
   TMenuItem *Draw1, *Insertfromfile1, *Export1, *Scan1;
   TMenuItem *GIF1, *Extensions1, *Globalpalette1;
-  TMenuItem *Effect1, *Fallwall1, *Rain1, *Moveapart1, *Lines1;
+  TMenuItem *Effect1, *Fallwall1, *Rain1, *Moveapart1, *Lines1, *Mosaic1;
   TMenuItem *View1, *Scale50B, *Scale100B, *Scale50S, *Scale100S, *Realsize1;
   TMenuItem *Window1, *Cascade1, *Tile1, *ArrangeIcons1, *Next1, *Previous1;
   TMenuItem *Help1, *Help2, *Homepage1, *About1;
@@ -118,10 +119,19 @@ public:
   void OpenProjectFile(const std::string& name);
   void OpenButtonClick(TPersistent* Sender);
   void CreateButtonClick(TPersistent* Sender);
+  // The GIF wizard, made anew for every run.
+  void GIFWizard1Click(TPersistent* Sender);
   void SaveButtonClick(TPersistent* Sender);
   void Saveas1Click(TPersistent* Sender);
   // "Optimize color map": one global table for the preview's copy.
   void Optimize1Click(TPersistent* Sender);
+
+  // Transition effects over a run of frames
+  void Fallwall1Click(TPersistent* Sender);
+  void Rain1Click(TPersistent* Sender);
+  void Moveapart1Click(TPersistent* Sender);
+  void Lines1Click(TPersistent* Sender);
+  void Mosaic1Click(TPersistent* Sender);
 
   // Frame commands
   void Exchange1Click(TPersistent* Sender);
@@ -177,6 +187,9 @@ public:
   std::string ContactAddress() const;
 
 private:
+  // Runs an effect on the preview's copy, storing each rewritten frame in
+  // the project, then gives the preview a fresh copy.
+  void RunEffect(TCursor cursor, const std::function<void(TGIFImage& copy, const TFrameStore& store)>& effect);
   void BuildMenus();
   void BuildToolBars();
   void BuildBottomPanel();

@@ -41,11 +41,11 @@ TOpenWizForm::TOpenWizForm() {
       Close();
     };
   };
-  // "GIF Wizard" and "Import Wizard" do nothing while there is no wizard to
-  // run: the import choice would make a project for a wizard that does not
-  // come.
+  // "Import Wizard" does nothing while there is no import wizard to run: the
+  // choice would make a project for a wizard that does not come.
   NewBtn->OnClick = run(&TRozora::CreateButtonClick);
   OpenBtn->OnClick = run(&TRozora::OpenButtonClick);
+  WizBtn->OnClick = run(&TRozora::GIFWizard1Click);
 }
 
 TOpenWizForm::~TOpenWizForm() {

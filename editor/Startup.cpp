@@ -3,13 +3,18 @@
 #include <memory>
 
 #include "editor/ExchangePlace.h"
+#include "editor/FallWallDlg.h"
+#include "editor/LinesDlg.h"
 #include "editor/LoadingDlg.h"
 #include "editor/Main.h"
+#include "editor/MoveApart.h"
 #include "editor/MoveFrameDlg.h"
 #include "editor/NewGIF.h"
 #include "editor/OpenWizDlg.h"
 #include "editor/OptionDlg.h"
+#include "editor/PrevWizDlj.h"
 #include "editor/Preview.h"
+#include "editor/RainDFlg.h"
 #include "editor/SaveJPEGDlg.h"
 
 void CreateEditorWindows(TApplication& application) {
@@ -28,6 +33,11 @@ void CreateEditorWindows(TApplication& application) {
   application.CreateForm(OptionForm);
   application.CreateForm(OpenWizForm);
   application.CreateForm(SaveJPEGForm);
+  application.CreateForm(FallWallForm);
+  application.CreateForm(RainForm);
+  application.CreateForm(MoveApartForm);
+  application.CreateForm(LinesForm);
+  application.CreateForm(PreviewWizForm);
   application.CreateForm(ExchangePlaceForm);
   application.CreateForm(MoveFrameForm);
 

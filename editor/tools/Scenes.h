@@ -20,6 +20,13 @@ struct TSceneRegistration {
   TSceneRegistration(const std::string& name, TSceneFunction scene) { Scenes()[name] = std::move(scene); }
 };
 
+class TForm;
+// The next modal form that the editor shows is given to script, which acts
+// on it as a user would (sets its fields, clicks its buttons); a form still
+// modal afterwards is cancelled. Without a script every modal form is
+// cancelled at once.
+void SceneAnswerModal(std::function<void(TForm& form)> script);
+
 // Runs the event loop for the given time, so that windows are shown, painted
 // and their timers run while a scene goes on.
 void SceneWait(int milliseconds);

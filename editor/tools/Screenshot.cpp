@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/Main.h"
@@ -40,9 +41,19 @@ public:
   }
   bool SelectDirectory(const std::string&, const std::string&, std::string&) override { return false; }
   bool FileDialog(const TFileDialogRequest&, std::string&, int&) override { return false; }
-  void ShowModal(TForm& form) override { form.EndModal(mrCancel); }
+  bool FontDialog(TFont&) override { return false; }
+  void ShowModal(TForm& form) override {
+    if (auto script = std::exchange(ModalScript, {})) {
+      form.Show();
+      script(form);
+    }
+    if (form.Modal()) form.EndModal(mrCancel);
+  }
+  std::function<void(TForm&)> ModalScript;
   bool ColorDialog(int&, bool) override { return false; }
 };
+
+TBatchDialogs* BatchDialogs = nullptr;
 
 bool Save(const std::string& path) {
   // The window with its frame: the title bar that a window manager draws.
@@ -63,6 +74,10 @@ void Usage(const char* program) {
 std::map<std::string, TSceneFunction>& Scenes() {
   static std::map<std::string, TSceneFunction> scenes;
   return scenes;
+}
+
+void SceneAnswerModal(std::function<void(TForm& form)> script) {
+  if (BatchDialogs) BatchDialogs->ModalScript = std::move(script);
 }
 
 void SceneWait(int milliseconds) {
@@ -88,7 +103,9 @@ int main(int argc, char** argv) {
   const int wait = args.size() > 2 ? std::max(std::atoi(args[2].c_str()), 0) : 2000;
   const std::string second = args.size() > 3 ? args[3] : "";
   TApplication application;
-  SetDialogService(std::make_unique<TBatchDialogs>());
+  auto dialogs = std::make_unique<TBatchDialogs>();
+  BatchDialogs = dialogs.get();
+  SetDialogService(std::move(dialogs));
   application.SetCommandLine({argv[0], file});
   CreateEditorWindows(application);
   Rozora->Show();

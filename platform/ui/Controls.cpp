@@ -376,6 +376,11 @@ void TLabel::SetAutoSize(bool value) {
   Adjust();
 }
 
+void TLabel::SetWordWrap(bool value) {
+  static_cast<QLabel*>(Widget())->setWordWrap(value);
+  if (value) autoSize_ = false;
+}
+
 void TLabel::Adjust() {
   if (autoSize_) Widget()->adjustSize();
 }
@@ -415,6 +420,9 @@ TEdit::TEdit(TWinControl* parent) : TWinControl(parent, new QLineEdit(ParentWidg
   QObject::connect(static_cast<QLineEdit*>(Widget()), &QLineEdit::textChanged,
                    [this] { RunEvent(this, OnChange); });
 }
+
+bool TEdit::ReadOnly() const { return static_cast<QLineEdit*>(Widget())->isReadOnly(); }
+void TEdit::SetReadOnly(bool value) { static_cast<QLineEdit*>(Widget())->setReadOnly(value); }
 
 TEdit::~TEdit() = default;
 

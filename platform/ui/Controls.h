@@ -220,6 +220,8 @@ public:
   // An auto-sized label takes the size of its text.
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool value);
+  // A word-wrapped label breaks its text into lines of its width.
+  void SetWordWrap(bool value);
   // A click on the label runs OnClick.
   void Click() override { DoClick(); }
 
@@ -256,6 +258,9 @@ public:
   std::string Text() const;
   // Fires OnChange, as typing does.
   void SetText(const std::string& value);
+  // A read-only box shows its text and takes no typing.
+  bool ReadOnly() const;
+  void SetReadOnly(bool value);
   TNotifyEvent OnChange;
 
 protected:

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -153,6 +154,28 @@ public:
     return true;
   }
 
+  bool FontDialog(TFont& font) override {
+    QFont initial(QString::fromStdString(font.Name()));
+    if (font.Size() > 0) initial.setPointSize(font.Size());
+    const TFontStyles style = font.Style();
+    initial.setBold(style.Contains(fsBold));
+    initial.setItalic(style.Contains(fsItalic));
+    initial.setUnderline(style.Contains(fsUnderline));
+    initial.setStrikeOut(style.Contains(fsStrikeOut));
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, initial, QApplication::activeWindow());
+    if (!ok) return false;
+    font.SetName(chosen.family().toStdString());
+    if (chosen.pointSize() > 0) font.SetSize(chosen.pointSize());
+    else if (chosen.pixelSize() > 0) font.SetHeight(-chosen.pixelSize());
+    TFontStyles result;
+    if (chosen.bold()) result.Include(fsBold);
+    if (chosen.italic()) result.Include(fsItalic);
+    if (chosen.underline()) result.Include(fsUnderline);
+    if (chosen.strikeOut()) result.Include(fsStrikeOut);
+    font.SetStyle(result);
+    return true;
+  }
   void ShowModal(TForm& form) override {
     QWidget* window = form.Widget();
     window->setWindowModality(Qt::ApplicationModal);

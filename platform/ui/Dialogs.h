@@ -1,11 +1,13 @@
 // Every dialog the programs show goes through one replaceable service, so
 // that tests answer them by script: message boxes, message dialogs, file
-// dialogs, the folder browser and modal forms.
+// dialogs, the font dialog, the folder browser and modal forms.
 #pragma once
 
 #include <memory>
 #include <set>
 #include <string>
+
+#include "platform/graphics/Canvas.h"
 
 class TForm;
 
@@ -59,6 +61,9 @@ public:
   // A file dialog; answers whether a file was chosen, its name and the
   // filter chosen last (counted from 1).
   virtual bool FileDialog(const TFileDialogRequest& request, std::string& fileName, int& filterIndex) = 0;
+  // A font dialog that starts on font; after OK font holds the choice (its
+  // colour stays). Answers whether OK was chosen.
+  virtual bool FontDialog(TFont& font) = 0;
   // Runs a modal form until its modal state ends (TForm::ShowModal).
   virtual void ShowModal(TForm& form) = 0;
   // The colour dialog, starting on color (a colour value, red in the low
@@ -129,3 +134,14 @@ std::string ApplyDefaultExt(const std::string& name, const std::string& ext);
 std::string FilterExtension(const std::string& filter, int index);
 // The folder where a file dialog without an InitialDir opens.
 std::string LastDialogFolder();
+
+// The font dialog of the class library: Execute starts on Font and, after
+// OK, leaves the choice in it.
+class TFontDialog {
+public:
+  bool Execute() { return Dialogs().FontDialog(font_); }
+  TFont* Font() { return &font_; }
+
+private:
+  TFont font_;
+};

@@ -1,10 +1,26 @@
 #include "platform/ui/ExtCtrls.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QScrollArea>
 #include <algorithm>
 
 namespace {
+
+class LabelEffectWidget : public QWidget {
+public:
+  LabelEffectWidget(QWidget* parent, TLabelEffect& owner) : QWidget(parent), owner_(owner) {}
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    owner_.Paint(painter);
+  }
+
+private:
+  TLabelEffect& owner_;
+};
 
 // Keeps the scroll box's client area in step with its visible area.
 class ViewportFilter : public QObject {
@@ -70,4 +86,52 @@ void TScrollBox::AdjustClient() {
     bottom = std::max(bottom, control->Top() + control->Height());
   }
   if (content_->size() != QSize(right, bottom)) content_->resize(right, bottom);
+}
+
+// ---------------------------------------------------------------------------
+
+TLabelEffect::TLabelEffect(TWinControl* parent)
+    : TControl(parent, new LabelEffectWidget(ParentWidget(parent), *this)) {}
+
+void TLabelEffect::SetCaption(const std::string& value) {
+  caption_ = value;
+  Adjust();
+}
+void TLabelEffect::SetColorHighlight(TColorValue value) {
+  highlight_ = value;
+  Invalidate();
+}
+void TLabelEffect::SetColorShadow(TColorValue value) {
+  shadow_ = value;
+  Invalidate();
+}
+void TLabelEffect::SetEffectFont(const TControlFont& font) {
+  face_ = font.Color;
+  SetFont(font);
+  Adjust();
+}
+void TLabelEffect::SetTransparent(bool value) {
+  transparent_ = value;
+  Widget()->setAutoFillBackground(!value);
+  Invalidate();
+}
+
+void TLabelEffect::Adjust() {
+  const QFontMetrics metrics(Widget()->font());
+  const QSize text = metrics.size(Qt::TextSingleLine, QString::fromStdString(caption_));
+  SetBounds(Left(), Top(), text.width() + 2 * depth_, text.height() + 2 * depth_);
+  Invalidate();
+}
+
+void TLabelEffect::Paint(QPainter& painter) {
+  const QString text = QString::fromStdString(caption_);
+  const QRect area = Widget()->rect();
+  painter.setFont(Widget()->font());
+  const auto layer = [&](TColorValue color, int offset) {
+    painter.setPen(ToQColor(color));
+    painter.drawText(area.translated(offset, offset), Qt::AlignLeft | Qt::AlignTop, text);
+  };
+  layer(highlight_, 0);
+  layer(shadow_, 2 * depth_);
+  layer(face_, depth_);
 }

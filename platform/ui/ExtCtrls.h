@@ -1,4 +1,5 @@
-// Containers: the control bar that holds tool bars, and the scroll box.
+// Containers: the control bar that holds tool bars, and the scroll box; the
+// decorative three-dimensional label.
 #pragma once
 
 #include "platform/ui/Controls.h"
@@ -23,4 +24,36 @@ public:
 
 private:
   QWidget* content_;
+};
+
+// A label drawn three times for a raised look: the highlight colour up and
+// to the left, the shadow colour down and to the right, the font's colour
+// between them. A transparent one shows its parent behind the text.
+class TLabelEffect : public TControl {
+public:
+  explicit TLabelEffect(TWinControl* parent);
+  std::string Caption() const { return caption_; }
+  void SetCaption(const std::string& value);
+  TColorValue ColorHighlight() const { return highlight_; }
+  void SetColorHighlight(TColorValue value);
+  TColorValue ColorShadow() const { return shadow_; }
+  void SetColorShadow(TColorValue value);
+  // The font's colour, the face of the text.
+  TColorValue FaceColor() const { return face_; }
+  void SetEffectFont(const TControlFont& font);
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool value);
+  // The depth of the highlight and the shadow in pixels.
+  Integer Depth() const { return depth_; }
+
+  void Paint(QPainter& painter);
+
+private:
+  void Adjust();
+  std::string caption_;
+  TColorValue highlight_ = clBtnHighlight;
+  TColorValue shadow_ = clBtnShadow;
+  TColorValue face_ = clWindowText;
+  bool transparent_ = false;
+  Integer depth_ = 1;
 };

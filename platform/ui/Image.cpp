@@ -27,9 +27,14 @@ protected:
     QWidget::showEvent(event);
     if (Owner) Owner->Invalidate();
   }
+  void mouseDoubleClickEvent(QMouseEvent*) override {
+    if (Owner) Owner->DblClick();
+  }
 };
 
 }  // namespace
+
+void TImage::DblClick() { RunEvent(this, OnDblClick); }
 
 TImage::TImage(TWinControl* parent)
     : TControl(parent, new ImageWidget(ParentWidget(parent))),

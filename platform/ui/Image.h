@@ -48,6 +48,9 @@ public:
   // The retained surface (what the control shows).
   TBitmap& Surface() { return *surface_; }
   void Paint(QPainter& painter);
+  // Runs OnDblClick, as a double click of the user does.
+  void DblClick();
+  TNotifyEvent OnDblClick;
 
 private:
   void PictureChanged();

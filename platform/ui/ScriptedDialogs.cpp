@@ -74,6 +74,14 @@ void TScriptedDialogService::ExpectModal(std::string caption, TModalScript scrip
   queue_.push_back(std::move(expected));
 }
 
+void TScriptedDialogService::ExpectFontDialog(TFontChoice choice) {
+  Expected expected;
+  expected.Dialog.Kind = "FontDialog";
+  expected.MatchText = false;
+  expected.Font = std::move(choice);
+  queue_.push_back(std::move(expected));
+}
+
 void TScriptedDialogService::Fail(const std::string& message) {
   if (OnFailure) OnFailure(message);
 }
@@ -124,6 +132,13 @@ bool TScriptedDialogService::FileDialog(const TFileDialogRequest& request, std::
   fileName = expected ? expected->Folder : std::string();
   filterIndex = expected && expected->FilterIndex ? *expected->FilterIndex : request.FilterIndex;
   return !fileName.empty();
+}
+
+bool TScriptedDialogService::FontDialog(TFont& font) {
+  const auto expected = Next({"FontDialog", font.Name(), "", 0, {}, {}});
+  if (!expected || !expected->Font) return false;
+  expected->Font(font);
+  return true;
 }
 
 void TScriptedDialogService::ShowModal(TForm& form) {

@@ -13,10 +13,10 @@
 class TScriptedDialogService : public TDialogService {
 public:
   struct Shown {
-    // "MessageBox", "MessageDlg", "SelectDirectory", "FileDialog", "ColorDialog" or "Modal"
+    // "MessageBox", "MessageDlg", "SelectDirectory", "FileDialog", "FontDialog", "ColorDialog" or "Modal"
     std::string Kind;
-    // The message, the browser's caption, the file dialog's filter or the
-    // modal form's caption.
+    // The message, the browser's caption, the file dialog's filter, the name
+    // of the font the font dialog starts on, or the modal form's caption.
     std::string Text;
     std::string Caption;
     int Flags = 0;  // message box flags; a message dialog's type; a colour dialog's colour
@@ -39,6 +39,10 @@ public:
   // the filter the user chooses (from 1); by default the one shown.
   void ExpectFileDialog(std::string fileName, std::optional<TFileDialogKind> kind = {},
                         std::optional<int> filterIndex = {});
+  // Expects a font dialog; the choice acts on its font as the user would
+  // (none: Cancel).
+  using TFontChoice = std::function<void(TFont& font)>;
+  void ExpectFontDialog(TFontChoice choice);
   // Expects a colour dialog; answers with the colour, or a cancel when none.
   void ExpectColorDialog(std::optional<int> color);
   // Expects the modal form with this caption and runs the script on it.
@@ -49,6 +53,7 @@ public:
   bool SelectDirectory(const std::string& caption, const std::string& root,
                        std::string& directory) override;
   bool FileDialog(const TFileDialogRequest& request, std::string& fileName, int& filterIndex) override;
+  bool FontDialog(TFont& font) override;
   void ShowModal(TForm& form) override;
   bool ColorDialog(int& color, bool fullOpen) override;
 
@@ -70,6 +75,7 @@ private:
     int Answer = 0;
     std::string Folder;
     TModalScript Script;
+    TFontChoice Font;
     std::optional<int> Color;
   };
   // Takes the next expected dialog; none when it does not match.

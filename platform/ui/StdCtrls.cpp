@@ -10,6 +10,7 @@
 #include <climits>
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
 
 // ---------------------------------------------------------------------------
 
@@ -38,6 +39,12 @@ void TButton::SetDefault(bool value) {
 
 void TButton::SetCancel(bool value) {
   if (TForm* form = ParentForm()) form->SetCancelControl(value ? this : nullptr);
+}
+
+void TButton::SetGlyph(const std::string& picture) {
+  auto* button = static_cast<QPushButton*>(Widget());
+  button->setIcon(NamedPicture(picture));
+  button->setIconSize(QSize(16, 16));
 }
 
 void TButton::Click() {

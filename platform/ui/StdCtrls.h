@@ -1,5 +1,5 @@
-// The standard controls: push buttons, check boxes, combo boxes and the
-// spin edit.
+// The standard controls: push buttons, check boxes, radio buttons, combo
+// boxes and the spin edit.
 #pragma once
 
 #include <string>
@@ -18,6 +18,9 @@ public:
   void SetModalResult(int value) { modalResult_ = value; }
   void SetDefault(bool value);
   void SetCancel(bool value);
+  // The picture called picture of the programs' set (ImgList.h) beside the
+  // caption, as a bitmap button's glyph.
+  void SetGlyph(const std::string& picture);
   // Acts as a click of the user: a disabled or hidden button does nothing.
   void Click() override;
 

@@ -92,4 +92,14 @@ std::string EditorTest::StoredSetting(const std::string& name) {
   return settings.ReadString(kOptionSection, name, "<none>");
 }
 
+void WriteFiveFrames(const std::string& loopFile, const std::string& path) {
+  TGIFImage image;
+  image.LoadFromFile(loopFile);
+  auto frame = std::make_unique<TGIFSubImage>(&image);
+  frame->Assign(image.Images->FrameAt(3));
+  frame->SetPlacement(0, 60, frame->Width(), frame->Height());
+  image.AppendFrame(frame.release());
+  image.SaveToFile(path);
+}
+
 }  // namespace editortest

@@ -23,6 +23,10 @@ namespace editortest {
 using ::ReadFile;
 using ::WriteFile;
 
+// Writes to path the animation loopFile (the conformance file, frames at
+// (0, 0), (10, 10), (30, 30) and (60, 60)) with a copy of its last frame
+// appended at (0, 60): five frames told apart by their places.
+void WriteFiveFrames(const std::string& loopFile, const std::string& path);
 
 class EditorTest : public ::testing::Test {
 protected:

@@ -73,15 +73,7 @@ protected:
     EditorTest::SetUp();
     if (!std::filesystem::exists(kLoop)) GTEST_SKIP() << "the shared test data is missing: " << kLoop;
     Five = Work() + "/five.gif";
-    // The conformance animation with a copy of its last frame at (0, 60):
-    // five frames told apart by their places.
-    TGIFImage image;
-    image.LoadFromFile(kLoop);
-    auto frame = std::make_unique<TGIFSubImage>(&image);
-    frame->Assign(image.Images->FrameAt(3));
-    frame->SetPlacement(0, 60, frame->Width(), frame->Height());
-    image.AppendFrame(frame.release());
-    image.SaveToFile(Five);
+    WriteFiveFrames(kLoop, Five);
     StartAndShow({Five});
   }
   // The frames by their places: 1 to 5 in the file's order.

@@ -19,18 +19,7 @@ protected:
     EditorTest::SetUp();
     if (!std::filesystem::exists(kLoop)) GTEST_SKIP() << "the shared test data is missing: " << kLoop;
     Five = Work() + "/five.gif";
-    MakeFiveFrames(Five);
-  }
-  // The conformance animation (frames at (0,0), (10,10), (30,30), (60,60))
-  // with a copy of its last frame at (0,60) appended.
-  static void MakeFiveFrames(const std::string& path) {
-    TGIFImage image;
-    image.LoadFromFile(kLoop);
-    auto frame = std::make_unique<TGIFSubImage>(&image);
-    frame->Assign(image.Images->FrameAt(3));
-    frame->SetPlacement(0, 60, frame->Width(), frame->Height());
-    image.AppendFrame(frame.release());
-    image.SaveToFile(path);
+    WriteFiveFrames(kLoop, Five);
   }
   // The place of the current frame in the project, which tells the frames apart.
   static std::pair<Integer, Integer> CurrentPlace() {
@@ -723,7 +712,7 @@ TEST_F(ReplaceTest, AChangedProjectIsOnlyReplacedAfterSaveChanges) {
   for (const Replacement& road : Replacements()) {
     for (int answer : {mrCancel, mrNo, mrYes}) {
       SCOPED_TRACE(std::string(road.name) + (answer == mrCancel ? ", Cancel" : answer == mrNo ? ", No" : ", Yes"));
-      MakeFiveFrames(Five);
+      WriteFiveFrames(kLoop, Five);
       StartAndShow({Five});
       GifPreview->AddButton->Click();
       road.replace([&] {
@@ -906,7 +895,7 @@ TEST_F(ProjectTest, ANameWithoutExtensionTakesTheChosenFilters) {
 TEST_F(ProjectTest, FileDialogsOpenWhereTheUserWorks) {
   const std::string sub = Work() + "/sub";
   std::filesystem::create_directories(sub);
-  MakeFiveFrames(sub + "/five.gif");
+  WriteFiveFrames(kLoop, sub + "/five.gif");
   StartAndShow();
   const auto lastFolder = [this] { return Dialogs().History().back().Request.InitialDir; };
   Dialogs().ExpectFileDialog(sub + "/five.gif", TFileDialogKind::Open);

@@ -34,7 +34,7 @@ const Target kTargets[] = {
     {"avi", fuzzing::ReadVideo},
 };
 
-const fs::path kKept = fs::path(__FILE__).parent_path().parent_path() / "data" / "fuzz";
+const fs::path kKept = fs::path(PELISKO_TEST_DATA) / "fuzz";
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {
   std::vector<fs::path> files;

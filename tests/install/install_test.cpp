@@ -76,7 +76,7 @@ TEST_F(Installation, ExtractsMakesTheShortcutAndClosesWithoutAsking) {
   EXPECT_FALSE(fs::exists(Marker())) << "Cancel starts nothing";
 }
 
-TEST_F(Installation, TheBuiltArchiveInstallsTheEditorWithTheIconOfItsShortcut) {
+TEST_F(Installation, TheBuiltArchiveInstallsTheEditorWithTheIconOfItsShortcutAndTheWizardsBackground) {
   fs::copy_file(std::string(PELISKO_BIN) + "/Pelisko.dat", Work() + "/Pelisko.dat");
   fs::create_directories(Desktop());
   Install(IDCANCEL);
@@ -84,6 +84,8 @@ TEST_F(Installation, TheBuiltArchiveInstallsTheEditorWithTheIconOfItsShortcut) {
   const QByteArray icon = PictureSource("pelisko");
   ASSERT_FALSE(icon.isEmpty());
   EXPECT_EQ(ReadFile(Target() + "/Pelisko.svg"), icon.toStdString());
+  EXPECT_EQ(ReadFile(Target() + "/Image/Marble.jpg"), ReadFile(std::string(PELISKO_BIN) + "/Image/Marble.jpg"))
+      << "the GIF wizard's background";
   const std::string shortcut = ReadFile(Desktop() + "/Pelisko.desktop");
   EXPECT_NE(shortcut.find("Icon=" + Target() + "/Pelisko.svg\n"), std::string::npos) << shortcut;
 }

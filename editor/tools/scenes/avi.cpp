@@ -31,6 +31,7 @@ public:
     fileName = video_;
     return true;
   }
+  bool FontDialog(TFont& font) override { return before_->FontDialog(font); }
   void ShowModal(TForm& form) override { before_->ShowModal(form); }
   bool ColorDialog(int& color, bool fullOpen) override { return before_->ColorDialog(color, fullOpen); }
 

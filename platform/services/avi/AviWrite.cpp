@@ -195,20 +195,30 @@ struct TAviWriterState {
     return b;
   }
 
-  void BeginPart(bool first) {
+  // A part's RIFF header; its size is filled in when the part ends.
+  void BeginRiff(bool first) {
     Bytes b;
-    const Int64 riff = Out().Position();
     b.Id(mmioFOURCC('R', 'I', 'F', 'F'));
     b.U32(0);
     b.Id(first ? mmioFOURCC('A', 'V', 'I', ' ') : mmioFOURCC('A', 'V', 'I', 'X'));
-    if (first) {
-      const Bytes header = HeaderList(false);
-      headerSize = Int64(header.Size());
-      b.Raw(header.Data().data(), header.Size());
-    }
+    Put(b);
+  }
+
+  // The first part's header list, written when the stream's format is set
+  // and again with the final figures on closing; its size never changes.
+  void PutHeaderList() {
+    const Bytes header = HeaderList(false);
+    headerSize = Int64(header.Size());
+    Put(header);
+  }
+
+  // A part's movie list after its RIFF header (and, in the first part, the
+  // header list).
+  void BeginMovie(Int64 riff) {
+    Bytes b;
     b.Id(mmioFOURCC('L', 'I', 'S', 'T'));
     b.U32(0);
-    const Int64 movie = riff + Int64(b.Size());
+    const Int64 movie = Out().Position() + Int64(b.Size());
     b.Id(mmioFOURCC('m', 'o', 'v', 'i'));
     Put(b);
     parts.push_back(Part{riff, movie, entries.size()});
@@ -279,6 +289,13 @@ TAviWriter::~TAviWriter() = default;
 bool TAviWriter::CreateStream(const AVISTREAMINFOA& info) {
   TAviWriterState& s = *state_;
   if (s.hasStream || info.fccType != streamtypeVIDEO || info.dwRate == 0 || info.dwScale == 0) return false;
+  // The file begins with its RIFF header here, so a file that cannot be
+  // written fails at the stream.
+  try {
+    s.BeginRiff(true);
+  } catch (const Exception&) {
+    return false;
+  }
   s.info = info;
   s.hasStream = true;
   return true;
@@ -291,6 +308,12 @@ bool TAviWriter::SetFormat(Integer position, const void* format, Integer size) {
   if (header->biSize < 40 || header->biSize > DWORD(size) || header->biWidth == 0 || header->biHeight == 0)
     return false;
   s.format.assign(static_cast<const Byte*>(format), static_cast<const Byte*>(format) + size);
+  try {
+    s.PutHeaderList();
+  } catch (const Exception&) {
+    s.format.clear();
+    return false;
+  }
   return true;
 }
 
@@ -299,7 +322,7 @@ bool TAviWriter::Write(Integer position, const void* data, Integer size, DWORD f
   if (s.format.empty() || position < Integer(s.entries.size()) || size < 0 || (size > 0 && !data)) return false;
   try {
     if (!s.started) {
-      s.BeginPart(true);
+      s.BeginMovie(0);
       s.started = true;
     }
     const auto sample = [&](const void* bytes, DWORD count, DWORD sampleFlags) {
@@ -308,7 +331,9 @@ bool TAviWriter::Write(Integer position, const void* data, Integer size, DWORD f
       if (s.entries.size() > part.first && s.Out().Position() + chunk - part.movie > PartLimit) {
         if (s.parts.size() >= size_t(kSuperIndexEntries)) throw EWriteError("Too many parts");
         s.EndPart(true);
-        s.BeginPart(false);
+        const Int64 riff = s.Out().Position();
+        s.BeginRiff(false);
+        s.BeginMovie(riff);
       }
       Bytes b;
       b.Id(kChunkId);
@@ -331,7 +356,7 @@ void TAviWriter::Close() {
   TAviWriterState& s = *state_;
   if (!s.hasStream || s.format.empty()) throw EWriteError("The video has no stream format");
   if (!s.started) {
-    s.BeginPart(true);
+    s.BeginMovie(0);
     s.started = true;
   }
   const bool openDML = s.parts.size() > 1;

@@ -45,6 +45,10 @@ TEST_F(ToolTest, FailuresAreTheirMessagesWithExitCode1) {
       {"convert " + Quote(dir / "missing.avi") + " " + Quote(dir / "x.gif"), "", avimsg::OpenFile},
       {"export " + Quote(kLoop) + " " + Quote(dir / "no/folder.avi"), "", avimsg::CreateFile},
       // The file system takes no more than 16 KiB: a later frame cannot be written.
+      // Nothing at all can be written: the stream's RIFF header is refused.
+      {"export " + Quote(kLoop) + " " + Quote(dir / "old.avi"), "ulimit -f 0; trap '' XFSZ; ", avimsg::CreateStream},
+      // 512 bytes: the header list with the stream's format does not fit.
+      {"export " + Quote(kLoop) + " " + Quote(dir / "old.avi"), "ulimit -f 1; trap '' XFSZ; ", avimsg::SetFormat},
       {"export " + Quote(kLoop) + " " + Quote(dir / "old.avi"), "ulimit -f 32; trap '' XFSZ; ", avimsg::AddFrame},
   };
   for (const Case& c : cases) {

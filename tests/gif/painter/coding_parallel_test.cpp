@@ -31,8 +31,7 @@ Bytes ReadBytes(const fs::path& path) {
 // Every GIF that the tests keep: the shared conformance and damaged files
 // and the fuzz corpus of the image reader.
 std::vector<fs::path> KeptFiles() {
-  std::vector<fs::path> folders = {fs::path(__FILE__).parent_path().parent_path().parent_path() / "data" /
-                                   "fuzz" / "gif_image"};
+  std::vector<fs::path> folders = {fs::path(PELISKO_TEST_DATA) / "fuzz" / "gif_image"};
   for (const char* sub : {"conformance", "malformed"})
     folders.push_back(fs::path(PELISKO_SHARED) / "testdata" / sub);
   std::vector<fs::path> files;

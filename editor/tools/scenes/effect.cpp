@@ -1,0 +1,23 @@
+// The file after a fall wall over all its frames, playing in the preview.
+#include "editor/FallWallDlg.h"
+#include "editor/Main.h"
+#include "editor/Preview.h"
+#include "editor/tools/Scenes.h"
+
+namespace {
+
+void Drive(const std::string&) {
+  if (!Rozora->ProjectImage) return;
+  const Integer frames = Rozora->ProjectImage->Images->Count();
+  SceneAnswerModal([frames](TForm&) {
+    FallWallForm->FirstFrame->SetText("1");
+    FallWallForm->CountFrame->SetText(std::to_string(frames));
+    FallWallForm->OkButton->Click();
+  });
+  Rozora->Fallwall1->Click();
+  GifPreview->RunGif->Click();
+}
+
+const TSceneRegistration registration("effect", &Drive);
+
+}  // namespace
