@@ -1,5 +1,7 @@
 #include "editor/Main.h"
 
+#include "editor/Client.h"
+
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -329,6 +331,7 @@ void TRozora::BuildToolBars() {
   WizardButton->OnClick = [this](TPersistent* s) { GIFWizard1Click(s); };
   OpenButton->OnClick = [this](TPersistent* s) { OpenButtonClick(s); };
   SaveButton->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
+  WireFrameEditorCommands();
   GlobalOption->OnClick = [this](TPersistent* s) { GlobalOptionClick(s); };
   ImportFrameButton->OnClick = [this](TPersistent* s) { Insertfromfile1Click(s); };
   ExportFrameButton->OnClick = [this](TPersistent* s) { Export1Click(s); };
@@ -464,8 +467,10 @@ void TRozora::ReleaseToolButtons() {
 }
 
 void TRozora::ToolButtonClick(TToolButton* button) {
+  if (GifClientForm && GifClientForm->HasFloatingSelection()) GifClientForm->StampSelection();
   ReleaseToolButtons();
   button->SetDown(true);
+  if (GifClientForm) GifClientForm->FramePaint->SetCursor(button == CursorlButton ? crDefault : crCross);
 }
 
 void TRozora::ShowHintInStatus(TPersistent*) { StatusBar->Panels(0)->SetText(Application->Hint()); }
@@ -526,6 +531,7 @@ void TRozora::MarkProjectModified() {
 }
 
 bool TRozora::ConfirmProjectReplace() {
+  if (!CloseFrameEditor()) return false;
   if (ProjectOpen != 1 || !ProjectModified) return true;
   switch (MessageDlg("Save changes?", mtConfirmation, {mbYes, mbNo, mbCancel})) {
     case mrYes: {

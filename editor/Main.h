@@ -86,8 +86,26 @@ public:
                      const TRect& R, const std::string& Msg);
   // The painter's OnBeforeFrame and OnAnimationEnd: the frame counter.
   void PainterFrameChanged(TPersistent* Sender);
+  // A tool button: stamps a floating selection, presses the button and gives
+  // the frame image the cross cursor for every tool but the cursor.
   void ToolButtonClick(TToolButton* button);
   void CloseButtonClick(TPersistent* Sender);
+
+  // The frame editor (MainFrameEditor.cpp).
+  // Closes the frame editor when one is open, first asking "Frame was
+  // modified Save changes?" for a modified frame (Yes stores it, No drops
+  // it). Answers false when the user cancels: the editor stays open and the
+  // caller must not go on. Every command that closes or replaces the
+  // project, or deletes, moves or exchanges frames, calls it first, so the
+  // editor never stores into another frame or project.
+  bool CloseFrameEditor();
+  // "Save current frame": stores the edited frame when the frame editor is
+  // the active child.
+  void SaveFrameClick(TPersistent* Sender);
+  // The View menu's zoom commands (Scale50B, Scale100B, Scale50S,
+  // Scale100S, Realsize1).
+  void ZoomClick(TMenuItem* item);
+  void WireFrameEditorCommands();
 
   // Project lifecycle
   void CloseProject();

@@ -62,6 +62,8 @@ void TRozora::Exchange1Click(TPersistent*) {
   if (!ReadFrameNumbers(*ExchangePlaceForm->FirstFrameEdit, "First", *ExchangePlaceForm->SecondFrameEdit, "Second",
                         count, a, b))
     return;
+  // The frame editor must not store into a frame that moved.
+  if (!CloseFrameEditor()) return;
   ProjectImage->Images->Exchange(a - 1, b - 1);
   ShowChangedProject(*ProjectImage);
 }
@@ -72,6 +74,7 @@ void TRozora::Moveframe1Click(TPersistent*) {
   Integer c = 0, n = 0;
   if (!ReadFrameNumbers(*MoveFrameForm->CurrentEdit, "Current", *MoveFrameForm->NewEdit, "New", count, c, n))
     return;
+  if (!CloseFrameEditor()) return;
   ProjectImage->Images->Move(c - 1, n - 1);
   ShowChangedProject(*ProjectImage);
 }

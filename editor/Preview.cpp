@@ -1,5 +1,6 @@
 #include "editor/Preview.h"
 
+#include "editor/Client.h"
 #include <algorithm>
 
 #include "editor/Main.h"
@@ -78,6 +79,7 @@ TGifPreview::TGifPreview() {
   FrameList->OnChange = [this](TPersistent* s) { FrameListChange(s); };
   SpeedEdit->OnChange = [this](TPersistent* s) { SpeedChange(s); };
   DelButton->OnClick = [this](TPersistent* s) { DelButtonClick(s); };
+  EditButton->OnClick = [this](TPersistent* s) { EditButtonClick(s); };
   AddButton->OnClick = [this](TPersistent* s) { AddButtonClick(s); };
   OptionButton->OnClick = [this](TPersistent* s) { OptionButtonClick(s); };
   OnActivate = [this](TPersistent* s) { FormActivate(s); };
@@ -197,6 +199,7 @@ void TGifPreview::DelButtonClick(TPersistent*) {
   if (Application->MessageBox("Are you sure that you want delete this frame?", "Warning",
                               MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
     return;
+  if (!Rozora->CloseFrameEditor()) return;
   Rozora->ProjectImage->Images->Delete(CurrentFrame);
   SetCopy(Rozora->ProjectImage.get());
   Step(true);
@@ -251,4 +254,22 @@ void TGifPreview::ShowCurrentFrame() {
   Rozora->ProgressBar->SetPosition(0);
   status->Panels(1)->SetText(FrameCounterText(CurrentFrame, count));
   status->Repaint();
+}
+
+void TGifPreview::EditButtonClick(TPersistent*) {
+  if (GifClientForm) {
+    GifClientForm->Show();
+    GifClientForm->SetWindowState(wsNormal);
+    return;
+  }
+  TGIFImage* copy = PreviewCopy();
+  if (!copy || CurrentFrame < 0 || CurrentFrame >= copy->Images->Count()) return;
+  TBitmap* picture = copy->Images->FrameAt(CurrentFrame)->RenderedBitmap();
+  if (!picture || picture->Empty()) {
+    // A frame without pixels has nothing to paint on.
+    Application->MessageBox("This frame has no pixels to edit.", "Error!", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  Application->CreateForm(GifClientForm);
+  GifClientForm->OpenOn(*picture, CurrentFrame);
 }

@@ -56,6 +56,8 @@ public:
   void FormActivate(TPersistent* Sender);
   void SpeedChange(TPersistent* Sender);
   void DelButtonClick(TPersistent* Sender);
+  // Opens the frame editor on the current frame, or brings it forward.
+  void EditButtonClick(TPersistent* Sender);
   void AddButtonClick(TPersistent* Sender);
   void OptionButtonClick(TPersistent* Sender);
 

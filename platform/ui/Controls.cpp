@@ -25,6 +25,28 @@ TColorValue FromQColor(const QColor& color) {
          static_cast<TColorValue>(color.blue()) << 16;
 }
 
+bool MouseButtonOf(const QMouseEvent& event, TMouseButton& button) {
+  switch (event.button()) {
+    case Qt::LeftButton: button = mbLeft; return true;
+    case Qt::RightButton: button = mbRight; return true;
+    case Qt::MiddleButton: button = mbMiddle; return true;
+    default: return false;
+  }
+}
+
+TShiftState ShiftStateOf(const QMouseEvent& event) {
+  TShiftState shift = 0;
+  const Qt::KeyboardModifiers keys = event.modifiers();
+  if (keys & Qt::ShiftModifier) shift |= ssShift;
+  if (keys & Qt::AltModifier) shift |= ssAlt;
+  if (keys & Qt::ControlModifier) shift |= ssCtrl;
+  const Qt::MouseButtons buttons = event.buttons();
+  if (buttons & Qt::LeftButton) shift |= ssLeft;
+  if (buttons & Qt::RightButton) shift |= ssRight;
+  if (buttons & Qt::MiddleButton) shift |= ssMiddle;
+  return shift;
+}
+
 namespace {
 
 QString ToQString(const std::string& text) { return QString::fromStdString(text); }

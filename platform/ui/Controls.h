@@ -308,6 +308,11 @@ class QColor;
 QColor ToQColor(TColorValue color);
 TColorValue FromQColor(const QColor& color);
 Qt::CursorShape QtCursorShape(TCursor cursor);
+// The button of a widget's mouse event (false for a button other than left,
+// right and middle) and the keys and buttons held during it.
+class QMouseEvent;
+bool MouseButtonOf(const QMouseEvent& event, TMouseButton& button);
+TShiftState ShiftStateOf(const QMouseEvent& event);
 // The widget that a control made on parent goes into (none without a parent).
 QWidget* ParentWidget(TWinControl* parent);
 // Runs an event handler, when set, through the application's dispatcher.

@@ -35,7 +35,75 @@ private:
   TScrollBox& box_;
 };
 
+class ShapeWidget : public QWidget {
+public:
+  using QWidget::QWidget;
+  TShape* Owner = nullptr;
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!Owner) return;
+    QPainter painter(this);
+    Owner->Paint(painter);
+  }
+};
+
+Qt::PenStyle QtPenStyle(TPenStyle style) {
+  switch (style) {
+    case psDash: return Qt::DashLine;
+    case psDot: return Qt::DotLine;
+    case psDashDot: return Qt::DashDotLine;
+    case psDashDotDot: return Qt::DashDotDotLine;
+    case psClear: return Qt::NoPen;
+    default: return Qt::SolidLine;
+  }
+}
+
+Qt::BrushStyle QtBrushStyle(TBrushStyle style) {
+  switch (style) {
+    case bsClear: return Qt::NoBrush;
+    case bsHorizontal: return Qt::HorPattern;
+    case bsVertical: return Qt::VerPattern;
+    case bsFDiagonal: return Qt::FDiagPattern;
+    case bsBDiagonal: return Qt::BDiagPattern;
+    case bsCross: return Qt::CrossPattern;
+    case bsDiagCross: return Qt::DiagCrossPattern;
+    default: return Qt::SolidPattern;
+  }
+}
+
 }  // namespace
+
+TShape::TShape(TWinControl* parent) : TControl(parent, new ShapeWidget(ParentWidget(parent))) {
+  static_cast<ShapeWidget*>(Widget())->Owner = this;
+  Widget()->resize(65, 65);
+}
+
+void TShape::SetPenColor(TColor value) {
+  penColor_ = value;
+  Invalidate();
+}
+
+void TShape::SetPenStyle(TPenStyle value) {
+  penStyle_ = value;
+  Invalidate();
+}
+
+void TShape::SetBrushColor(TColor value) {
+  brushColor_ = value;
+  Invalidate();
+}
+
+void TShape::SetBrushStyle(TBrushStyle value) {
+  brushStyle_ = value;
+  Invalidate();
+}
+
+void TShape::Paint(QPainter& painter) {
+  painter.setBrush(QBrush(ToQColor(brushColor_), QtBrushStyle(brushStyle_)));
+  painter.setPen(QPen(ToQColor(penColor_), 0, QtPenStyle(penStyle_)));
+  painter.drawRect(0, 0, Width() - 1, Height() - 1);
+}
 
 TControlBar::TControlBar(TWinControl* parent) : TWinControl(parent, new QWidget(ParentWidget(parent))) {
   Widget()->resize(100, 2);

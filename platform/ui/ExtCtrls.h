@@ -1,7 +1,8 @@
 // Containers: the control bar that holds tool bars, and the scroll box; the
-// decorative three-dimensional label.
+// rectangle shape and the decorative three-dimensional label.
 #pragma once
 
+#include "platform/graphics/Canvas.h"
 #include "platform/ui/Controls.h"
 
 // A control bar: its bars stay where their Left and Top put them; the
@@ -24,6 +25,28 @@ public:
 
 private:
   QWidget* content_;
+};
+
+// A rectangle shape: its outline in the pen (colour and style, one pixel
+// wide) around its inside in the brush (solid, hatched or clear).
+class TShape : public TControl {
+public:
+  explicit TShape(TWinControl* parent);
+  TColor PenColor() const { return penColor_; }
+  void SetPenColor(TColor value);
+  TPenStyle PenStyle() const { return penStyle_; }
+  void SetPenStyle(TPenStyle value);
+  TColor BrushColor() const { return brushColor_; }
+  void SetBrushColor(TColor value);
+  TBrushStyle BrushStyle() const { return brushStyle_; }
+  void SetBrushStyle(TBrushStyle value);
+  void Paint(class QPainter& painter);
+
+private:
+  TColor penColor_ = clBlack;
+  TPenStyle penStyle_ = psSolid;
+  TColor brushColor_ = clWhite;
+  TBrushStyle brushStyle_ = bsSolid;
 };
 
 // A label drawn three times for a raised look: the highlight colour up and

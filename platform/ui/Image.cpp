@@ -8,21 +8,16 @@
 #include <cstring>
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/SurfaceWidget.h"
 
 namespace {
 
 // The control's widget; it serves its control once the control is made.
-class ImageWidget : public QWidget {
+class ImageWidget : public TSurfaceWidget<TImage> {
 public:
-  using QWidget::QWidget;
-  TImage* Owner = nullptr;
+  using TSurfaceWidget::TSurfaceWidget;
 
 protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!Owner) return;
-    QPainter painter(this);
-    Owner->Paint(painter);
-  }
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
     if (Owner) Owner->Invalidate();
@@ -45,6 +40,7 @@ TImage::TImage(TWinControl* parent)
   surface_->Canvas()->OnChange = [this](TPersistent*) { Widget()->update(); };
   picture_->OnChange = [this](TPersistent*) { PictureChanged(); };
   Widget()->resize(105, 105);
+  Widget()->setMouseTracking(true);
   static_cast<ImageWidget*>(Widget())->Owner = this;
 }
 
@@ -143,6 +139,18 @@ void PaintSurface(QPainter& painter, TBitmap& surface) {
   for (Integer y = 0; y < height; ++y)
     std::memcpy(image.scanLine(y), surface.ScanLine(y), static_cast<size_t>(width) * 4);
   painter.drawImage(0, 0, image);
+}
+
+void TImage::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  if (OnMouseDown) Application->Dispatch([&] { OnMouseDown(this, button, shift, x, y); });
+}
+
+void TImage::MouseMove(TShiftState shift, Integer x, Integer y) {
+  if (OnMouseMove) Application->Dispatch([&] { OnMouseMove(this, shift, x, y); });
+}
+
+void TImage::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  if (OnMouseUp) Application->Dispatch([&] { OnMouseUp(this, button, shift, x, y); });
 }
 
 void TImage::Paint(QPainter& painter) { PaintSurface(painter, *surface_); }

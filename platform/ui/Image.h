@@ -52,6 +52,18 @@ public:
   void DblClick();
   TNotifyEvent OnDblClick;
 
+  // Act as the user's pointer: they run the handlers through the
+  // application's dispatcher.
+  void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y);
+  void MouseMove(TShiftState shift, Integer x, Integer y);
+  void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y);
+
+  // The pointer over the control. After a press the control keeps receiving
+  // the pointer, also outside itself, until the button is released.
+  TMouseEvent OnMouseDown;
+  TMouseMoveEvent OnMouseMove;
+  TMouseEvent OnMouseUp;
+
 private:
   void PictureChanged();
   void Schedule();

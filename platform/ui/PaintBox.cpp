@@ -1,6 +1,5 @@
 #include "platform/ui/PaintBox.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -8,51 +7,18 @@
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/SurfaceWidget.h"
 
 namespace {
 
-class PaintBoxWidget : public QWidget {
+class PaintBoxWidget : public TSurfaceWidget<TPaintBox> {
 public:
-  using QWidget::QWidget;
-  TPaintBox* Owner = nullptr;
+  using TSurfaceWidget::TSurfaceWidget;
 
 protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!Owner) return;
-    QPainter painter(this);
-    Owner->Paint(painter);
-  }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
     if (Owner) Owner->Invalidate();
-  }
-  void mousePressEvent(QMouseEvent* event) override {
-    if (Owner) Owner->MouseDown(Button(*event), Shift(*event), X(*event), Y(*event));
-  }
-  void mouseMoveEvent(QMouseEvent* event) override {
-    if (Owner) Owner->MouseMove(Shift(*event), X(*event), Y(*event));
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (Owner) Owner->MouseUp(Button(*event), Shift(*event), X(*event), Y(*event));
-  }
-
-private:
-  static Integer X(const QMouseEvent& event) { return static_cast<Integer>(event.position().x()); }
-  static Integer Y(const QMouseEvent& event) { return static_cast<Integer>(event.position().y()); }
-  static TMouseButton Button(const QMouseEvent& event) {
-    return event.button() == Qt::RightButton ? mbRight : event.button() == Qt::MiddleButton ? mbMiddle : mbLeft;
-  }
-  static TShiftState Shift(const QMouseEvent& event) {
-    TShiftState shift = 0;
-    const Qt::KeyboardModifiers keys = event.modifiers();
-    if (keys & Qt::ShiftModifier) shift |= ssShift;
-    if (keys & Qt::AltModifier) shift |= ssAlt;
-    if (keys & Qt::ControlModifier) shift |= ssCtrl;
-    const Qt::MouseButtons buttons = event.buttons();
-    if (buttons & Qt::LeftButton) shift |= ssLeft;
-    if (buttons & Qt::RightButton) shift |= ssRight;
-    if (buttons & Qt::MiddleButton) shift |= ssMiddle;
-    return shift;
   }
 };
 

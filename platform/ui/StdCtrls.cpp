@@ -1,5 +1,13 @@
 #include "platform/ui/StdCtrls.h"
 
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
+#include <cstring>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -214,3 +222,82 @@ void TSpinEdit::SetMaxValue(Integer value) {
   ApplyBounds();
 }
 void TSpinEdit::SetIncrement(Integer value) { static_cast<SpinBox*>(Widget())->setSingleStep(value); }
+
+namespace {
+
+QImage ImageOf(TBitmap& bitmap) {
+  QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
+  for (Integer y = 0; y < bitmap.Height(); ++y)
+    std::memcpy(image.scanLine(y), bitmap.ScanLine(y), static_cast<size_t>(bitmap.Width()) * 4);
+  return image;
+}
+
+// The entries of the drop-down list, drawn by the box's handler.
+class OwnerDrawDelegate : public QStyledItemDelegate {
+public:
+  OwnerDrawDelegate(TComboBox& box, int height, QObject* parent)
+      : QStyledItemDelegate(parent), box_(box), height_(height) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (auto bitmap = box_.DrawItem(index.row(), option.rect.width(), option.rect.height()))
+      painter->drawImage(option.rect.topLeft(), ImageOf(*bitmap));
+    if (option.state & QStyle::State_Selected) {
+      painter->setPen(QPen(option.palette.highlight().color(), 2));
+      painter->setBrush(Qt::NoBrush);
+      painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
+    }
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return {option.rect.width(), height_};
+  }
+
+private:
+  TComboBox& box_;
+  int height_;
+};
+
+// The closed box: its frame by the style, its entry by the handler.
+class OwnerDrawPainter : public QObject {
+public:
+  explicit OwnerDrawPainter(TComboBox& box) : box_(box) {}
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    auto* combo = static_cast<QComboBox*>(object);
+    QStylePainter painter(combo);
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = false;
+    option.frame = false;
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxEditField, combo);
+    if (combo->currentIndex() >= 0 && field.width() > 0 && field.height() > 0)
+      if (auto bitmap = box_.DrawItem(combo->currentIndex(), field.width(), field.height()))
+        painter.drawImage(field.topLeft(), ImageOf(*bitmap));
+    return true;
+  }
+
+private:
+  TComboBox& box_;
+};
+
+}  // namespace
+
+void TComboBox::SetOwnerDraw(Integer itemHeight) {
+  auto* box = static_cast<QComboBox*>(Widget());
+  box->setItemDelegate(new OwnerDrawDelegate(*this, itemHeight, box));
+  ownerPainter_ = std::make_unique<OwnerDrawPainter>(*this);
+  box->installEventFilter(ownerPainter_.get());
+  box->update();
+}
+
+std::unique_ptr<TBitmap> TComboBox::DrawItem(Integer index, Integer width, Integer height) {
+  if (!OnDrawItem || width <= 0 || height <= 0) return nullptr;
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetPixelFormat(pf32bit);
+  bitmap->SetSize(width, height);
+  bitmap->Canvas()->Brush()->SetColor(clWhite);
+  bitmap->Canvas()->FillRect(TRect{0, 0, width, height});
+  TBitmap* target = bitmap.get();
+  Application->Dispatch([&] { OnDrawItem(this, *target->Canvas(), index, TRect{0, 0, width, height}); });
+  return bitmap;
+}

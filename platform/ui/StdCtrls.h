@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/graphics/Graphics.h"
 #include "platform/ui/Controls.h"
 
 // A push button. A click runs OnClick and then, when ModalResult is set,
@@ -88,8 +89,19 @@ public:
   void Choose(Integer index);
   TNotifyEvent OnChange;
 
+  // Owner drawing: every entry, in the list and in the closed box, is drawn
+  // by OnDrawItem on a canvas of the entry's size (white at first), the
+  // entries of the list being itemHeight high.
+  using TDrawItemEvent =
+      std::function<void(TPersistent* Sender, TCanvas& Canvas, Integer Index, const TRect& Rect)>;
+  void SetOwnerDraw(Integer itemHeight);
+  TDrawItemEvent OnDrawItem;
+  // The entry as the handler draws it; none without a handler.
+  std::unique_ptr<TBitmap> DrawItem(Integer index, Integer width, Integer height);
+
 private:
   TComboItems items_;
+  std::unique_ptr<QObject> ownerPainter_;
 };
 
 // A spin edit: an integer edit box with up and down buttons. MinValue and

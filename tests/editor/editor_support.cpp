@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "editor/ExchangePlace.h"
+#include "editor/MoveFrameDlg.h"
 #include "editor/Startup.h"
 #include "platform/services/Registry.h"
 
@@ -100,6 +102,22 @@ void WriteFiveFrames(const std::string& loopFile, const std::string& path) {
   frame->SetPlacement(0, 60, frame->Width(), frame->Height());
   image.AppendFrame(frame.release());
   image.SaveToFile(path);
+}
+
+void EditorTest::AnswerFrameNumbers(const std::string& caption, const std::string& first,
+                                    const std::string& second) {
+  Dialogs().ExpectModal(caption, [=](TForm& form) {
+    if (auto* exchange = dynamic_cast<TExchangePlaceForm*>(&form)) {
+      exchange->FirstFrameEdit->SetText(first);
+      exchange->SecondFrameEdit->SetText(second);
+      exchange->Button1->Click();
+    } else {
+      auto& move = dynamic_cast<TMoveFrameForm&>(form);
+      move.CurrentEdit->SetText(first);
+      move.NewEdit->SetText(second);
+      move.Button1->Click();
+    }
+  });
 }
 
 }  // namespace editortest

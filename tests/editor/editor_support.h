@@ -48,6 +48,9 @@ protected:
   std::string UserRecentFile() const { return Home() + "/.config/Pelisko/File.dat"; }
   std::string Work() const { return sandbox_.Work(); }
   TScriptedDialogService& Dialogs() { return sandbox_.Dialogs(); }
+  // Expects the exchange ("Exchange place") or move ("Move frame") dialog
+  // and answers it with the two frame numbers and OK.
+  void AnswerFrameNumbers(const std::string& caption, const std::string& first, const std::string& second);
 
 private:
   ProgramSandbox sandbox_;

@@ -2,7 +2,6 @@
 // (with and without graphic control, transparent, with comments, looping on
 // frame 0), we paint one pixel on the rendered bitmap and store it, and
 // giflib reads the saved file back.
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,127 +12,31 @@
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFSubImage.h"
+#include "gif_support.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-struct Block {
-  int function;  // extension label
-  Bytes data;
-};
-
-struct FrameSpec {
-  int width, height;
-  std::vector<GifColorType> local;  // empty: the global table
-  std::vector<Block> extensions;
-};
-
-int WriteTo(GifFileType* gif, const GifByteType* data, int length) {
-  auto* out = static_cast<Bytes*>(gif->UserData);
-  out->insert(out->end(), data, data + length);
-  return length;
-}
-
-struct Reader {
-  const Bytes* data;
-  size_t at = 0;
-};
-
-int ReadFrom(GifFileType* gif, GifByteType* buffer, int length) {
-  auto* in = static_cast<Reader*>(gif->UserData);
-  const int n = static_cast<int>(std::min<size_t>(length, in->data->size() - in->at));
-  std::memcpy(buffer, in->data->data() + in->at, n);
-  in->at += n;
-  return n;
-}
+using giftest::Block;
+using giftest::Bytes;
+using giftest::Comment;
+using giftest::Control;
+using giftest::FrameSpec;
+using giftest::GiflibFrame;
+using giftest::ReadGif;
+using giftest::SameColor;
 
 const std::vector<GifColorType> kGlobal = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {10, 20, 30}};
 const std::vector<GifColorType> kLocal = {{9, 9, 9}, {200, 100, 50}, {0, 255, 0}, {77, 66, 55},
                                           {1, 2, 3}, {4, 5, 6},      {7, 8, 9},   {250, 250, 250}};
 
-Block Control(int disposal, bool userInput, bool transparent, int delay, int index) {
-  const auto packed = static_cast<unsigned char>(disposal << 2 | (userInput ? 2 : 0) | (transparent ? 1 : 0));
-  return {GRAPHICS_EXT_FUNC_CODE,
-          {packed, static_cast<unsigned char>(delay & 0xFF), static_cast<unsigned char>(delay >> 8),
-           static_cast<unsigned char>(index)}};
-}
-Block Comment(const std::string& text) { return {COMMENT_EXT_FUNC_CODE, Bytes(text.begin(), text.end())}; }
-
-// Frame pixels: a pattern over every colour of the frame's table.
-Bytes PatternOf(const FrameSpec& frame) {
-  const size_t colors = frame.local.empty() ? kGlobal.size() : frame.local.size();
-  Bytes pixels(static_cast<size_t>(frame.width) * frame.height);
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>((i * 7 + i / frame.width) % colors);
-  return pixels;
-}
-
 // A GIF written by giflib: 20 x 12 screen, the global table, the frames, and
 // the looping block before frame 0 when `loop` is at least 0.
 Bytes WriteGif(const std::vector<FrameSpec>& frames, int loop) {
-  Bytes out;
-  int error = 0;
-  GifFileType* gif = EGifOpen(&out, WriteTo, &error);
-  EXPECT_NE(gif, nullptr);
-  EGifSetGifVersion(gif, true);
-  ColorMapObject* global = GifMakeMapObject(static_cast<int>(kGlobal.size()), kGlobal.data());
-  EXPECT_EQ(EGifPutScreenDesc(gif, 20, 12, 8, 0, global), GIF_OK);
-  GifFreeMapObject(global);
-  for (size_t f = 0; f < frames.size(); ++f) {
-    const FrameSpec& frame = frames[f];
-    if (f == 0 && loop >= 0) {
-      EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
-      EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0");
-      const unsigned char sub[3] = {1, static_cast<unsigned char>(loop & 0xFF), static_cast<unsigned char>(loop >> 8)};
-      EGifPutExtensionBlock(gif, 3, sub);
-      EGifPutExtensionTrailer(gif);
-    }
-    for (const Block& block : frame.extensions)
-      EXPECT_EQ(EGifPutExtension(gif, block.function, static_cast<int>(block.data.size()), block.data.data()), GIF_OK);
-    ColorMapObject* local =
-        frame.local.empty() ? nullptr : GifMakeMapObject(static_cast<int>(frame.local.size()), frame.local.data());
-    EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, frame.width, frame.height, false, local), GIF_OK);
-    if (local) GifFreeMapObject(local);
-    Bytes pixels = PatternOf(frame);
-    for (int y = 0; y < frame.height; ++y)
-      EXPECT_EQ(EGifPutLine(gif, pixels.data() + static_cast<size_t>(y) * frame.width, frame.width), GIF_OK);
-  }
-  EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
-  return out;
-}
-
-struct GiflibFrame {
-  std::vector<GifColorType> colors;  // the table the frame's pixels index
-  bool local = false;
-  Bytes pixels;
-  std::vector<Block> extensions;  // label and the sub-blocks joined
-};
-
-std::vector<GiflibFrame> ReadGif(const Bytes& data) {
-  Reader reader{&data};
-  int error = 0;
-  GifFileType* gif = DGifOpen(&reader, ReadFrom, &error);
-  EXPECT_NE(gif, nullptr);
-  EXPECT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
-  std::vector<GiflibFrame> frames;
-  for (int i = 0; i < gif->ImageCount; ++i) {
-    const SavedImage& image = gif->SavedImages[i];
-    GiflibFrame frame;
-    const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-    frame.local = image.ImageDesc.ColorMap != nullptr;
-    frame.colors.assign(map->Colors, map->Colors + map->ColorCount);
-    frame.pixels.assign(image.RasterBits,
-                        image.RasterBits + static_cast<size_t>(image.ImageDesc.Width) * image.ImageDesc.Height);
-    for (int e = 0; e < image.ExtensionBlockCount; ++e) {
-      const ExtensionBlock& block = image.ExtensionBlocks[e];
-      if (block.Function != CONTINUE_EXT_FUNC_CODE) frame.extensions.push_back({block.Function, {}});
-      frame.extensions.back().data.insert(frame.extensions.back().data.end(), block.Bytes,
-                                          block.Bytes + block.ByteCount);
-    }
-    frames.push_back(std::move(frame));
-  }
-  DGifCloseFile(gif, &error);
-  return frames;
+  giftest::GifSpec spec;
+  spec.global = kGlobal;
+  spec.frames = frames;
+  spec.loop = loop;
+  return giftest::WriteGif(spec);
 }
 
 void Load(TGIFImage& image, const Bytes& data) {
@@ -149,9 +52,6 @@ Bytes Save(TGIFImage& image) {
 
 TColor ColorOf(const GifColorType& c) { return static_cast<TColor>(c.Red | c.Green << 8 | c.Blue << 16); }
 
-bool SameColor(const GifColorType& a, const GifColorType& b) {
-  return a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue;
-}
 
 struct StoreCase {
   const char* name;

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "editor/ExchangePlace.h"
 #include "editor/MoveFrameDlg.h"
 #include "editor_support.h"
 #include "gif/GIFExtensions.h"
@@ -89,21 +88,6 @@ protected:
     }
     return order;
   }
-  // Answers the exchange or move dialog with two numbers and Ok.
-  void Answer(const std::string& caption, const std::string& first, const std::string& second) {
-    Dialogs().ExpectModal(caption, [=](TForm& form) {
-      if (auto* exchange = dynamic_cast<TExchangePlaceForm*>(&form)) {
-        exchange->FirstFrameEdit->SetText(first);
-        exchange->SecondFrameEdit->SetText(second);
-        exchange->Button1->Click();
-      } else {
-        auto& move = dynamic_cast<TMoveFrameForm&>(form);
-        move.CurrentEdit->SetText(first);
-        move.NewEdit->SetText(second);
-        move.Button1->Click();
-      }
-    });
-  }
   // The still picture of the preview against the current frame's rendering.
   static void ExpectPreviewShowsCurrentFrame() {
     TBitmap* still = GifPreview->FrameImage->Picture()->Bitmap();
@@ -141,7 +125,7 @@ TEST_F(FramesTest, ExchangeAndMoveReorderTheFrames) {
     Rozora->ProjectModified = false;  // nothing to save before opening again
     Rozora->OpenProjectFile(Five);
     GifPreview->NextFrameButton->Click();
-    Answer(c.dialog, c.first, c.second);
+    AnswerFrameNumbers(c.dialog, c.first, c.second);
     if (c.message) Dialogs().ExpectMessage(c.message, IDOK, "Error!", MB_OK | MB_ICONINFORMATION);
     (std::string(c.dialog) == "Move frame" ? Rozora->Moveframe1 : Rozora->Exchange1)->Click();
     EXPECT_EQ(Dialogs().Pending(), 0u);
@@ -151,7 +135,7 @@ TEST_F(FramesTest, ExchangeAndMoveReorderTheFrames) {
     ExpectPreviewShowsCurrentFrame();
   }
   // A field that is not a number is reported and changes nothing.
-  Answer("Exchange place", "two", "3");
+  AnswerFrameNumbers("Exchange place", "two", "3");
   Dialogs().ExpectMessage("", IDOK);
   Rozora->Exchange1->Click();
   EXPECT_EQ(Order(*Rozora->ProjectImage), (std::vector<int>{1, 2, 3, 4, 5}));
@@ -286,7 +270,7 @@ TEST_F(FramesTest, AProjectWithoutFramesRefusesTheFrameCommandsWithAMessage) {
   Rozora->ScanButton->Click();
   Dialogs().ExpectMessage("The current frame has no picture.", IDOK);
   GifPreview->OptionButton->Click();
-  Answer("Exchange place", "1", "1");
+  AnswerFrameNumbers("Exchange place", "1", "1");
   Dialogs().ExpectMessage("First parameter falls outside the limits allowable values.", IDOK);
   Rozora->Exchange1->Click();
   EXPECT_EQ(Dialogs().Pending(), 0u);

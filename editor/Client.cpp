@@ -1,0 +1,608 @@
+// The frame editor's window: its bands, the frame image and the status
+// read-out, the mouse handlers that hand the pointer to the tool that is
+// down, the pen and brush settings, and storing.
+#include "editor/Client.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "editor/FrameStore.h"
+#include "editor/Main.h"
+#include "editor/Preview.h"
+#include "editor/ProjectEvents.h"
+#include "platform/graphics/Clipbrd.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Dialogs.h"
+
+TGifClientForm* GifClientForm = nullptr;
+
+namespace {
+
+// The pen and brush style lists: one entry per style, "0" up.
+constexpr Integer kPenStyles = 7;
+constexpr Integer kBrushStyles = 8;
+// Pen widths the width box takes.
+constexpr Integer kMaxPenWidth = 1000;
+
+struct NamedColor {
+  const char* name;
+  TColor color;
+};
+constexpr NamedColor kBasicColors[] = {
+    {"clBlack", 0x000000},  {"clMaroon", 0x000080}, {"clGreen", 0x008000}, {"clOlive", 0x008080},
+    {"clNavy", 0x800000},   {"clPurple", 0x800080}, {"clTeal", 0x808000},  {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF},    {"clLime", 0x00FF00},  {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},   {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00}, {"clWhite", 0xFFFFFF},
+};
+
+// A real number to the nearest integer, halves to even.
+Integer RoundHalfEven(double value) { return static_cast<Integer>(std::nearbyint(value)); }
+
+// The pen width in the box: a whole number from 1 to 1000, else none.
+bool PenWidthOf(const std::string& text, Integer& width) {
+  if (text.empty() || text.size() > 4) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  width = std::stoi(text);
+  return width >= 1 && width <= kMaxPenWidth;
+}
+
+}  // namespace
+
+std::string ColorText(TColor color) {
+  for (const NamedColor& named : kBasicColors)
+    if (named.color == color) return named.name;
+  char text[16];
+  std::snprintf(text, sizeof text, "$%08X", static_cast<unsigned>(color));
+  return text;
+}
+
+std::string HexText(TColor color) {
+  const unsigned value = static_cast<unsigned>(color);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02X%02X%02X", value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+  return text;
+}
+
+TLabel* TGifClientForm::BandLabel(TWinControl* parent, const std::string& text, Integer left, bool heading) {
+  TLabel* label = Add<TLabel>(parent);
+  label->SetCaption(text);
+  label->SetBounds(left, 6, label->Width(), label->Height());
+  if (heading) label->SetFont({"", 0, 0, true, false, clPurple});
+  return label;
+}
+
+TGifClientForm::TGifClientForm() {
+  SetFormStyle(fsMDIChild);
+  SetCaption("Editing frame");
+  SetBounds(197, 202, 507, 270);
+
+  ControlBar1 = Add<TControlBar>(this);
+  ControlBar1->SetAlign(alTop);
+  Panel1 = Add<TPanel>(ControlBar1);
+  Panel1->SetBounds(11, 2, 380, 24);
+  Panel1->SetBevelOuter(bvNone);
+  BandLabel(Panel1, "Pen:", 2, true);
+  BandLabel(Panel1, "Width", 34);
+  PenWidthEdit = Add<TEditN>(Panel1);
+  PenWidthEdit->SetBounds(66, 2, 33, 21);
+  PenWidthEdit->SetText("1");
+  BandLabel(Panel1, "Color", 104);
+  ColorShape = Add<TShape>(Panel1);
+  ColorShape->SetBounds(134, 2, 43, 21);
+  ChangePenColor = Add<TSpeedButton>(Panel1);
+  ChangePenColor->SetBounds(178, 2, 21, 21);
+  ChangePenColor->SetCaption("...");
+  ChangePenColor->SetFlat(true);
+  BandLabel(Panel1, "Style", 204);
+  PenStyleCB = Add<TComboBox>(Panel1);
+  PenStyleCB->SetBounds(232, 2, 145, 21);
+
+  Panel2 = Add<TPanel>(ControlBar1);
+  Panel2->SetBounds(11, 30, 340, 24);
+  Panel2->SetBevelOuter(bvNone);
+  BandLabel(Panel2, "Brush:", 2, true);
+  BandLabel(Panel2, "Color", 44);
+  BrushShape = Add<TShape>(Panel2);
+  BrushShape->SetBounds(74, 2, 43, 21);
+  ChangeBrushColor = Add<TSpeedButton>(Panel2);
+  ChangeBrushColor->SetBounds(118, 2, 21, 21);
+  ChangeBrushColor->SetCaption("...");
+  ChangeBrushColor->SetFlat(true);
+  BandLabel(Panel2, "Style", 144);
+  BrushStyleCB = Add<TComboBox>(Panel2);
+  BrushStyleCB->SetBounds(172, 2, 137, 21);
+  ControlBar1->AdjustSize();
+
+  StatusBar1 = Add<TStatusBar>(this);
+  StatusBar1->SetAlign(alBottom);
+  const char* texts[] = {"X", "Y", "Color", "Red", "Green", "Blue", "Hex", ""};
+  const Integer widths[] = {50, 50, 80, 80, 80, 80, 80, 100};
+  for (int i = 0; i < 8; ++i) StatusBar1->AddPanel(widths[i], texts[i]);
+
+  ScrollBox1 = Add<TScrollBox>(this);
+  ScrollBox1->SetAlign(alClient);
+  ImagePanel = Add<TPanel>(ScrollBox1);
+  ImagePanel->SetBevelOuter(bvRaised);
+  ImagePanel->SetBevelInner(bvLowered);
+  ImagePanel->SetBounds(10, 10, 8, 8);
+  FramePaint = Add<TImage>(ImagePanel);
+  FramePaint->SetStretch(true);
+  SelPanel = Add<TShape>(ImagePanel);
+  SelPanel->SetPenStyle(psDot);
+  SelPanel->SetBrushStyle(bsClear);
+  SelPanel->Hide();
+  SelectImage = Add<TImage>(ImagePanel);
+  SelectImage->SetCursor(crHandPoint);
+  SelectImage->Hide();
+
+  FramePaint->OnMouseDown = [this](TPersistent*, TMouseButton b, TShiftState s, Integer x, Integer y) {
+    FramePaintMouseDown(b, s, x, y);
+  };
+  FramePaint->OnMouseMove = [this](TPersistent*, TShiftState s, Integer x, Integer y) { FramePaintMouseMove(s, x, y); };
+  FramePaint->OnMouseUp = [this](TPersistent*, TMouseButton b, TShiftState s, Integer x, Integer y) {
+    FramePaintMouseUp(b, s, x, y);
+  };
+  SelectImage->OnMouseDown = [this](TPersistent*, TMouseButton b, TShiftState s, Integer x, Integer y) {
+    SelectImageMouseDown(b, s, x, y);
+  };
+  SelectImage->OnMouseMove = [this](TPersistent*, TShiftState s, Integer x, Integer y) {
+    SelectImageMouseMove(s, x, y);
+  };
+  SelectImage->OnMouseUp = [this](TPersistent*, TMouseButton b, TShiftState s, Integer x, Integer y) {
+    SelectImageMouseUp(b, s, x, y);
+  };
+  PenWidthEdit->OnChange = [this](TPersistent* s) { PenWidthEditChange(s); };
+  ChangePenColor->OnClick = [this](TPersistent* s) { ChangePenColorClick(s); };
+  ChangeBrushColor->OnClick = [this](TPersistent* s) { ChangeBrushColorClick(s); };
+  PenStyleCB->OnChange = [this](TPersistent* s) { PenStyleCBChange(s); };
+  PenStyleCB->SetOwnerDraw(16);
+  PenStyleCB->OnDrawItem = [this](TPersistent*, TCanvas& c, Integer i, const TRect& r) { PenStyleCBDrawItem(c, i, r); };
+  BrushStyleCB->SetOwnerDraw(16);
+  BrushStyleCB->OnDrawItem = [this](TPersistent*, TCanvas& c, Integer i, const TRect& r) {
+    BrushStyleCBDrawItem(c, i, r);
+  };
+  BrushStyleCB->OnChange = [this](TPersistent* s) { BrushStyleCBChange(s); };
+  OnShow = [this](TPersistent* s) { FormShow(s); };
+  OnCloseQuery = [this](TPersistent* s, bool& c) { FormCloseQuery(s, c); };
+  OnClose = [this](TPersistent* s, TCloseAction& a) { FormClose(s, a); };
+
+  // FormCreate: the style lists.
+  for (Integer i = 0; i < kPenStyles; ++i) PenStyleCB->Items().Add(IntToStr(i));
+  for (Integer i = 0; i < kBrushStyles; ++i) BrushStyleCB->Items().Add(IntToStr(i));
+  PenStyleCB->SetItemIndex(0);
+  BrushStyleCB->SetItemIndex(0);
+  FormShow(this);
+}
+
+TGifClientForm::~TGifClientForm() {
+  if (GifClientForm == this) GifClientForm = nullptr;
+}
+
+TBitmap& TGifClientForm::FrameBitmap() { return *FramePaint->Picture()->Bitmap(); }
+TCanvas& TGifClientForm::FrameCanvas() { return *FrameBitmap().Canvas(); }
+
+void TGifClientForm::OpenOn(TBitmap& picture, Integer index) {
+  SetPanelSize(picture.Width() + 8, picture.Height() + 8);
+  FrameBitmap().Assign(&picture);
+  FrameIndex = index;
+  BaseWidth = ImagePanel->Width();
+  BaseHeight = ImagePanel->Height();
+  // The swatches and the width box show the canvas's pen and brush.
+  TCanvas& canvas = FrameCanvas();
+  BrushShape->SetBrushColor(canvas.Brush()->Color());
+  ColorShape->SetBrushColor(canvas.Pen()->Color());
+  ColorShape->SetPenColor(canvas.Pen()->Color());
+  PenWidthEdit->SetText(IntToStr(canvas.Pen()->Width()));
+}
+
+// ---------------------------------------------------------------------------
+// The pointer and the tools
+
+TPoint TGifClientForm::MapPointer(Integer X, Integer Y) {
+  TBitmap& bitmap = FrameBitmap();
+  const Integer D = std::max(FramePaint->Width(), 1);
+  const Integer E = std::max(FramePaint->Height(), 1);
+  return {RoundHalfEven(static_cast<double>(X) * bitmap.Width() / D),
+          RoundHalfEven(static_cast<double>(Y) * bitmap.Height() / E)};
+}
+
+TToolKind TGifClientForm::CurrentTool() const {
+  if (!Rozora) return TToolKind::Cursor;
+  const std::pair<TToolButton*, TToolKind> buttons[] = {
+      {Rozora->SelectButton, TToolKind::Select},   {Rozora->GetColorButton, TToolKind::Picker},
+      {Rozora->PenButton, TToolKind::Pen},         {Rozora->LongPenButton, TToolKind::LongPen},
+      {Rozora->LineButton, TToolKind::Line},       {Rozora->QuadButton, TToolKind::Rectangle},
+      {Rozora->EllipseButton, TToolKind::Ellipse}, {Rozora->FillButton, TToolKind::Fill}};
+  for (const auto& [button, kind] : buttons)
+    if (button->Down()) return kind;
+  return TToolKind::Cursor;
+}
+
+void TGifClientForm::FramePaintMouseDown(TMouseButton Button, TShiftState, Integer X, Integer Y) {
+  // A second button while a press is followed is ignored: the first one's
+  // release ends the shape and restores the pen mode.
+  if (Drawing) return;
+  const TToolKind kind = CurrentTool();
+  if (kind == TToolKind::Cursor) return;
+  TPoint p = MapPointer(X, Y);
+  p.X -= 1;
+  p.Y -= 1;
+  TCanvas& canvas = FrameCanvas();
+  if (kind == TToolKind::Picker) {
+    // Outside the frame there is no colour to pick.
+    if (p.X < 0 || p.Y < 0 || p.X >= FrameBitmap().Width() || p.Y >= FrameBitmap().Height()) return;
+    const TColor color = canvas.Pixels(p.X, p.Y);
+    if (Button == mbLeft) {
+      ColorShape->SetBrushColor(color);
+      ColorShape->SetPenColor(color);
+      canvas.Pen()->SetColor(color);
+    } else if (Button == mbRight) {
+      BrushShape->SetBrushColor(color);
+      canvas.Brush()->SetColor(color);
+    }
+    return;
+  }
+  if (HasFloatingSelection()) StampSelection();
+  TakeSnapshot();
+  Drawing = true;
+  pressed_ = Button;
+  StartX = LastX = p.X;
+  StartY = LastY = p.Y;
+  tool_ = MakeDrawTool(kind);
+  tool_->Press(*this, p.X, p.Y);
+  FramePaint->Invalidate();
+}
+
+void TGifClientForm::ShowReadOut(Integer x, Integer y) {
+  TBitmap& bitmap = FrameBitmap();
+  const bool inside = x >= 0 && y >= 0 && x < bitmap.Width() && y < bitmap.Height();
+  const TColor c = inside ? FrameCanvas().Pixels(x, y) : static_cast<TColor>(-1);
+  const unsigned value = static_cast<unsigned>(c);
+  StatusBar1->Panels(0)->SetText("X:" + IntToStr(x));
+  StatusBar1->Panels(1)->SetText("Y:" + IntToStr(y));
+  StatusBar1->Panels(2)->SetText("Color:" + ColorText(c));
+  StatusBar1->Panels(3)->SetText("Red:" + IntToStr(value & 0xFF));
+  StatusBar1->Panels(4)->SetText("Green:" + IntToStr((value >> 8) & 0xFF));
+  StatusBar1->Panels(5)->SetText("Blue:" + IntToStr((value >> 16) & 0xFF));
+  StatusBar1->Panels(6)->SetText("Hex:" + HexText(c));
+}
+
+void TGifClientForm::FramePaintMouseMove(TShiftState, Integer X, Integer Y) {
+  const TPoint p = MapPointer(X, Y);
+  ShowReadOut(p.X, p.Y);
+  if (!Drawing || !tool_) return;
+  tool_->Move(*this, p.X, p.Y);
+  LastX = p.X;
+  LastY = p.Y;
+  FramePaint->Invalidate();
+}
+
+void TGifClientForm::FramePaintMouseUp(TMouseButton Button, TShiftState, Integer X, Integer Y) {
+  if (!Drawing || Button != pressed_) return;
+  Drawing = false;
+  std::unique_ptr<TDrawTool> tool = std::move(tool_);
+  if (!tool) return;
+  const TPoint p = MapPointer(X, Y);
+  const bool completed = tool->Release(*this, p.X, p.Y, X, Y);
+  FramePaint->Invalidate();
+  if (!completed) return;
+  if (tool->EndsRubberBand()) EndRubberBand();
+  SetMarker(true);
+}
+
+void TGifClientForm::BeginRubberBand() {
+  TPen* pen = FrameCanvas().Pen();
+  SavedPenMode = pen->Mode();
+  pen->SetMode(pmNotXor);
+}
+
+void TGifClientForm::EndRubberBand() {
+  FrameCanvas().Pen()->SetMode(SavedPenMode);
+  ApplyToolSettings();
+}
+
+// ---------------------------------------------------------------------------
+// Pen and brush
+
+void TGifClientForm::ApplyToolSettings() {
+  TCanvas& canvas = FrameCanvas();
+  canvas.Pen()->SetColor(ColorShape->PenColor());
+  Integer width = 1;
+  if (PenWidthOf(PenWidthEdit->Text(), width)) canvas.Pen()->SetWidth(width);
+  canvas.Brush()->SetColor(BrushShape->BrushColor());
+  canvas.Pen()->SetStyle(static_cast<TPenStyle>(std::max(PenStyleCB->ItemIndex(), 0)));
+  canvas.Brush()->SetStyle(static_cast<TBrushStyle>(std::max(BrushStyleCB->ItemIndex(), 0)));
+}
+
+void TGifClientForm::PenWidthEditChange(TPersistent*) {
+  const std::string text = PenWidthEdit->Text();
+  if (text.empty()) return;
+  Integer width = 0;
+  if (!PenWidthOf(text, width)) {
+    // Refused at the box: it goes back to the width the canvas has.
+    PenWidthEdit->SetText(IntToStr(FrameCanvas().Pen()->Width()));
+    return;
+  }
+  ApplyToolSettings();
+}
+
+void TGifClientForm::ChangePenColorClick(TPersistent*) {
+  ColorDialog1.Color = ColorShape->BrushColor();
+  if (!ColorDialog1.Execute()) return;
+  ColorShape->SetBrushColor(ColorDialog1.Color);
+  ColorShape->SetPenColor(ColorDialog1.Color);
+  ApplyToolSettings();
+}
+
+void TGifClientForm::ChangeBrushColorClick(TPersistent*) {
+  ColorDialog1.Color = BrushShape->BrushColor();
+  if (!ColorDialog1.Execute()) return;
+  BrushShape->SetBrushColor(ColorDialog1.Color);
+  ApplyToolSettings();
+}
+
+void TGifClientForm::PenStyleCBChange(TPersistent*) {
+  FrameCanvas().Pen()->SetStyle(static_cast<TPenStyle>(std::max(PenStyleCB->ItemIndex(), 0)));
+  ApplyToolSettings();
+}
+
+void TGifClientForm::BrushStyleCBChange(TPersistent*) {
+  FrameCanvas().Brush()->SetStyle(static_cast<TBrushStyle>(std::max(BrushStyleCB->ItemIndex(), 0)));
+  ApplyToolSettings();
+}
+
+void TGifClientForm::PenStyleCBDrawItem(TCanvas& Canvas, Integer Index, const TRect& Rect) {
+  Canvas.Brush()->SetColor(clWhite);
+  Canvas.Brush()->SetStyle(bsSolid);
+  Canvas.FillRect(Rect);
+  Canvas.Pen()->SetStyle(static_cast<TPenStyle>(std::clamp<Integer>(Index, 0, kPenStyles - 1)));
+  const Integer middle = Rect.Top + (Rect.Bottom - Rect.Top) / 2;
+  Canvas.MoveTo(Rect.Left, middle);
+  Canvas.LineTo(Rect.Right, middle);
+  ApplyToolSettings();
+}
+
+void TGifClientForm::BrushStyleCBDrawItem(TCanvas& Canvas, Integer Index, const TRect& Rect) {
+  Canvas.Brush()->SetColor(clBlack);
+  Canvas.Brush()->SetStyle(static_cast<TBrushStyle>(std::clamp<Integer>(Index, 0, kBrushStyles - 1)));
+  // A hollow brush fills nothing, as the system's fill does.
+  if (Canvas.Brush()->Style() != bsClear) Canvas.FillRect(Rect);
+  Canvas.Pen()->SetStyle(psClear);
+  Canvas.Rectangle(Rect);
+  ApplyToolSettings();
+}
+
+// ---------------------------------------------------------------------------
+// Selection and the floating picture
+
+bool TGifClientForm::HasFloatingSelection() const { return SelPanel->Visible(); }
+
+bool TGifClientForm::MakeSelection(Integer pointerX, Integer pointerY) {
+  if (ImagePanel->Width() != BaseWidth) {
+    Application->MessageBox("This operation work in the image real size.", "Error!", MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
+  Integer ax = StartX, ay = StartY, bx = pointerX, by = pointerY;
+  if (bx < ax) std::swap(ax, bx);
+  if (by < ay) std::swap(ay, by);
+  ax = std::max<Integer>(ax, 0);
+  ay = std::max<Integer>(ay, 0);
+  bx = std::min(bx, FrameBitmap().Width());
+  by = std::min(by, FrameBitmap().Height());
+  SelRect = TRect{ax, ay, bx, by};
+  // A press and release outside the frame select nothing.
+  const Integer w = std::max<Integer>(bx - ax, 0), h = std::max<Integer>(by - ay, 0);
+  SelectImage->Show();
+  SelPanel->Show();
+  SelPanel->SetBounds(SelRect.Left - 1, SelRect.Top - 1, w + 2, h + 2);
+  TBitmap* picture = SelectImage->Picture()->Bitmap();
+  picture->SetSize(w, h);
+  picture->Canvas()->CopyRect(TRect{0, 0, w, h}, &FrameCanvas(), SelRect);
+  picture->SetPalette(CopyPalette(FrameBitmap().GetPalette()));
+  SelectImage->SetBounds(SelPanel->Left() + 2, SelPanel->Top() + 2, w, h);
+  EnableUndo(false);
+  return true;
+}
+
+void TGifClientForm::SelectImageMouseDown(TMouseButton, TShiftState, Integer X, Integer Y) {
+  if (Drawing) return;
+  Drawing = true;
+  const TPoint p = MapPointer(X, Y);
+  StartX = p.X;
+  StartY = p.Y;
+}
+
+void TGifClientForm::SelectImageMouseMove(TShiftState, Integer X, Integer Y) {
+  if (!Drawing || tool_) return;
+  const TPoint p = MapPointer(X, Y);
+  SelPanel->SetBounds(SelPanel->Left() + p.X - StartX, SelPanel->Top() + p.Y - StartY, SelPanel->Width(),
+                      SelPanel->Height());
+  StartX = p.X;
+  StartY = p.Y;
+}
+
+void TGifClientForm::SelectImageMouseUp(TMouseButton, TShiftState, Integer, Integer) {
+  if (!Drawing || tool_) return;
+  Drawing = false;
+  SelectImage->SetBounds(SelPanel->Left() + 2, SelPanel->Top() + 2, SelectImage->Width(), SelectImage->Height());
+}
+
+void TGifClientForm::StampSelection() {
+  FrameCanvas().Draw(SelPanel->Left() + 1, SelPanel->Top() + 1, SelectImage->Picture()->Bitmap());
+  SelectImage->Hide();
+  SelPanel->Hide();
+  FramePaint->Invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// Clipboard
+
+void TGifClientForm::CopySelection() {
+  if (HasFloatingSelection())
+    Clipboard()->Assign(SelectImage->Picture()->Bitmap());
+  else
+    Clipboard()->Assign(&FrameBitmap());
+}
+
+void TGifClientForm::Whiten() {
+  TCanvas& canvas = FrameCanvas();
+  canvas.SetCopyMode(cmWhiteness);
+  if (HasFloatingSelection()) {
+    canvas.CopyRect(SelRect, &canvas, SelRect);
+    StampSelection();
+  } else {
+    const TRect all{0, 0, FrameBitmap().Width(), FrameBitmap().Height()};
+    canvas.CopyRect(all, &canvas, all);
+  }
+  canvas.SetCopyMode(cmSrcCopy);
+  FramePaint->Invalidate();
+  // Unlike the drawing tools, the change would otherwise be lost on close.
+  SetMarker(true);
+}
+
+void TGifClientForm::CutSelection() {
+  TakeSnapshot();
+  CopySelection();
+  Whiten();
+}
+
+void TGifClientForm::ClearSelection() {
+  TakeSnapshot();
+  Whiten();
+}
+
+void TGifClientForm::PasteFromClipboard() {
+  TakeSnapshot();
+  TBitmap picture;
+  picture.Assign(Clipboard());
+  const Integer w = picture.Width(), h = picture.Height();
+  TBitmap& frame = FrameBitmap();
+  if (w > frame.Width()) frame.SetWidth(w);
+  if (h > frame.Height()) frame.SetHeight(h);
+  SelPanel->SetBounds(0, 0, w + 2, h + 2);
+  SelectImage->Picture()->Bitmap()->Assign(&picture);
+  SelectImage->SetBounds(2, 2, w, h);
+  SelPanel->Show();
+  SelectImage->Show();
+  FramePaint->Invalidate();
+  SetMarker(true);
+}
+
+// ---------------------------------------------------------------------------
+// Undo and redo
+
+void TGifClientForm::EnableUndo(bool on) {
+  if (!Rozora) return;
+  Rozora->UndoButton->SetEnabled(on);
+  Rozora->Undo1->SetEnabled(on);
+}
+
+void TGifClientForm::EnableRedo(bool on) {
+  if (!Rozora) return;
+  Rozora->RedoButton->SetEnabled(on);
+  Rozora->Redo1->SetEnabled(on);
+}
+
+void TGifClientForm::TakeSnapshot() {
+  UndoBitmap->Assign(&FrameBitmap());
+  EnableUndo(true);
+}
+
+void TGifClientForm::UndoEdit() {
+  EnableRedo(true);
+  RedoBitmap->Assign(&FrameBitmap());
+  FrameBitmap().Assign(UndoBitmap.get());
+  EnableUndo(false);
+  if (HasFloatingSelection()) StampSelection();
+  FramePaint->Invalidate();
+}
+
+void TGifClientForm::RedoEdit() {
+  EnableRedo(false);
+  FrameBitmap().Assign(RedoBitmap.get());
+  EnableUndo(true);
+  FramePaint->Invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// Zoom
+
+void TGifClientForm::SetPanelSize(Integer width, Integer height) {
+  // The frame image keeps at least one pixel.
+  width = std::max<Integer>(width, 9);
+  height = std::max<Integer>(height, 9);
+  ImagePanel->SetBounds(ImagePanel->Left(), ImagePanel->Top(), width, height);
+  FramePaint->SetBounds(2, 2, width - 8, height - 8);
+  ScrollBox1->AdjustClient();
+}
+
+void TGifClientForm::ShowRealSize() { SetPanelSize(BaseWidth, BaseHeight); }
+
+void TGifClientForm::ScalePanel(double factor) {
+  SetPanelSize(RoundHalfEven(ImagePanel->Width() * factor), RoundHalfEven(ImagePanel->Height() * factor));
+}
+
+void TGifClientForm::HalvePanel() { SetPanelSize(ImagePanel->Width() / 2, ImagePanel->Height() / 2); }
+
+// ---------------------------------------------------------------------------
+// Storing and the life of the window
+
+bool TGifClientForm::Modified() const { return !StatusBar1->Panels(7)->Text().empty(); }
+
+void TGifClientForm::SetMarker(bool modified) { StatusBar1->Panels(7)->SetText(modified ? "Modified" : ""); }
+
+void TGifClientForm::StoreFrame() {
+  if (!Rozora || !Rozora->ProjectImage) throw EAbort("");
+  StoreFramePicture(*Rozora->ProjectImage, FrameIndex, FrameBitmap());
+  if (GifPreview) GifPreview->SetCopy(Rozora->ProjectImage.get());
+  SetMarker(false);
+  ProjectChanged();
+}
+
+void TGifClientForm::ConfirmSaveFrame() {
+  if (!Modified()) return;
+  switch (MessageDlg("Frame was modified Save changes?", mtConfirmation, {mbYes, mbNo, mbCancel})) {
+    case mrYes: StoreFrame(); break;
+    case mrNo: break;
+    default: throw EAbort("");
+  }
+}
+
+void TGifClientForm::FormShow(TPersistent*) {
+  if (shown_) return;
+  shown_ = true;
+  if (Rozora) {
+    Rozora->ReleaseToolButtons();
+    Rozora->CursorlButton->SetDown(true);
+    Rozora->ToolBar4->SetEnabled(true);
+  }
+  Drawing = false;
+  SelPanel->Hide();
+  UndoBitmap = std::make_unique<TBitmap>();
+  RedoBitmap = std::make_unique<TBitmap>();
+  EnableUndo(false);
+  EnableRedo(false);
+  if (Rozora) {
+    Rozora->EnableDrawingTools(true);
+    Rozora->UpdatePasteCommand();
+  }
+}
+
+void TGifClientForm::FormCloseQuery(TPersistent*, bool& CanClose) {
+  try {
+    ConfirmSaveFrame();
+  } catch (...) {
+    CanClose = false;
+  }
+}
+
+void TGifClientForm::FormClose(TPersistent*, TCloseAction& Action) {
+  UndoBitmap.reset();
+  RedoBitmap.reset();
+  Action = caFree;
+  if (GifClientForm == this) GifClientForm = nullptr;
+  if (Rozora) Rozora->EnableDrawingTools(false);
+}

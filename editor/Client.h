@@ -1,0 +1,133 @@
+// The frame editor: the MDI child in which one frame of the project is
+// painted on. It edits a private bitmap copy of the frame; only storing
+// puts it into the project.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "editor/draw/Tool.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/StdCtrls.h"
+
+class TGifClientForm : public TForm, private TDrawHost {
+public:
+  TGifClientForm();
+  ~TGifClientForm() override;
+
+  // Components
+  TControlBar* ControlBar1;
+  TPanel *Panel1, *Panel2;
+  TEditN* PenWidthEdit;
+  TShape *ColorShape, *BrushShape;
+  TSpeedButton *ChangePenColor, *ChangeBrushColor;
+  TComboBox *PenStyleCB, *BrushStyleCB;
+  TScrollBox* ScrollBox1;
+  TPanel* ImagePanel;
+  TImage* FramePaint;   // its bitmap is the frame being edited
+  TShape* SelPanel;     // the dotted frame of the floating selection
+  TImage* SelectImage;  // the floating picture
+  TStatusBar* StatusBar1;
+  TColorDialog ColorDialog1;
+
+  // State
+  TPenMode SavedPenMode = pmBlack;
+  bool Drawing = false;
+  TRect SelRect{0, 0, 0, 0};
+  std::unique_ptr<TBitmap> UndoBitmap, RedoBitmap;
+  Integer FrameIndex = 0;
+  Integer BaseWidth = 0, BaseHeight = 0;
+
+  // The frame bitmap and its canvas.
+  TBitmap& FrameBitmap();
+  TCanvas& FrameCanvas() override;
+
+  // Opens the editor on a picture of frame `index`: the panel takes the
+  // picture's size + 8 and the frame image a copy of it.
+  void OpenOn(TBitmap& picture, Integer index);
+
+  // The frame position of a pointer position over the frame image (halves
+  // to even), as the move and release handlers map it.
+  TPoint MapPointer(Integer X, Integer Y);
+  // The tool that is down on the main window's drawing tool bar.
+  TToolKind CurrentTool() const;
+
+  // Mouse handlers of the frame image and of the floating picture.
+  void FramePaintMouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+  void FramePaintMouseMove(TShiftState Shift, Integer X, Integer Y);
+  void FramePaintMouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+  void SelectImageMouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+  void SelectImageMouseMove(TShiftState Shift, Integer X, Integer Y);
+  void SelectImageMouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+
+  // Pen and brush settings.
+  void PenWidthEditChange(TPersistent* Sender);
+  void ChangePenColorClick(TPersistent* Sender);
+  void ChangeBrushColorClick(TPersistent* Sender);
+  void PenStyleCBChange(TPersistent* Sender);
+  void BrushStyleCBChange(TPersistent* Sender);
+  // The entries of the style lists: a line in the pen style across white,
+  // a black fill in the brush style.
+  void PenStyleCBDrawItem(TCanvas& Canvas, Integer Index, const TRect& Rect);
+  void BrushStyleCBDrawItem(TCanvas& Canvas, Integer Index, const TRect& Rect);
+  // Copies pen colour, pen width, brush colour, pen style and brush style
+  // into the frame's canvas, in this order.
+  void ApplyToolSettings();
+  void BeginRubberBand() override;
+  void EndRubberBand() override;
+
+  // Selection, clipboard, undo and storing.
+  bool HasFloatingSelection() const;
+  void StampSelection();
+  void CopySelection();
+  void CutSelection();
+  void ClearSelection();
+  void PasteFromClipboard();
+  void UndoEdit();
+  void RedoEdit();
+  void ShowRealSize();
+  // Scales the editing panel by a factor (halves to even), or halves it by
+  // integer division; never below 1 x 1 for the frame image.
+  void ScalePanel(double factor);
+  void HalvePanel();
+  // Writes the frame bitmap into frame FrameIndex of the project image and
+  // gives the preview a fresh copy; the marker is emptied.
+  void StoreFrame();
+  // Asks "Frame was modified Save changes?" when the marker is set: Yes
+  // stores, No does nothing, Cancel raises EAbort.
+  void ConfirmSaveFrame();
+  bool Modified() const;
+
+  void FormShow(TPersistent* Sender);
+  void FormCloseQuery(TPersistent* Sender, bool& CanClose);
+  void FormClose(TPersistent* Sender, TCloseAction& Action);
+
+private:
+  bool MakeSelection(Integer pointerX, Integer pointerY) override;
+  void SetMarker(bool modified);
+  void EnableUndo(bool on);
+  void EnableRedo(bool on);
+  void TakeSnapshot();
+  void ShowReadOut(Integer x, Integer y);
+  void SetPanelSize(Integer width, Integer height);
+  // Whiteness over the selection or the whole frame (Cut and Delete).
+  void Whiten();
+  TLabel* BandLabel(TWinControl* parent, const std::string& text, Integer left, bool heading = false);
+
+  std::unique_ptr<TDrawTool> tool_;  // the tool of the press being followed
+  TMouseButton pressed_ = mbLeft;    // the button that began it
+  bool shown_ = false;
+};
+
+extern TGifClientForm* GifClientForm;
+
+// The class library's name of a colour: one of the sixteen basic colours
+// ("clRed"), else "$" and eight upper-case hexadecimal digits.
+std::string ColorText(TColor color);
+// Red, green and blue as six upper-case hexadecimal digits.
+std::string HexText(TColor color);
