@@ -1,13 +1,13 @@
 // encode: both animations written to memory, our TGIFImage (the frames read
 // once beforehand) against giflib's EGifPutLine, and the two file sizes.
-// encode_NAME_1core writes the same image frame after frame on the calling
-// thread, the path that one core takes.
+// encode_NAME_1core writes the same image with a pool of no workers, the
+// path that one core takes.
 #include "bench/Comparisons.h"
 #include "bench/Fixtures.h"
 #include "bench/Giflib.h"
 #include "bench/Ours.h"
 #include "bench/Summary.h"
-#include "gif/GIFExtensions.h"
+#include "platform/classes/WorkerPool.h"
 
 #include <stdexcept>
 
@@ -35,11 +35,11 @@ void RegisterEncode() {
         name + "_1core",
         [which](benchmark::State& state) {
           const auto image = ReadImage(AnimationInput(which).file);
+          TWorkerPool none(0);
+          TWorkerPool::TSharedPool scope(none);
           for (auto _ : state) {
             TMemoryStream stream;
-            image->Header->SaveToStream(stream);
-            for (Integer i = 0; i < image->Images->GetCount(); ++i) image->Images->FrameAt(i)->SaveToStream(stream);
-            TGIFTrailer(image.get()).SaveToStream(stream);
+            image->SaveToStream(stream);
             benchmark::DoNotOptimize(stream.Memory());
           }
         },

@@ -386,3 +386,34 @@ void DecodeData(TStream& stream, Byte* pixels, Integer width, Integer height, bo
   }
   reader->Finish();
 }
+
+void CopyImageData(TStream& stream, std::vector<Byte>& coded) {
+  // Read in chunks; what is read beyond the terminator is given back.
+  Byte chunk[kChunkSize];
+  Integer pos = 0, end = 0;
+  auto fill = [&] {
+    pos = 0;
+    end = stream.Read(chunk, kChunkSize);
+    return end > 0;
+  };
+  auto take = [&](Integer count) {
+    coded.insert(coded.end(), chunk + pos, chunk + pos + count);
+    pos += count;
+  };
+  // The code size, then sub-blocks until the terminator.
+  bool first = true;
+  for (;;) {
+    if (pos == end && !fill()) return;
+    const Integer count = first ? 0 : chunk[pos];
+    take(1);
+    if (!first && count == 0) break;
+    first = false;
+    for (Integer left = count; left > 0;) {
+      if (pos == end && !fill()) return;
+      const Integer n = std::min(left, end - pos);
+      take(n);
+      left -= n;
+    }
+  }
+  if (end > pos) stream.Seek(-(end - pos), soCurrent);
+}

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/classes/Classes.h"
 
@@ -24,6 +25,13 @@ using TGIFWarningSink = std::function<void(Byte severity, const std::string& mes
 // itself raises GIFException.
 void DecodeData(TStream& stream, Byte* pixels, Integer width, Integer height, bool interlaced,
                 Byte fillValue, const TGIFWarningSink& warning);
+
+// Copies one frame's image data from the stream to the end of `coded`,
+// undecoded and byte for byte as DecodeData reads it: the code size, the
+// data sub-blocks and the terminator, or what of them the stream holds
+// before it ends. The stream is left where DecodeData leaves it; DecodeData
+// on the copy then gives the pixels and the warnings it gives on the stream.
+void CopyImageData(TStream& stream, std::vector<Byte>& coded);
 
 // The row after `row` in the interlaced order of a frame of `height` rows:
 // pass 0 takes every 8th row from 0, pass 1 every 8th from 4, pass 2 every

@@ -73,8 +73,9 @@ void TGIFImageList::SaveToStream(TStream& stream) {
       });
 }
 
-void TGIFImageList::LoadFromStream(TStream& stream, TPersistent* owner) {
-  TGIFImage* image = Image();
+void TGIFImageList::LoadFromStream(TStream& stream, TPersistent* /*owner*/) {
+  const bool sideBySide = TWorkerPool::Shared().Workers() >= 2;
+  bool plain = false;  // the next frame is read the plain way
   Byte byte = 0;
   if (!NextBlockByte(stream, byte)) return;
   while (byte != bsTrailer) {
@@ -83,22 +84,125 @@ void TGIFImageList::LoadFromStream(TStream& stream, TPersistent* owner) {
       ReportWarning(gsWarning, gifmsg::UnknownBlock);
       return;
     }
-    auto frame = std::make_unique<TGIFSubImage>(image);
-    TGIFSubImage* raw = frame.get();
-    frame->LoadFromStream(stream);
-    Add(std::move(frame));
-    try {
-      image->NotifyProgress(this, psRunning, PercentOf(stream.Position(), stream.Size()),
-                            RenderWhileLoading, gifmsg::Loading);
-    } catch (...) {
-      // The frame leaves the list again and is freed.
-      std::unique_ptr<TGIFSubImage> failed(raw);
-      Remove(raw);
-      throw;
+    if (sideBySide && !plain) {
+      plain = LoadSideBySide(stream);
+    } else {
+      LoadFrame(stream);
+      plain = false;
     }
     if (!NextBlockByte(stream, byte)) return;
   }
   stream.Seek(-1, soCurrent);
+}
+
+void TGIFImageList::LoadFrame(TStream& stream) {
+  auto frame = std::make_unique<TGIFSubImage>(Image());
+  frame->LoadFromStream(stream);
+  AppendLoaded(std::move(frame), stream.Position(), stream.Size());
+}
+
+void TGIFImageList::AppendLoaded(std::unique_ptr<TGIFSubImage> frame, Int64 position, Int64 size) {
+  TGIFSubImage* raw = frame.get();
+  Add(std::move(frame));
+  try {
+    Image()->NotifyProgress(this, psRunning, PercentOf(position, size), RenderWhileLoading,
+                            gifmsg::Loading);
+  } catch (...) {
+    // The frame leaves the list again and is freed.
+    std::unique_ptr<TGIFSubImage> failed(raw);
+    Remove(raw);
+    throw;
+  }
+}
+
+bool TGIFImageList::LoadSideBySide(TStream& stream) {
+  TGIFImage* image = Image();
+  // A frame read ahead: its image data undecoded, whether decoding it on a
+  // worker warned or failed, and where the stream stood behind it.
+  struct Ahead {
+    std::unique_ptr<TGIFSubImage> frame;
+    std::vector<Byte> coded;
+    bool hasData = false;
+    bool troubled = false;
+    Int64 position = 0;
+  };
+  std::vector<Ahead> ahead;
+  // Frames are read ahead while they read without a warning and without
+  // failing; the first one that does not is left for the plain way, which
+  // reports as it reads. A frame whose decoding on a worker warns or fails
+  // is decoded again on this thread when its turn comes, with the warnings
+  // going to the handler as they come.
+  bool plain = false;
+  const Int64 size = stream.Size();
+  for (;;) {
+    const Int64 start = stream.Position();
+    const Int64 pixels = image->LoadedPixels;
+    Ahead next;
+    next.frame = std::make_unique<TGIFSubImage>(image);
+    bool clean = false;
+    image->HeldWarnings = 0;
+    try {
+      next.hasData = next.frame->ReadUndecoded(stream, next.coded);
+      clean = image->HeldWarnings == 0;
+    } catch (...) {
+    }
+    image->HeldWarnings = -1;
+    if (!clean) {
+      next.frame->Unplace();
+      image->LoadedPixels = pixels;
+      stream.SetPosition(start);
+      plain = true;
+      break;
+    }
+    next.position = stream.Position();
+    ahead.push_back(std::move(next));
+    Byte byte = 0;
+    const bool more = NextBlockByte(stream, byte) &&
+                      (byte == bsExtensionIntroducer || byte == bsImageSeparator);
+    if (!more) {
+      stream.SetPosition(ahead.back().position);
+      break;
+    }
+    stream.Seek(-1, soCurrent);
+  }
+  const Integer count = Integer(ahead.size());
+  Integer turn = -1;  // the frame being appended
+  try {
+    TWorkerPool::Shared().ForEachInOrder(
+        count,
+        [&](Integer i) {
+          Ahead& frame = ahead[size_t(i)];
+          if (!frame.hasData) return;
+          try {
+            frame.frame->DecodeUndecoded(frame.coded, [&](Byte, const std::string&) { frame.troubled = true; });
+          } catch (...) {
+            frame.troubled = true;
+          }
+          if (!frame.troubled) std::vector<Byte>().swap(frame.coded);
+        },
+        [&](Integer i) {
+          turn = i;
+          Ahead& frame = ahead[size_t(i)];
+          TGIFSubImage* raw = frame.frame.get();
+          if (frame.troubled) {
+            try {
+              raw->DecodeUndecoded(frame.coded, [raw](Byte severity, const std::string& message) {
+                raw->ReportWarning(severity, message);
+              });
+            } catch (...) {
+              raw->Unplace();
+              throw;
+            }
+          }
+          if (frame.hasData && RenderWhileLoading) raw->RenderedBitmap();
+          AppendLoaded(std::move(frame.frame), frame.position, size);
+        });
+  } catch (...) {
+    // The frames after the failing one are as if never read.
+    for (Integer i = turn + 1; i < count; ++i) ahead[size_t(i)].frame->Unplace();
+    throw;
+  }
+  return plain;
 }
 
 // ---------------------------------------------------------------------------
@@ -416,5 +520,9 @@ void TGIFImage::SetPalette(HPALETTE value) {
 }
 
 void TGIFImage::ReportWarning(TPersistent* sender, Byte severity, const std::string& message) {
+  if (HeldWarnings >= 0) {
+    ++HeldWarnings;
+    return;
+  }
   if (OnWarningMessage) OnWarningMessage(sender, severity, message);
 }

@@ -71,8 +71,23 @@ public:
   TGIFSubImage* FrameAt(Integer index) const;
   // Every frame in order, with a progress notification after each.
   void SaveToStream(TStream& stream) override;
-  // Frames until the trailer; the trailer byte stays in the stream.
+  // Frames until the trailer; the trailer byte stays in the stream. With
+  // workers in the pool, the frames' image data is decoded side by side;
+  // the frames, warnings, failures and progress are those of reading frame
+  // after frame.
   void LoadFromStream(TStream& stream, TPersistent* owner) override;
+
+private:
+  // Reads one frame and appends it.
+  void LoadFrame(TStream& stream);
+  // Appends a frame that was read and reports the progress (the stream
+  // stood at `position` behind it); a failing report frees it again.
+  void AppendLoaded(std::unique_ptr<TGIFSubImage> frame, Int64 position, Int64 size);
+  // Reads the frames from here on ahead, decodes them on the workers and
+  // appends them in order. Stops before the first frame whose reading warns
+  // or fails, and then answers true: that frame is to be read the plain
+  // way. The stream is left behind the last frame appended.
+  bool LoadSideBySide(TStream& stream);
 };
 
 class TGIFImage : public TGraphic {
@@ -92,6 +107,9 @@ public:
   // GIFException "Image is too large".
   void ReserveLoadedPixels(Int64 pixels);
   Int64 LoadedPixels = -1;  // frame pixels read so far; -1 while not loading
+  // While frames are read ahead (0 or more), ReportWarning counts warnings
+  // here instead of passing them on; -1 otherwise.
+  Integer HeldWarnings = -1;
   void SaveToStream(TStream& stream) override;
 
   void Assign(TPersistent* source) override;

@@ -220,12 +220,33 @@ void TGIFSubImage::WriteDescriptorAndTable(TStream& stream) {
 }
 
 void TGIFSubImage::LoadFromStream(TStream& stream) {
+  if (ReadFrame(stream, [&] { DecodeData(stream); }) && RenderWhileLoading) RenderedBitmap();
+}
+
+bool TGIFSubImage::ReadUndecoded(TStream& stream, std::vector<Byte>& coded) {
+  return ReadFrame(stream, [&] {
+    ReservePixels();
+    CopyImageData(stream, coded);
+  });
+}
+
+void TGIFSubImage::DecodeUndecoded(std::vector<Byte>& coded, const TGIFWarningSink& warning) {
+  TMemoryStream data(std::move(coded));
+  struct GiveBack {
+    TMemoryStream& data;
+    std::vector<Byte>& coded;
+    ~GiveBack() { coded = data.TakeBytes(); }
+  } giveBack{data, coded};
+  DecodePixels(data, warning);
+}
+
+bool TGIFSubImage::ReadFrame(TStream& stream, const std::function<void()>& readData) {
   Reset();
   ExtensionList->LoadFromStream(stream, this);
   Byte next = 0;
-  if (stream.Read(&next, 1) != 1) return;
+  if (stream.Read(&next, 1) != 1) return false;
   stream.Seek(-1, soCurrent);
-  if (next == bsTrailer || next == 0x00) return;
+  if (next == bsTrailer || next == 0x00) return false;
   Byte bytes[10];
   ReadExact(stream, bytes, sizeof bytes);
   Descriptor.Separator = bytes[0];
@@ -242,38 +263,49 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
   try {
     if (Descriptor.Packed & idLocalColorTable)
       LocalTable->ReadTable(stream, 1 << ((Descriptor.Packed & idColorTableSize) + 1));
-    DecodeData(stream);
+    readData();
   } catch (...) {
-    // A frame that cannot be read goes without a place, so that its reset
-    // on the way out does not grow the logical screen to what it claimed.
-    Descriptor.Left = 0;
-    Descriptor.Top = 0;
-    Descriptor.Width = 0;
-    Descriptor.Height = 0;
+    Unplace();
     throw;
   }
-  if (RenderWhileLoading) RenderedBitmap();
+  return true;
+}
+
+void TGIFSubImage::Unplace() {
+  // A frame that cannot be read goes without a place, so that its reset
+  // on the way out does not grow the logical screen to what it claimed.
+  Descriptor.Left = 0;
+  Descriptor.Top = 0;
+  Descriptor.Width = 0;
+  Descriptor.Height = 0;
+}
+
+void TGIFSubImage::ReservePixels() {
+  // Sizes from the file are checked before anything is allocated.
+  CheckImageSize(Width(), Height());
+  Image()->ReserveLoadedPixels(Int64(Width()) * Height());
 }
 
 void TGIFSubImage::DecodeData(TStream& stream) {
+  ReservePixels();
+  DecodePixels(stream, [this](Byte severity, const std::string& message) { ReportWarning(severity, message); });
+}
+
+void TGIFSubImage::DecodePixels(TStream& stream, const TGIFWarningSink& warning) {
   Byte fill = 0;
   if (TransparencyOn && ControlExtension != nullptr) fill = ControlExtension->QueryTransparentIndex();
-  // Sizes from the file are checked before anything is allocated; the
-  // decoder sets every pixel to the fill value first.
-  CheckImageSize(Width(), Height());
-  Image()->ReserveLoadedPixels(Int64(Width()) * Height());
+  // The decoder sets every pixel to the fill value first.
   AllocateUnset();
   // A file that ends where the image data should begin is cut short: the
   // frame keeps the fill value, and the reader hears of it.
   Byte codeSize = 0;
   if (stream.Read(&codeSize, 1) != 1) {
     if (PixelBuffer) std::memset(PixelBuffer.get(), fill, static_cast<size_t>(PixelBufferSize));
-    ReportWarning(gsWarning, gifmsg::PrematureEOF);
+    warning(gsWarning, gifmsg::PrematureEOF);
     return;
   }
   stream.Seek(-1, soCurrent);
-  ::DecodeData(stream, PixelBuffer.get(), Width(), Height(), IsInterlaced(), fill,
-               [this](Byte severity, const std::string& message) { ReportWarning(severity, message); });
+  ::DecodeData(stream, PixelBuffer.get(), Width(), Height(), IsInterlaced(), fill, warning);
 }
 
 void TGIFSubImage::EncodeData(TStream& stream) {

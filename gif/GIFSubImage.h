@@ -3,9 +3,11 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "gif/GIFDecoder.h"
 #include "gif/GIFItems.h"
 #include "platform/graphics/Graphics.h"
 
@@ -97,6 +99,21 @@ public:
   void CodeImageData(TStream& coded);
   void SaveCodedToStream(TStream& stream, const std::vector<Byte>& coded,
                          const std::exception_ptr& failure);
+  // LoadFromStream in two steps, for decoding frames side by side:
+  // ReadUndecoded reads what LoadFromStream reads (and counts the pixels
+  // against the image's budget) but takes the image data's bytes undecoded
+  // into `coded`; false for a frame of extensions only. DecodeUndecoded then
+  // decodes them into the pixels (`coded` keeps them), its warnings going
+  // to `warning` instead of the image. It changes nothing but this frame's
+  // pixels, so frames of one image may decode on threads of their own while
+  // nothing else reads or changes them. A failing decoding leaves the frame
+  // in place (LoadFromStream unplaces it); rendering while loading is the
+  // caller's.
+  bool ReadUndecoded(TStream& stream, std::vector<Byte>& coded);
+  void DecodeUndecoded(std::vector<Byte>& coded, const TGIFWarningSink& warning);
+  // Takes the frame off the logical screen (place and size 0), so that
+  // freeing a frame that was not read to its end leaves the screen alone.
+  void Unplace();
   // The image data: LZW codes in data sub-blocks.
   void DecodeData(TStream& stream);
   void EncodeData(TStream& stream);
@@ -213,6 +230,12 @@ public:
   HPALETTE OwnPalette = nullptr;
 
 private:
+  // Reads the extensions, descriptor and local table, then calls readData
+  // for the image data; false for a frame of extensions only.
+  bool ReadFrame(TStream& stream, const std::function<void()>& readData);
+  // Checks the frame's size and counts it against the image's budget.
+  void ReservePixels();
+  void DecodePixels(TStream& stream, const TGIFWarningSink& warning);
   // Fresh pixels of undefined value.
   void AllocateUnset();
   // The image descriptor and the local colour table.

@@ -30,10 +30,19 @@ TWorkerPool::~TWorkerPool() {
   for (std::thread& thread : threads_) thread.join();
 }
 
+namespace {
+std::atomic<TWorkerPool*> chosenPool{nullptr};
+}
+
 TWorkerPool& TWorkerPool::Shared() {
+  if (TWorkerPool* chosen = chosenPool.load()) return *chosen;
   static TWorkerPool pool(std::thread::hardware_concurrency());
   return pool;
 }
+
+TWorkerPool::TSharedPool::TSharedPool(TWorkerPool& pool) : previous_(chosenPool.exchange(&pool)) {}
+
+TWorkerPool::TSharedPool::~TSharedPool() { chosenPool.store(previous_); }
 
 void TWorkerPool::Serve() {
   for (;;) {

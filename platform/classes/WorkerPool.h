@@ -4,6 +4,7 @@
 // no painter, no event, nothing that reaches the main thread's hand-off.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -23,7 +24,8 @@ public:
   TWorkerPool(const TWorkerPool&) = delete;
   TWorkerPool& operator=(const TWorkerPool&) = delete;
 
-  // The program's pool, sized by the hardware.
+  // The program's pool, sized by the hardware, or the one a TSharedPool
+  // scope names.
   static TWorkerPool& Shared();
   unsigned Workers() const { return static_cast<unsigned>(threads_.size()); }
 
@@ -35,6 +37,19 @@ public:
   // call returns only after the running ones have ended.
   void ForEachInOrder(Integer count, const std::function<void(Integer)>& work,
                       const std::function<void(Integer)>& deliver);
+
+  // While it lives, Shared() answers the pool it was given: a computation's
+  // one-worker path can then be run, measured and compared with the other.
+  class TSharedPool {
+  public:
+    explicit TSharedPool(TWorkerPool& pool);
+    ~TSharedPool();
+    TSharedPool(const TSharedPool&) = delete;
+    TSharedPool& operator=(const TSharedPool&) = delete;
+
+  private:
+    TWorkerPool* previous_;
+  };
 
 private:
   struct Job;

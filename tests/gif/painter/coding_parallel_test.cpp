@@ -13,6 +13,7 @@
 
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
+#include "gif/painter/coding_support.h"
 #include "gif/stream_support.h"
 
 namespace fs = std::filesystem;
@@ -20,31 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Bytes = std::vector<Byte>;
-
-Bytes ReadBytes(const fs::path& path) {
-  TFileStream file(path.string(), fmOpenRead);
-  Bytes bytes(size_t(file.Size()));
-  if (!bytes.empty()) file.ReadBuffer(bytes.data(), Integer(bytes.size()));
-  return bytes;
-}
-
-// Every GIF that the tests keep: the shared conformance and damaged files
-// and the fuzz corpus of the image reader.
-std::vector<fs::path> KeptFiles() {
-  std::vector<fs::path> folders = {fs::path(PELISKO_TEST_DATA) / "fuzz" / "gif_image"};
-  for (const char* sub : {"conformance", "malformed"})
-    folders.push_back(fs::path(PELISKO_SHARED) / "testdata" / sub);
-  std::vector<fs::path> files;
-  for (const fs::path& folder : folders) {
-    if (!fs::is_directory(folder)) continue;
-    for (const auto& item : fs::directory_iterator(folder))
-      if (item.is_regular_file() && item.path().extension() != ".md" && item.path().filename() != "LICENSE" &&
-          item.path().filename() != "COPYING")
-        files.push_back(item.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 // What writing frame after frame gives: the header, each frame in turn and
 // the trailer; the message of what was raised, or "".
