@@ -256,6 +256,8 @@ void TRozora::BuildMenus() {
   Scan1->OnClick = [this](TPersistent* s) { ScanButtonClick(s); };
   About1->OnClick = [this](TPersistent* s) { AboutClick(s); };
   Optimizepalette1->OnClick = [this](TPersistent* s) { OptimizeButtonClick(s); };
+  Extensions1->OnClick = [this](TPersistent* s) { Extensions1Click(s); };
+  MapofGIF1->OnClick = [this](TPersistent* s) { MapofGIF1Click(s); };
   Help2->OnClick = [this](TPersistent* s) { Help2Click(s); };
   Homepage1->OnClick = [this](TPersistent* s) { HomePageClick(s); };
 }
@@ -338,6 +340,8 @@ void TRozora::BuildToolBars() {
   ScanButton->OnClick = [this](TPersistent* s) { ScanButtonClick(s); };
   ToolButton2->OnClick = [this](TPersistent* s) { AboutClick(s); };
   OptimizeButton->OnClick = [this](TPersistent* s) { OptimizeButtonClick(s); };
+  ExtensButton->OnClick = [this](TPersistent* s) { Extensions1Click(s); };
+  ImportButton->OnClick = [this](TPersistent* s) { MapofGIF1Click(s); };
 }
 
 void TRozora::BuildBottomPanel() {

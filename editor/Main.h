@@ -171,6 +171,9 @@ public:
   // size when it is open.
   void GlobalOptionClick(TPersistent* Sender);
   void OptimizeButtonClick(TPersistent* Sender);
+  // The extension explorer and the import wizard.
+  void Extensions1Click(TPersistent* Sender);
+  void MapofGIF1Click(TPersistent* Sender);
 
   // AVI video (MainAvi.cpp). The conversion answers the new image; the
   // export writes the preview's copy.

@@ -1,4 +1,5 @@
 // The main window's launchers of the tool windows.
+#include "editor/ExtensionsDlg.h"
 #include "editor/FrameOptionDlg.h"
 #include "editor/Main.h"
 #include "editor/Optimize.h"
@@ -22,3 +23,5 @@ void ShowToolWindow(F*& global) {
 
 void TRozora::GlobalOptionClick(TPersistent*) { ShowToolWindow(FrameOptionForm); }
 void TRozora::OptimizeButtonClick(TPersistent*) { ShowToolWindow(OptimizerForm); }
+void TRozora::Extensions1Click(TPersistent*) { ShowToolWindow(ExtensionsForm); }
+void TRozora::MapofGIF1Click(TPersistent*) {}

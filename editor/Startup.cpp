@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "editor/EditPropDlg.h"
 #include "editor/ExchangePlace.h"
+#include "editor/ExtensTypeDlg.h"
 #include "editor/FallWallDlg.h"
 #include "editor/LinesDlg.h"
 #include "editor/LoadingDlg.h"
@@ -40,6 +42,8 @@ void CreateEditorWindows(TApplication& application) {
   application.CreateForm(PreviewWizForm);
   application.CreateForm(ExchangePlaceForm);
   application.CreateForm(MoveFrameForm);
+  application.CreateForm(EditPropertyForm);
+  application.CreateForm(ExtensType);
 
   splash->Hide();
   splash.reset();

@@ -1,6 +1,7 @@
 #include "platform/ui/Controls.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QLineEdit>
@@ -492,7 +493,50 @@ void TEdit::SetText(const std::string& value) {
 
 // ---------------------------------------------------------------------------
 
-TMemo::TMemo(TWinControl* parent) : TWinControl(parent, new QPlainTextEdit(ParentWidget(parent))) {}
+TMemo::TMemo(TWinControl* parent) : TWinControl(parent, new QPlainTextEdit(ParentWidget(parent))) {
+  QObject::connect(static_cast<QPlainTextEdit*>(Widget()), &QPlainTextEdit::textChanged,
+                   [this] { RunEvent(this, OnChange); });
+}
+
+TStrings TMemo::Lines() const {
+  TStrings lines;
+  const QString text = static_cast<QPlainTextEdit*>(Widget())->toPlainText();
+  if (text.isEmpty()) return lines;
+  for (const QString& line : text.split('\n')) lines.Add(FromQString(line));
+  return lines;
+}
+
+void TMemo::SetLines(const TStrings& lines) {
+  QStringList text;
+  for (Integer i = 0; i < lines.Count(); ++i) text.append(ToQString(lines[i]));
+  static_cast<QPlainTextEdit*>(Widget())->setPlainText(text.join('\n'));
+}
+
+void TMemo::SetWordWrap(bool value) {
+  static_cast<QPlainTextEdit*>(Widget())->setLineWrapMode(value ? QPlainTextEdit::WidgetWidth
+                                                                : QPlainTextEdit::NoWrap);
+}
+
+namespace {
+// Keeps Return from typing a line break.
+class NoReturnFilter : public QObject {
+public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+  }
+};
+}  // namespace
+
+void TMemo::SetWantReturns(bool value) {
+  if (value) {
+    returnFilter_.reset();
+  } else if (!returnFilter_) {
+    returnFilter_ = std::make_unique<NoReturnFilter>();
+    Widget()->installEventFilter(returnFilter_.get());
+  }
+}
 
 std::string TMemo::Text() const {
   return FromQString(static_cast<QPlainTextEdit*>(Widget())->toPlainText());

@@ -280,15 +280,28 @@ public:
   explicit TEditN(TWinControl* parent);
 };
 
+// A multi-line edit box. OnChange runs on every change of the text, by
+// typing or by code.
 class TMemo : public TWinControl {
 public:
   explicit TMemo(TWinControl* parent);
   std::string Text() const;
   void SetText(const std::string& value);
+  // The text as lines, and the text set from lines.
+  TStrings Lines() const;
+  void SetLines(const TStrings& lines);
+  // Long lines wrap at the box's width (on by default).
+  void SetWordWrap(bool value);
+  // Whether Return types a line break (on by default).
+  void SetWantReturns(bool value);
   bool ReadOnly() const;
   void SetReadOnly(bool value);
   void SetScrollBars(TScrollStyle value);
   void SetBorderStyle(TBorderStyle value);
+  TNotifyEvent OnChange;
+
+private:
+  std::unique_ptr<QObject> returnFilter_;
 };
 
 class TProgressBar : public TWinControl {

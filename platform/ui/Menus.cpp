@@ -155,3 +155,12 @@ TMainMenu::~TMainMenu() {
   root_.reset();
   delete bar_.data();
 }
+
+// ---------------------------------------------------------------------------
+
+TPopupMenu::TPopupMenu() : root_(std::make_unique<TMenuItem>()) {}
+TPopupMenu::~TPopupMenu() = default;
+
+void TPopupMenu::Popup(Integer x, Integer y) {
+  if (auto* menu = qobject_cast<QMenu*>(root_->Container())) menu->popup(QPoint(x, y));
+}

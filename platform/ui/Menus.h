@@ -74,6 +74,7 @@ private:
   QWidget* Container();
   void ShowPicture();
   friend class TMainMenu;
+  friend class TPopupMenu;
 
   std::string caption_;
   std::string hint_;
@@ -110,5 +111,22 @@ public:
 
 private:
   QPointer<QMenuBar> bar_;
+  std::unique_ptr<TMenuItem> root_;
+};
+
+// ---------------------------------------------------------------------------
+// TPopupMenu: a menu that a control shows on a right click (SetPopupMenu).
+// ---------------------------------------------------------------------------
+class TPopupMenu : public TComponent {
+public:
+  TPopupMenu();
+  ~TPopupMenu() override;
+  Integer Count() const { return root_->Count(); }
+  TMenuItem* Items(Integer index) const { return root_->Items(index); }
+  TMenuItem* Add(const std::string& caption) { return root_->Add(caption); }
+  // Shows the menu at a point of the screen.
+  void Popup(Integer x, Integer y);
+
+private:
   std::unique_ptr<TMenuItem> root_;
 };

@@ -1,0 +1,458 @@
+#include "editor/ExtensionsDlg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "editor/EditPropDlg.h"
+#include "editor/ExtensTypeDlg.h"
+#include "editor/ExtensionRows.h"
+#include "editor/Main.h"
+#include "editor/Preview.h"
+#include "editor/ProjectEvents.h"
+#include "platform/rtl/SysUtils.h"
+
+TExtensionsForm* ExtensionsForm = nullptr;
+
+namespace {
+
+TSpeedButton* BarButton(TExtensionsForm& form, TPanel* bar, Integer left, const std::string& caption,
+                        const std::string& hint, const std::string& picture) {
+  TSpeedButton* button = form.Add<TSpeedButton>(bar);
+  button->SetBounds(left, 1, 68, 23);
+  button->SetCaption(caption);
+  button->SetHint(hint);
+  button->SetFlat(true);
+  button->SetCursor(crHandPoint);
+  button->SetGlyph(picture);
+  return button;
+}
+
+// The tree's caption and picture of an extension, by its class.
+struct TNodeLook {
+  const char* Caption;
+  Integer Image;
+};
+TNodeLook LookOf(TGIFExtension* extension) {
+  if (dynamic_cast<TGIFGraphicControlExtension*>(extension)) return {"Graphic Control Extension", 24};
+  if (dynamic_cast<TGIFTextExtension*>(extension)) return {"Text extension", 25};
+  if (dynamic_cast<TGIFCommentExtension*>(extension)) return {"Comment Extension", 26};
+  if (dynamic_cast<TGIFAppExtNSLoop*>(extension)) return {"Netscape Loop Extension", 27};
+  if (dynamic_cast<TGIFApplicationExtension*>(extension)) return {"Application Extension", 28};
+  return {"Unknown extension", 12};
+}
+
+}  // namespace
+
+TExtensionsForm::TExtensionsForm() {
+  SetFormStyle(fsMDIChild);
+  SetCaption("Extensions");
+  SetBounds(Left(), Top(), 509, 258);
+  SetPosition(poDefault);
+
+  Panel2 = Add<TPanel>(this);
+  Panel2->SetHeight(25);
+  Panel2->SetAlign(alTop);
+  AddButton = BarButton(*this, Panel2, 2, "Add", "Add|Add new extension", "new");
+  EditButton = BarButton(*this, Panel2, 72, "Edit", "Edit|Edit current extension", "options");
+  DelButton = BarButton(*this, Panel2, 142, "Delete", "Delete|Delete current extension", "delete");
+  SaveButton = BarButton(*this, Panel2, 212, "Save", "Save |Save current extension changes", "save");
+  SaveButton->SetEnabled(false);
+
+  ExtenTree = Add<TTreeView>(this);
+  ExtenTree->SetWidth(193);
+  ExtenTree->SetAlign(alLeft);
+  ExtenTree->SetImages(Rozora ? Rozora->ImageList1 : nullptr);
+  Splitter1 = Add<TSplitter>(this, alLeft);
+
+  Panel3 = Add<TPanel>(this);
+  Panel3->SetHeight(78);
+  Panel3->SetAlign(alBottom);
+  Panel3->SetBevelOuter(bvNone);
+  Splitter2 = Add<TSplitter>(this, alBottom);
+  PaintBoxPalette = Add<TImage>(Panel3);
+  PaintBoxPalette->SetAlign(alClient);
+  MemoPreview = Add<TMemo>(Panel3);
+  MemoPreview->SetAlign(alClient);
+  MemoPreview->SetFont({"Courier New", 0, 10, false, false, 0});
+  MemoPreview->SetWordWrap(false);
+  MemoPreview->SetScrollBars(ssBoth);
+  MemoPreview->SetWantReturns(false);
+
+  ListViewInfo = Add<TListView>(this);
+  ListViewInfo->SetAlign(alClient);
+  ListViewInfo->AddColumn("Property", 100);
+  ListViewInfo->AddColumn("Value", 200);
+  PopupMenu1 = Add<TPopupMenu>();
+  Editproperty1 = PopupMenu1->Add("Edit property");
+  SetPopupMenu(*ListViewInfo, PopupMenu1);
+
+  OnShow = [this](TPersistent* s) { FormShow(s); };
+  OnClose = [this](TPersistent* s, TCloseAction& a) { FormClose(s, a); };
+  ExtenTree->OnChange = [this](TPersistent* s) { ExtenTreeChange(s); };
+  EditButton->OnClick = [this](TPersistent* s) { EditpropertyClick(s); };
+  Editproperty1->OnClick = [this](TPersistent* s) { EditpropertyClick(s); };
+  MemoPreview->OnChange = [this](TPersistent* s) { MemoPreviewChange(s); };
+  SaveButton->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
+  DelButton->OnClick = [this](TPersistent* s) { DelButtonClick(s); };
+  AddButton->OnClick = [this](TPersistent* s) { AddButtonClick(s); };
+  OnResize = [this](TPersistent* s) { Panel3Resize(s); };
+
+  // Every change of the project's frames or extensions rebuilds the tree,
+  // so that no node stands for an extension or table that is gone.
+  listener_ = AddProjectListener([this] {
+    if (!filling_) FillExtenTree();
+  });
+  AlignControls();
+  // The window showed itself when it became an MDI child.
+  FormShow(this);
+}
+
+TExtensionsForm::~TExtensionsForm() {
+  RemoveProjectListener(listener_);
+  if (ExtensionsForm == this) ExtensionsForm = nullptr;
+}
+
+TGIFSubImage* TExtensionsForm::Frame(Integer index) const {
+  if (!Rozora || !Rozora->ProjectImage) return nullptr;
+  TGIFImageList& frames = *Rozora->ProjectImage->Images;
+  if (index < 0 || index >= frames.GetCount()) return nullptr;
+  return frames.FrameAt(index);
+}
+
+TGIFExtension* TExtensionsForm::SelectedExtension() const {
+  TTreeNode* node = ExtenTree->Selected();
+  TGIFSubImage* frame = Frame(SelectedFrame);
+  if (!node || !node->Parent() || !frame) return nullptr;
+  const Integer index = node->Index();
+  if (index >= frame->ExtensionList->GetCount()) return nullptr;
+  TGIFExtension* extension = frame->ExtensionList->GetExtension(index);
+  return extension == node->Data() ? extension : nullptr;
+}
+
+void TExtensionsForm::FormShow(TPersistent*) {
+  PaintBoxPalette->Hide();
+  MemoPreview->Hide();
+  SaveButton->SetEnabled(false);
+  FillExtenTree();
+}
+
+void TExtensionsForm::FormClose(TPersistent*, TCloseAction& Action) {
+  Action = caFree;
+  if (ExtensionsForm == this) ExtensionsForm = nullptr;
+}
+
+void TExtensionsForm::AddExtensionNode(TTreeNode* parent, TGIFSubImage* frame, Integer index) {
+  TGIFExtension* extension = frame->ExtensionList->GetExtension(index);
+  const TNodeLook look = LookOf(extension);
+  TTreeNode* node = ExtenTree->AddChild(parent, look.Caption);
+  node->SetData(extension);
+  node->SetImageIndex(look.Image);
+}
+
+void TExtensionsForm::FillExtenTree() {
+  // What the user had open, by place: the expanded frames, and the selected
+  // frame with the item chosen under it.
+  std::set<Integer> expanded;
+  for (Integer i = 0; i < ExtenTree->RootCount(); ++i)
+    if (ExtenTree->Root(i)->Expanded()) expanded.insert(i);
+  Integer selectedRoot = -1, selectedChild = -1;
+  const TPersistent* selectedData = nullptr;
+  if (TTreeNode* node = ExtenTree->Selected()) {
+    selectedRoot = (node->Parent() ? node->Parent() : node)->Index();
+    if (node->Parent()) {
+      selectedChild = node->Index();
+      selectedData = node->Data();
+    }
+  }
+
+  filling_ = true;
+  ExtenTree->BeginUpdate();
+  ExtenTree->Clear();
+  SelectedData = nullptr;
+  gridTable_ = nullptr;
+  TTreeNode* reselect = nullptr;
+  const Integer count = Rozora && Rozora->ProjectImage ? Rozora->ProjectImage->Images->GetCount() : 0;
+  for (Integer n = 0; n < count; ++n) {
+    TGIFSubImage* frame = Frame(n);
+    TTreeNode* root = ExtenTree->AddChild(nullptr, "Frame " + IntToStr(n));
+    root->SetImageIndex(0);
+    for (Integer i = 0; i < frame->ExtensionList->GetCount(); ++i) AddExtensionNode(root, frame, i);
+    if (frame->LocalTable && frame->LocalTable->UsedEntries() > 0) {
+      TTreeNode* palette = ExtenTree->AddChild(root, "Local Palette");
+      palette->SetData(frame->LocalTable.get());
+      palette->SetImageIndex(12);
+    }
+    if (expanded.count(n)) root->SetExpanded(true);
+    if (n != selectedRoot) continue;
+    reselect = root;
+    // The same item again: the same extension, or the palette in its place.
+    for (Integer c = 0; c < root->Count(); ++c)
+      if (root->Item(c)->Data() == selectedData && c == selectedChild) reselect = root->Item(c);
+    if (reselect == root && selectedChild >= 0 && selectedChild < root->Count() &&
+        root->Item(selectedChild)->Data() == frame->LocalTable.get() && !selectedData)
+      reselect = root->Item(selectedChild);
+  }
+  ExtenTree->EndUpdate();
+  filling_ = false;
+  if (reselect) {
+    ExtenTree->SetSelected(reselect);
+    if (ExtenTree->Selected() == reselect) return;  // its change showed the properties
+  }
+  ExtenTreeChange(ExtenTree);
+}
+
+void TExtensionsForm::EnableChildCommands(bool on) {
+  EditButton->SetEnabled(on);
+  DelButton->SetEnabled(on);
+  Editproperty1->SetEnabled(on);
+}
+
+void TExtensionsForm::ShowBottom(TControl* control) {
+  control->Show();
+  Panel3->AlignControls();
+}
+
+void TExtensionsForm::AddTextRow(const std::string& caption, const std::string& text) {
+  ListViewInfo->AddItem({caption, text});
+}
+void TExtensionsForm::AddNumberRow(const std::string& caption, Integer value) {
+  AddTextRow(caption, IntToStr(value));
+}
+void TExtensionsForm::AddYesNoRow(const std::string& caption, bool flag) {
+  AddTextRow(caption, flag ? "Yes" : "No");
+}
+
+void TExtensionsForm::ExtenTreeChange(TPersistent*) {
+  MemoPreview->Hide();
+  PaintBoxPalette->Hide();
+  TTreeNode* node = ExtenTree->Selected();
+  if (node) {
+    const TTreeNode* root = node->Parent() ? node->Parent() : node;
+    const std::string caption = root->Text();
+    const size_t blank = caption.find(' ');
+    SelectedFrame = blank == std::string::npos ? -1 : StrToIntDef(caption.substr(blank + 1), -1);
+  }
+  EnableChildCommands(node && node->Parent());
+  if (SaveButton->Enabled()) {
+    Application->MessageBox("Extension has not be saved", "Warning", MB_OK | MB_ICONINFORMATION);
+    SaveButton->SetEnabled(false);
+  }
+  ListViewInfo->BeginUpdate();
+  ListViewInfo->Clear();
+  MemoPreview->SetText("");
+  SelectedData = node ? node->Data() : nullptr;
+  gridTable_ = nullptr;
+  if (auto* table = dynamic_cast<TGIFColorMap*>(SelectedData)) {
+    AddNumberRow("Count", table->UsedEntries());
+    AddYesNoRow("Optimized", table->SortedByUse());
+    AddTextRow("BitsPerPixel", Format("%d bits", table->GetBitDepth()));
+    ShowBottom(PaintBoxPalette);
+    LayoutPaletteGrid(table);
+    PaintBoxPalettePaint(PaintBoxPalette);
+    EnableChildCommands(false);
+  } else if (auto* comment = dynamic_cast<TGIFCommentExtension*>(SelectedData)) {
+    ShowBottom(MemoPreview);
+    MemoPreview->SetLines(comment->CommentLines);
+  } else if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(SelectedData)) {
+    AddNumberRow("Delay", control->QueryDelay() * 10);
+    AddYesNoRow("Transparent", control->QueryTransparentFlag());
+    AddNumberRow("TransparentColor", control->QueryTransparentIndex());
+    AddYesNoRow("Prompt", control->QueryUserInput());
+    AddTextRow("Disposal", DisposalName(control->QueryDisposal()));
+  } else if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(SelectedData)) {
+    AddNumberRow("Loops", loop->LoopCount);
+  } else if (auto* unknown = dynamic_cast<TGIFUnknownAppExtension*>(SelectedData)) {
+    AddTextRow("Identifier", unknown->IdentifierText());
+    AddTextRow("Authentication", unknown->AuthCodeText());
+    AddNumberRow("Data Blocks", unknown->RawBlocks.Count());
+    MemoPreview->SetLines(AppExtensionDump(*unknown));
+    ShowBottom(MemoPreview);
+  }
+  // The rows and the memo now hold what the image holds: nothing to save.
+  SaveButton->SetEnabled(false);
+  ListViewInfo->EndUpdate();
+}
+
+void TExtensionsForm::EditpropertyClick(TPersistent*) {
+  const Integer row = ListViewInfo->ItemIndex();
+  if (row < 0 || !EditPropertyForm) return;
+  TEditPropertyForm& editor = *EditPropertyForm;
+  const std::string caption = ListViewInfo->ItemText(row, 0);
+  const std::string value = ListViewInfo->ItemText(row, 1);
+  editor.PropertyName->SetCaption(caption);
+  TControl* shown = nullptr;
+  if (caption == "Disposal") {
+    editor.DispComboBox->SetItemIndex(DisposalFromName(value));
+    shown = editor.DispComboBox;
+  } else if (caption == "Transparent" || caption == "Prompt") {
+    editor.ValueComboBox->SetItemIndex(value == "Yes" ? 0 : 1);
+    shown = editor.ValueComboBox;
+  } else if (caption == "TransparentColor" || caption == "Loops" || caption == "Delay") {
+    editor.EditValue->SetText(value);
+    shown = editor.EditValue;
+  } else {
+    return;
+  }
+  shown->Show();
+  const int result = editor.ShowModal();
+  shown->Hide();
+  if (result != mrOk) return;
+  SaveButton->SetEnabled(true);
+  std::string text;
+  if (shown == editor.DispComboBox)
+    text = editor.DispComboBox->Text();
+  else if (shown == editor.ValueComboBox)
+    text = editor.ValueComboBox->Text();
+  else
+    text = editor.EditValue->Text();
+  // A reserved disposal that the list could not show stays as it was.
+  if (shown == editor.DispComboBox && editor.DispComboBox->ItemIndex() < 0) text = value;
+  ListViewInfo->SetItemText(row, 1, text);
+}
+
+void TExtensionsForm::MemoPreviewChange(TPersistent*) { SaveButton->SetEnabled(true); }
+
+void TExtensionsForm::SaveButtonClick(TPersistent*) {
+  TTreeNode* node = ExtenTree->Selected();
+  if (node && node->Data() && SelectedFrame != -1) {
+    if (!ApplyExtensionEdits(node->Data(), node->Index())) return;
+  }
+  SaveButton->SetEnabled(false);
+  if (node && node->Data()) ProjectEdited();
+}
+
+bool TExtensionsForm::ApplyExtensionEdits(TPersistent* data, Integer index) {
+  TGIFExtension* extension = SelectedExtension();
+  if (!extension || extension != data || ExtenTree->Selected()->Index() != index) return false;
+  const auto row = [this](Integer i) { return ListViewInfo->ItemText(i, 1); };
+  if (auto* comment = dynamic_cast<TGIFCommentExtension*>(extension)) {
+    comment->CommentLines = MemoPreview->Lines();
+  } else if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extension)) {
+    // Every value is checked before any is written.
+    const Integer delay = CheckedRowValue("Delay", row(0), 0, kMaxDelayMilliseconds);
+    const Integer colours = extension->OwnerFrame()->ActiveColorTable().UsedEntries();
+    const Integer index = CheckedRowValue("TransparentColor", row(2), 0, std::clamp<Integer>(colours, 1, 256) - 1);
+    control->StoreDelay(DelayFromMilliseconds(delay));
+    control->StoreTransparentFlag(row(1) == "Yes");
+    control->StoreTransparentIndex(index);
+    control->StoreUserInput(row(3) == "Yes");
+    const Integer disposal = DisposalFromName(row(4));
+    if (disposal >= 0) control->StoreDisposal(disposal);
+  } else if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(extension)) {
+    loop->LoopCount = static_cast<Word>(CheckedRowValue("Loops", row(0), 0, 65535));
+  } else {
+    return true;
+  }
+  return true;
+}
+
+void TExtensionsForm::ProjectEdited() {
+  if (!Rozora || !Rozora->ProjectImage) return;
+  if (GifPreview) GifPreview->SetCopy(Rozora->ProjectImage.get());
+  Rozora->MarkProjectModified();
+  ProjectChanged();
+}
+
+void TExtensionsForm::DelButtonClick(TPersistent*) {
+  TTreeNode* node = ExtenTree->Selected();
+  if (!node || !node->Parent() || !SelectedExtension()) return;
+  if (Application->MessageBox("Are you sure that you want delete this extension?", "Warning",
+                              MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
+    return;
+  // The node may have gone while the question was open.
+  if (!SelectedExtension()) return;
+  Frame(SelectedFrame)->ExtensionList->Delete(ExtenTree->Selected()->Index());
+  ProjectEdited();
+}
+
+void TExtensionsForm::AddButtonClick(TPersistent*) {
+  TGIFSubImage* frame = Frame(SelectedFrame);
+  if (!frame || !ExtensType) return;
+  TExtensType& chooser = *ExtensType;
+  chooser.NetscapeLoop->SetVisible(SelectedFrame == 0);
+  chooser.CommentRB->SetChecked(true);
+  if (chooser.ShowModal() != mrOk) return;
+  frame = Frame(SelectedFrame);
+  if (!frame) return;
+  TGIFExtensionList& list = *frame->ExtensionList;
+  const auto has = [&list](auto* sample) {
+    for (Integer i = 0; i < list.GetCount(); ++i)
+      if (dynamic_cast<decltype(sample)>(list.GetExtension(i))) return true;
+    return false;
+  };
+  if (chooser.GraphContrExt->Checked()) {
+    if (has(static_cast<TGIFGraphicControlExtension*>(nullptr))) {
+      Application->MessageBox("The frame has a graphic control extension already.", "Warning",
+                              MB_OK | MB_ICONINFORMATION);
+      return;
+    }
+    list.Add(std::make_unique<TGIFGraphicControlExtension>(frame));
+  } else if (chooser.NetscapeLoop->Checked() && SelectedFrame == 0) {
+    if (has(static_cast<TGIFAppExtNSLoop*>(nullptr))) {
+      Application->MessageBox("The frame has a loop extension already.", "Warning", MB_OK | MB_ICONINFORMATION);
+      return;
+    }
+    list.Add(std::make_unique<TGIFAppExtNSLoop>(frame));
+  } else {
+    list.Add(std::make_unique<TGIFCommentExtension>(frame));
+  }
+  ProjectEdited();
+}
+
+void TExtensionsForm::LayoutPaletteGrid(TGIFColorMap* table) {
+  gridTable_ = table;
+  const Integer count = std::max<Integer>(table->UsedEntries(), 1);
+  Integer rows = static_cast<Integer>(std::sqrt(static_cast<double>(count)));
+  while (rows * rows > count) --rows;
+  while ((rows + 1) * (rows + 1) <= count) ++rows;
+  GridRows = rows;
+  GridCols = (count + rows - 1) / rows;
+  const Integer width = PaintBoxPalette->Width();
+  const Integer height = PaintBoxPalette->Height();
+  CellHeight = height / GridRows;
+  CellWidth = width / GridCols;
+  GridLeft = (width - GridCols * CellWidth) / 2;
+  GridTop = (height - GridRows * CellHeight) / 2;
+}
+
+void TExtensionsForm::PaintBoxPalettePaint(TPersistent*) {
+  if (!PaintBoxPalette->Visible()) return;
+  if (!gridTable_) throw Exception("Internal error");
+  const Integer width = std::max<Integer>(PaintBoxPalette->Width(), 1);
+  const Integer height = std::max<Integer>(PaintBoxPalette->Height(), 1);
+  TBitmap picture;
+  picture.SetPixelFormat(pf24bit);
+  picture.SetSize(width, height);
+  TCanvas& canvas = *picture.Canvas();
+  canvas.Brush()->SetColor(clBtnFace);
+  canvas.FillRect({0, 0, width, height});
+  if (CellHeight >= 2 && CellWidth >= 2) {
+    const Integer count = gridTable_->UsedEntries();
+    for (Integer i = 0; i < GridRows * GridCols; ++i) {
+      const Integer left = GridLeft + (i % GridCols) * CellWidth;
+      const Integer top = GridTop + (i / GridCols) * CellHeight;
+      TRect cell{left, top, left + CellWidth, top + CellHeight};
+      if (i < count && CellHeight > 6 && CellWidth > 3) {
+        // A sunken inner edge: dark above and left, light below and right.
+        canvas.Brush()->SetColor(clBtnShadow);
+        canvas.FillRect({cell.Left, cell.Top, cell.Right, cell.Top + 1});
+        canvas.FillRect({cell.Left, cell.Top, cell.Left + 1, cell.Bottom});
+        canvas.Brush()->SetColor(clBtnHighlight);
+        canvas.FillRect({cell.Left, cell.Bottom - 1, cell.Right, cell.Bottom});
+        canvas.FillRect({cell.Right - 1, cell.Top, cell.Right, cell.Bottom});
+        cell = {cell.Left + 1, cell.Top + 1, cell.Right - 1, cell.Bottom - 1};
+      }
+      canvas.Brush()->SetColor(i < count ? gridTable_->GetEntry(i) : clBlack);
+      canvas.FillRect(cell);
+    }
+  }
+  PaintBoxPalette->Picture()->Assign(&picture);
+}
+
+void TExtensionsForm::Panel3Resize(TPersistent*) {
+  if (auto* table = dynamic_cast<TGIFColorMap*>(SelectedData)) {
+    LayoutPaletteGrid(table);
+    PaintBoxPalettePaint(PaintBoxPalette);
+  }
+}

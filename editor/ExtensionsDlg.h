@@ -1,0 +1,83 @@
+// The extension explorer: the frames of the project with their extensions
+// and local colour tables as a tree, the properties of the selected item,
+// editing, adding and deleting extensions, and a local table's colours.
+#pragma once
+
+#include <string>
+
+#include "gif/GIFExtensions.h"
+#include "gif/GIFImage.h"
+#include "gif/GIFSubImage.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/Views.h"
+
+class TExtensionsForm : public TForm {
+public:
+  TExtensionsForm();
+  ~TExtensionsForm() override;
+
+  TPanel* Panel2;
+  TSpeedButton *AddButton, *EditButton, *DelButton, *SaveButton;
+  TTreeView* ExtenTree;
+  TSplitter* Splitter1;
+  TListView* ListViewInfo;
+  TPopupMenu* PopupMenu1;
+  TMenuItem* Editproperty1;
+  TSplitter* Splitter2;
+  TPanel* Panel3;
+  TImage* PaintBoxPalette;
+  TMemo* MemoPreview;
+
+  // Rebuilds the tree from the project image. Frames that are expanded and
+  // the selected node are expanded and selected again where they still
+  // exist; then the properties of the selection are shown.
+  void FillExtenTree();
+  void AddExtensionNode(TTreeNode* parent, TGIFSubImage* frame, Integer index);
+  void LayoutPaletteGrid(TGIFColorMap* table);
+  // Writes the rows or the memo back into the extension at index of frame
+  // SelectedFrame; false, with nothing written, when a value does not fit.
+  bool ApplyExtensionEdits(TPersistent* data, Integer index);
+
+  void AddTextRow(const std::string& caption, const std::string& text);
+  void AddNumberRow(const std::string& caption, Integer value);
+  void AddYesNoRow(const std::string& caption, bool flag);
+
+  void FormShow(TPersistent* Sender);
+  void FormClose(TPersistent* Sender, TCloseAction& Action);
+  void ExtenTreeChange(TPersistent* Sender);
+  void EditpropertyClick(TPersistent* Sender);
+  void MemoPreviewChange(TPersistent* Sender);
+  void SaveButtonClick(TPersistent* Sender);
+  void DelButtonClick(TPersistent* Sender);
+  void AddButtonClick(TPersistent* Sender);
+  void PaintBoxPalettePaint(TPersistent* Sender);
+  void Panel3Resize(TPersistent* Sender);
+
+  Integer SelectedFrame = 0;
+  Integer GridRows = 0, GridCols = 0;
+  Integer CellHeight = 0, CellWidth = 0;
+  Integer GridLeft = 0, GridTop = 0;
+  TPersistent* SelectedData = nullptr;
+
+private:
+  // The frame of the project that the tree's frame index names; none when
+  // there is no such frame.
+  TGIFSubImage* Frame(Integer index) const;
+  // The selected node's extension when it still is the entry at the node's
+  // place in its frame's list; none otherwise.
+  TGIFExtension* SelectedExtension() const;
+  // Gives the preview a fresh copy of the project and tells the windows.
+  void ProjectEdited();
+  void EnableChildCommands(bool on);
+  void ShowBottom(TControl* control);
+
+  TGIFColorMap* gridTable_ = nullptr;  // the table that the grid shows
+  int listener_ = 0;
+  bool filling_ = false;
+};
+
+extern TExtensionsForm* ExtensionsForm;
