@@ -17,6 +17,7 @@ TFrameOptionForm::TFrameOptionForm() {
   Panel2->SetBevelOuter(bvLowered);
   ToolBar1 = Add<TToolBar>(Panel2);
   ToolBar1->SetAlign(alTop);
+  if (Rozora) ToolBar1->SetImages(Rozora->ImageList1);
   ExitButton = MakeToolButton(*this, ToolBar1, tbsButton, "Выход", "Close|Close Gif global palette",
                               "close");
   ExitButton->SetWidth(52);

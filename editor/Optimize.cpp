@@ -1,5 +1,8 @@
 #include "editor/Optimize.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "editor/FrameStore.h"
 #include "editor/Main.h"
 #include "editor/Preview.h"
@@ -36,6 +39,8 @@ TOptimizerForm::TOptimizerForm() {
 
   ToolBar1 = Add<TToolBar>(this);
   ToolBar1->SetAlign(alBottom);
+  if (Rozora) ToolBar1->SetImages(Rozora->ImageList1);
+  ToolBar1->SetShowCaptions(true);
   ToolButton1 = MakeToolButton(*this, ToolBar1, tbsButton, "Optimize", "Optimize|", "optimize");
   Add<TToolButton>(ToolBar1)->SetStyle(tbsSeparator);
   ToolButton2 = MakeToolButton(*this, ToolBar1, tbsButton, "Close", "Close|", "close");
@@ -90,6 +95,7 @@ TOptimizerForm::TOptimizerForm() {
   MaxCompressBox->SetBounds(8, 52, 280, 17);
   LZWCompress->SetChecked(true);
   PageControl1->SetActivePage(TabSheet1);
+  FitCaptions();
 
   for (TRadioButton* count : {RadioButton5, RadioButton6, RadioButton7, RadioButton15, RadioButton8})
     count->OnClick = [this](TPersistent* s) { RadioButton5Click(s); };
@@ -98,6 +104,29 @@ TOptimizerForm::TOptimizerForm() {
   OnClose = [this](TPersistent* s, TCloseAction& a) { FormClose(s, a); };
   // An MDI child is shown as it is made: its show handler runs now.
   FormShow(this);
+}
+
+void TOptimizerForm::FitCaptions() {
+  // Each column of the colour page as wide as its longest caption at the
+  // window's font, the check box of the compression page as wide as its
+  // caption, and the window widened where they need more than its 329 pixels.
+  const auto fit = [](std::initializer_list<TControl*> column, Integer left) {
+    Integer width = 0;
+    for (TControl* control : column) width = std::max(width, control->PreferredWidth());
+    for (TControl* control : column) control->SetBounds(left, control->Top(), width, control->Height());
+    return left + width;
+  };
+  const Integer right = fit({NoneColor, MonochromeColor, RadioButton5, RadioButton6, RadioButton7, RadioButton15,
+                             RadioButton8},
+                            8);
+  const Integer end = fit({WindowsGray, Windows20, Windows256, OptimizedWindows, GrayScaleColor, NetscapeColor,
+                           AllFrameCb},
+                          std::max<Integer>(150, right + 12));
+  MaxCompressBox->SetWidth(std::max<Integer>(280, MaxCompressBox->PreferredWidth()));
+  // The page control's frame and the group box's border around the columns.
+  constexpr Integer kFrame = 24;
+  SetClientSize(std::max<Integer>(329, std::max(end, MaxCompressBox->Left() + MaxCompressBox->Width()) + 8 + kFrame),
+                ClientHeight());
 }
 
 TOptimizerForm::~TOptimizerForm() {

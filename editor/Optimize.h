@@ -35,6 +35,9 @@ public:
   void ToolButton2Click(TPersistent* Sender);
   void FormShow(TPersistent* Sender);
   void FormClose(TPersistent* Sender, TCloseAction& Action);
+
+private:
+  void FitCaptions();
 };
 
 extern TOptimizerForm* OptimizerForm;

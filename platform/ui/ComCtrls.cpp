@@ -90,8 +90,13 @@ void TToolButton::ShowPicture(const QIcon& picture) {
     SetCaption(caption_);
     return;
   }
-  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  button->resize(kButtonWidth, kButtonHeight);
+  if (bar_->ShowCaptions()) {
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->resize(std::max(kButtonWidth, button->sizeHint().width()), kButtonHeight);
+  } else {
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->resize(kButtonWidth, kButtonHeight);
+  }
   bar_->Arrange();
 }
 
@@ -186,6 +191,11 @@ void TToolBar::SetImages(TImageList* value) {
   images_ = value;
   for (Integer i = 0; i < ButtonCount(); ++i)
     if (Buttons(i)->ImageIndex() >= 0) Buttons(i)->SetImageIndex(Buttons(i)->ImageIndex());
+}
+
+void TToolBar::SetShowCaptions(bool value) {
+  showCaptions_ = value;
+  SetImages(images_);
 }
 
 // ---------------------------------------------------------------------------

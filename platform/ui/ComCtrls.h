@@ -31,8 +31,9 @@ public:
   // The text of the button's picture.
   void SetCaption(const std::string& value);
   // The button's picture in its bar's image list: the button shows the
-  // picture instead of its caption, and keeps the caption where the list
-  // has no picture at that index (or the bar no list).
+  // picture instead of its caption (beside it on a bar that shows captions),
+  // and keeps the caption where the list has no picture at that index (or
+  // the bar no list).
   Integer ImageIndex() const { return imageIndex_; }
   void SetImageIndex(Integer value);
   // Acts as a click of the user.
@@ -65,14 +66,18 @@ public:
   // shows every button's picture again.
   TImageList* Images() const { return images_; }
   void SetImages(TImageList* value);
+  // The buttons show their captions beside their pictures.
+  bool ShowCaptions() const { return showCaptions_; }
+  void SetShowCaptions(bool value);
 
 private:
   TImageList* images_ = nullptr;
+  bool showCaptions_ = false;
 };
 
 // Makes a button on bar, owned by owner, with its style, its caption, its
 // hint and the picture called picture in the bar's image list (the caption
-// shows where the list has none).
+// shows where the list has none): the bar must have its list before.
 TToolButton* MakeToolButton(TComponent& owner, TToolBar* bar, TToolButtonStyle style,
                             const std::string& caption, const std::string& hint,
                             const std::string& picture = "");

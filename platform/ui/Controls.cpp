@@ -212,6 +212,7 @@ Integer TControl::Left() const { return widget_->x(); }
 Integer TControl::Top() const { return widget_->y(); }
 Integer TControl::Width() const { return widget_->width(); }
 Integer TControl::Height() const { return widget_->height(); }
+Integer TControl::PreferredWidth() const { return widget_->sizeHint().width(); }
 
 void TControl::SetBounds(Integer left, Integer top, Integer width, Integer height) {
   widget_->setGeometry(left, top, std::max(width, 0), std::max(height, 0));

@@ -101,6 +101,9 @@ public:
   void SetWidth(Integer value) { SetBounds(Left(), Top(), value, Height()); }
   void SetHeight(Integer value) { SetBounds(Left(), Top(), Width(), value); }
   virtual void SetBounds(Integer left, Integer top, Integer width, Integer height);
+  // The width that shows the control's content (its caption, say) whole at
+  // its font.
+  Integer PreferredWidth() const;
 
   bool Visible() const { return visible_; }
   // Whether the control is shown on the screen: it and all its parents visible.

@@ -1,5 +1,6 @@
 // The optimisation window: its buttons to the project's settings and back,
 // optimising all frames, reducing one, and what a failure leaves.
+#include <QToolButton>
 #include <filesystem>
 
 #include "editor/Optimize.h"
@@ -199,6 +200,36 @@ TEST_F(OptimizeTest, AFrameWithoutAPictureIsRefusedWithAMessage) {
   Dialogs().ExpectMessage("The current frame has no picture to reduce", IDOK);
   window.ToolButton1->Click();
   EXPECT_EQ(Dialogs().Pending(), 0u);
+}
+
+// Every caption of both pages shows whole, the columns apart; the tool bar's
+// buttons show the main window's pictures with their captions beside them.
+TEST_F(OptimizeTest, EveryCaptionShowsWholeAndTheButtonsTheirPictures) {
+  TOptimizerForm& window = Window();
+  Application->ProcessMessages();
+  for (TGroupBox* box : {window.GroupBox1, window.GroupBox2}) {
+    ASSERT_GT(box->ControlCount(), 0);
+    for (Integer i = 0; i < box->ControlCount(); ++i) {
+      TControl* control = box->Controls(i);
+      SCOPED_TRACE(control->Widget()->property("text").toString().toStdString());
+      EXPECT_GE(control->Width(), control->PreferredWidth());
+      EXPECT_LE(control->Left() + control->Width(), box->Width()) << "inside the group box";
+    }
+  }
+  for (TControl* left : {window.NoneColor, window.MonochromeColor, window.RadioButton8})
+    EXPECT_LE(left->Left() + left->Width(), window.Windows256->Left());
+  EXPECT_GE(window.ClientWidth(), 329);
+  EXPECT_EQ(window.ClientHeight(), 207);
+  const std::pair<TToolButton*, const char*> buttons[] = {{window.ToolButton1, "optimize"},
+                                                           {window.ToolButton2, "close"}};
+  for (const auto& [button, picture] : buttons) {
+    SCOPED_TRACE(picture);
+    EXPECT_EQ(button->ImageIndex(), Rozora->ImageList1->IndexOf(picture));
+    auto* tool = static_cast<QToolButton*>(button->Widget());
+    EXPECT_FALSE(tool->icon().isNull());
+    EXPECT_EQ(tool->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_EQ(button->Width(), 84);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The global palette window: the grid's geometry, its painting, the read-out
 // and the change of a colour, on real projects.
+#include <QToolButton>
 #include <filesystem>
 
 #include "editor/FrameOptionDlg.h"
@@ -106,6 +107,13 @@ protected:
   static TColor Colour(Integer i) { return RGB(Byte(i), Byte(255 - i), Byte(i / 2)); }
   std::string Sample;
 };
+
+TEST_F(PaletteTest, TheExitButtonShowsTheMainWindowsPicture) {
+  TToolButton* exit = FrameOptionForm->ExitButton;
+  EXPECT_EQ(exit->ImageIndex(), Rozora->ImageList1->IndexOf("close"));
+  EXPECT_FALSE(static_cast<QToolButton*>(exit->Widget())->icon().isNull());
+  EXPECT_EQ(exit->Width(), 52);
+}
 
 TEST_F(PaletteTest, TheGridShowsEveryColourInASunkenCell) {
   EXPECT_EQ(FrameOptionForm->Caption(), "Gif global palette");
