@@ -1,7 +1,5 @@
 #include "editor/ExtensionsDlg.h"
 
-#include <algorithm>
-#include <cmath>
 #include <set>
 
 #include "editor/EditPropDlg.h"
@@ -70,7 +68,7 @@ TExtensionsForm::TExtensionsForm() {
   Panel3->SetAlign(alBottom);
   Panel3->SetBevelOuter(bvNone);
   Splitter2 = Add<TSplitter>(this, alBottom);
-  PaintBoxPalette = Add<TImage>(Panel3);
+  PaintBoxPalette = Add<TPaintBox>(Panel3);
   PaintBoxPalette->SetAlign(alClient);
   MemoPreview = Add<TMemo>(Panel3);
   MemoPreview->SetAlign(alClient);
@@ -96,6 +94,7 @@ TExtensionsForm::TExtensionsForm() {
   SaveButton->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
   DelButton->OnClick = [this](TPersistent* s) { DelButtonClick(s); };
   AddButton->OnClick = [this](TPersistent* s) { AddButtonClick(s); };
+  PaintBoxPalette->OnPaint = [this](TPersistent* s) { PaintBoxPalettePaint(s); };
   OnResize = [this](TPersistent* s) { Panel3Resize(s); };
 
   // Every change of the project's frames or extensions rebuilds the tree,
@@ -249,7 +248,7 @@ void TExtensionsForm::ExtenTreeChange(TPersistent*) {
     AddTextRow("BitsPerPixel", Format("%d bits", table->GetBitDepth()));
     ShowBottom(PaintBoxPalette);
     LayoutPaletteGrid(table);
-    PaintBoxPalettePaint(PaintBoxPalette);
+    PaintBoxPalette->Repaint();
     EnableChildCommands(false);
   } else if (auto* comment = dynamic_cast<TGIFCommentExtension*>(SelectedData)) {
     ShowBottom(MemoPreview);
@@ -402,57 +401,19 @@ void TExtensionsForm::AddButtonClick(TPersistent*) {
 
 void TExtensionsForm::LayoutPaletteGrid(TGIFColorMap* table) {
   gridTable_ = table;
-  const Integer count = std::max<Integer>(table->UsedEntries(), 1);
-  Integer rows = static_cast<Integer>(std::sqrt(static_cast<double>(count)));
-  while (rows * rows > count) --rows;
-  while ((rows + 1) * (rows + 1) <= count) ++rows;
-  GridRows = rows;
-  GridCols = (count + rows - 1) / rows;
-  const Integer width = PaintBoxPalette->Width();
-  const Integer height = PaintBoxPalette->Height();
-  CellHeight = height / GridRows;
-  CellWidth = width / GridCols;
-  GridLeft = (width - GridCols * CellWidth) / 2;
-  GridTop = (height - GridRows * CellHeight) / 2;
+  Grid = TPaletteGrid::Layout(table->UsedEntries(), PaintBoxPalette->ClientWidth(), PaintBoxPalette->ClientHeight());
 }
 
 void TExtensionsForm::PaintBoxPalettePaint(TPersistent*) {
   if (!PaintBoxPalette->Visible()) return;
   if (!gridTable_) throw Exception("Internal error");
-  const Integer width = std::max<Integer>(PaintBoxPalette->Width(), 1);
-  const Integer height = std::max<Integer>(PaintBoxPalette->Height(), 1);
-  TBitmap picture;
-  picture.SetPixelFormat(pf24bit);
-  picture.SetSize(width, height);
-  TCanvas& canvas = *picture.Canvas();
-  canvas.Brush()->SetColor(clBtnFace);
-  canvas.FillRect({0, 0, width, height});
-  if (CellHeight >= 2 && CellWidth >= 2) {
-    const Integer count = gridTable_->UsedEntries();
-    for (Integer i = 0; i < GridRows * GridCols; ++i) {
-      const Integer left = GridLeft + (i % GridCols) * CellWidth;
-      const Integer top = GridTop + (i / GridCols) * CellHeight;
-      TRect cell{left, top, left + CellWidth, top + CellHeight};
-      if (i < count && CellHeight > 6 && CellWidth > 3) {
-        // A sunken inner edge: dark above and left, light below and right.
-        canvas.Brush()->SetColor(clBtnShadow);
-        canvas.FillRect({cell.Left, cell.Top, cell.Right, cell.Top + 1});
-        canvas.FillRect({cell.Left, cell.Top, cell.Left + 1, cell.Bottom});
-        canvas.Brush()->SetColor(clBtnHighlight);
-        canvas.FillRect({cell.Left, cell.Bottom - 1, cell.Right, cell.Bottom});
-        canvas.FillRect({cell.Right - 1, cell.Top, cell.Right, cell.Bottom});
-        cell = {cell.Left + 1, cell.Top + 1, cell.Right - 1, cell.Bottom - 1};
-      }
-      canvas.Brush()->SetColor(i < count ? gridTable_->GetEntry(i) : clBlack);
-      canvas.FillRect(cell);
-    }
-  }
-  PaintBoxPalette->Picture()->Assign(&picture);
+  PaintPaletteGrid(*PaintBoxPalette->Canvas(), Grid, *gridTable_, PaintBoxPalette->ClipRect(), clBlack,
+                   PaintBoxPalette->Color());
 }
 
 void TExtensionsForm::Panel3Resize(TPersistent*) {
   if (auto* table = dynamic_cast<TGIFColorMap*>(SelectedData)) {
     LayoutPaletteGrid(table);
-    PaintBoxPalettePaint(PaintBoxPalette);
+    PaintBoxPalette->Repaint();
   }
 }

@@ -5,13 +5,14 @@
 
 #include <string>
 
+#include "editor/PaletteGrid.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFSubImage.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/PaintBox.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Views.h"
 
@@ -29,7 +30,7 @@ public:
   TMenuItem* Editproperty1;
   TSplitter* Splitter2;
   TPanel* Panel3;
-  TImage* PaintBoxPalette;
+  TPaintBox* PaintBoxPalette;
   TMemo* MemoPreview;
 
   // Rebuilds the tree from the project image. Frames that are expanded and
@@ -58,9 +59,8 @@ public:
   void Panel3Resize(TPersistent* Sender);
 
   Integer SelectedFrame = 0;
-  Integer GridRows = 0, GridCols = 0;
-  Integer CellHeight = 0, CellWidth = 0;
-  Integer GridLeft = 0, GridTop = 0;
+  // The colour grid as last laid out (the global palette window's rule).
+  TPaletteGrid Grid;
   TPersistent* SelectedData = nullptr;
 
 private:

@@ -93,40 +93,8 @@ void TFrameOptionForm::PaintBoxPalettePaint(TPersistent*) {
   const Integer count = table->UsedEntries();
   if (count != Grid.Count)
     Grid = TPaletteGrid::Layout(count, PaintBoxPalette->ClientWidth(), PaintBoxPalette->ClientHeight());
-  TCanvas* canvas = PaintBoxPalette->Canvas();
-  const TRect clip = PaintBoxPalette->ClipRect();
-  if (Grid.CellHeight < 2 || Grid.CellWidth < 2) {
-    canvas->Brush()->SetColor(PaintBoxPalette->Color());
-    canvas->FillRect(clip);
-    return;
-  }
-  const TPaletteGrid::TCells cells = Grid.CellsMeeting(clip);
-  const HDC dc = canvas->Handle();
-  const HPALETTE palette = table->BuildPalette();
-  const HPALETTE previous = SelectPalette(dc, palette, FALSE);
-  RealizePalette(dc);
-  struct Restore {
-    HDC dc;
-    HPALETTE previous, palette;
-    ~Restore() {
-      SelectPalette(dc, previous, FALSE);
-      DeleteObject(palette);
-    }
-  } restore{dc, previous, palette};
-  canvas->Brush()->SetStyle(bsSolid);
-  for (Integer row = cells.FirstRow; Grid.GridTop + row * Grid.CellHeight < cells.Bottom; ++row) {
-    for (Integer col = cells.FirstCol; Grid.GridLeft + col * Grid.CellWidth < cells.Right; ++col) {
-      const Integer index = row * Grid.GridCols + col;
-      TRect cell = Grid.Cell(index);
-      if (index < count) {
-        if (Grid.CellHeight > 6 && Grid.CellWidth > 3) DrawEdge(dc, &cell, BDR_SUNKENINNER, BF_RECT | BF_ADJUST);
-        canvas->Brush()->SetColor(static_cast<TColor>(PALETTEINDEX(static_cast<WORD>(index))));
-      } else {
-        canvas->Brush()->SetColor(PaintBoxPalette->Color());
-      }
-      canvas->FillRect(cell);
-    }
-  }
+  PaintPaletteGrid(*PaintBoxPalette->Canvas(), Grid, *table, PaintBoxPalette->ClipRect(), PaintBoxPalette->Color(),
+                   PaintBoxPalette->Color());
 }
 
 void TFrameOptionForm::PaintBoxPaletteMouseMove(TPersistent*, TShiftState, Integer X, Integer Y) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gif/GIFColorMap.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/graphics/Colors.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -44,6 +46,43 @@ TPaletteGrid::TCells TPaletteGrid::CellsMeeting(const TRect& clip) const {
   cells.Right = std::min(clip.Right, GridRight());
   cells.Bottom = std::min(clip.Bottom, GridBottom());
   return cells;
+}
+
+void PaintPaletteGrid(TCanvas& canvas, const TPaletteGrid& grid, TGIFColorMap& table, const TRect& clip,
+                      TColor rest, TColor background) {
+  canvas.Brush()->SetStyle(bsSolid);
+  if (grid.CellHeight < 2 || grid.CellWidth < 2) {
+    canvas.Brush()->SetColor(background);
+    canvas.FillRect(clip);
+    return;
+  }
+  const Integer count = table.UsedEntries();
+  const TPaletteGrid::TCells cells = grid.CellsMeeting(clip);
+  const HDC dc = canvas.Handle();
+  const HPALETTE palette = table.BuildPalette();
+  const HPALETTE previous = SelectPalette(dc, palette, FALSE);
+  RealizePalette(dc);
+  struct Restore {
+    HDC dc;
+    HPALETTE previous, palette;
+    ~Restore() {
+      SelectPalette(dc, previous, FALSE);
+      DeleteObject(palette);
+    }
+  } restore{dc, previous, palette};
+  for (Integer row = cells.FirstRow; grid.GridTop + row * grid.CellHeight < cells.Bottom; ++row) {
+    for (Integer col = cells.FirstCol; grid.GridLeft + col * grid.CellWidth < cells.Right; ++col) {
+      const Integer index = row * grid.GridCols + col;
+      TRect cell = grid.Cell(index);
+      if (index < count) {
+        if (grid.CellHeight > 6 && grid.CellWidth > 3) DrawEdge(dc, &cell, BDR_SUNKENINNER, BF_RECT | BF_ADJUST);
+        canvas.Brush()->SetColor(static_cast<TColor>(PALETTEINDEX(static_cast<WORD>(index))));
+      } else {
+        canvas.Brush()->SetColor(rest);
+      }
+      canvas.FillRect(cell);
+    }
+  }
 }
 
 TPaletteReadout PaletteReadout(Integer index, Integer color) {

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "platform/gdi/WinTypes.h"
+#include "platform/graphics/Graphics.h"
+
+class TGIFColorMap;
 
 struct TPaletteGrid {
   Integer Count = 0;  // colours laid out
@@ -37,6 +40,14 @@ struct TPaletteGrid {
   };
   TCells CellsMeeting(const TRect& clip) const;
 };
+
+// Paints the cells of grid that meet clip: colour i of table in cell i,
+// through a palette built from table, with a sunken inner edge when cells
+// are more than 6 high and more than 3 wide; cells past the table's last
+// colour in rest. Cells less than 2 pixels high or wide are not drawn: clip
+// is filled with background.
+void PaintPaletteGrid(TCanvas& canvas, const TPaletteGrid& grid, TGIFColorMap& table, const TRect& clip,
+                      TColor rest, TColor background);
 
 // The read-out of a colour (red in the low byte), one text per status panel:
 // "Index:5", "Color:clBlue", "Red:0", "Green:0", "Blue:255", "Hex:0000FF".

@@ -374,17 +374,22 @@ TEST_F(ExplorerTest, TheLocalPaletteIsDrawnAsAGridWithBlackCellsAfterTheLastColo
   Select(1, 2);
   TExtensionsForm& form = *ExtensionsForm;
   EXPECT_EQ(Rows()[0], "Count=10");
-  EXPECT_EQ(form.GridRows, 3);
-  EXPECT_EQ(form.GridCols, 4);
+  const TPaletteGrid& grid = form.Grid;
+  EXPECT_EQ(grid.GridRows, 3);
+  EXPECT_EQ(grid.GridCols, 4);
   const Integer width = form.PaintBoxPalette->Width(), height = form.PaintBoxPalette->Height();
-  EXPECT_EQ(form.CellWidth, width / 4);
-  EXPECT_EQ(form.CellHeight, height / 3);
-  EXPECT_EQ(form.GridLeft, (width - 4 * form.CellWidth) / 2);
-  TBitmap* picture = form.PaintBoxPalette->Picture()->Bitmap();
+  EXPECT_EQ(grid.CellWidth, width / 4);
+  EXPECT_EQ(grid.CellHeight, height / 3);
+  EXPECT_EQ(grid.GridLeft, (width - 4 * grid.CellWidth) / 2);
+  EXPECT_EQ(grid.GridTop, (height - 3 * grid.CellHeight) / 2);
+  TCanvas& shown = *form.PaintBoxPalette->Surface().Canvas();
   const auto centre = [&](Integer cell) {
-    return picture->Canvas()->Pixels(form.GridLeft + (cell % 4) * form.CellWidth + form.CellWidth / 2,
-                                     form.GridTop + (cell / 4) * form.CellHeight + form.CellHeight / 2);
+    const TRect r = grid.Cell(cell);
+    return shown.Pixels((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
   };
+  // Colour cells are sunken; the black cells past the last colour are not.
+  EXPECT_NE(shown.Pixels(grid.Cell(0).Left, grid.Cell(0).Top), table.GetEntry(0));
+  EXPECT_EQ(shown.Pixels(grid.Cell(11).Left, grid.Cell(11).Top), clBlack);
   for (Integer i = 0; i < 10; ++i) EXPECT_EQ(centre(i), table.GetEntry(i)) << i;
   EXPECT_EQ(centre(10), clBlack);
   EXPECT_EQ(centre(11), clBlack);
