@@ -14,6 +14,9 @@ void RegisterCompose();
 void RegisterReduce();
 // The size after Streamline against gifsicle -O2.
 void RegisterStreamline();
+// A fresh copy of the photo-like animation against copying its pixel bytes,
+// and a copy with one frame changed against copying that frame twice.
+void RegisterAssign();
 // Peak memory of reading the photo-like animation against its pixel bytes.
 void RegisterLoadMemory();
 // Frames per second of converting AVI video into a GIF file against ffmpeg.

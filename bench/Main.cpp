@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
   bench::RegisterReduce();
   bench::RegisterStreamline();
   bench::RegisterLoadMemory();
+  bench::RegisterAssign();
   bench::RegisterAvi();
   bench::RegisterCreate();
   return bench::RunAll(argc, argv);

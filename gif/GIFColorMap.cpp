@@ -34,7 +34,7 @@ void ClearHistogram(TColorHistogram& histogram) {
 
 // Adds the pixels of a frame to the histogram.
 void CountFramePixels(TGIFSubImage& frame, TColorHistogram& histogram) {
-  const Byte* pixels = frame.Pixels();
+  const Byte* pixels = frame.ReadPixels();
   if (!pixels) return;
   const Int64 count = Int64(frame.Width()) * frame.Height();
   for (Int64 i = 0; i < count; ++i) ++histogram[pixels[i]].Uses;

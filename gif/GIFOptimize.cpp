@@ -187,7 +187,7 @@ private:
       TGIFSubImage& frame = Frame(i);
       TGIFGraphicControlExtension* control = frame.ControlExtension;
       if (frame.TransparencyOn && control &&
-          !ContainsByte(frame.Pixels(), control->QueryTransparentIndex(), frame.PixelBufferSize)) {
+          !ContainsByte(frame.ReadPixels(), control->QueryTransparentIndex(), frame.PixelBufferSize)) {
         control->StoreTransparentFlag(false);
         Report();
       }
@@ -347,7 +347,7 @@ void TGIFSubImage::TrimTransparentBorder() {
   auto pixels = std::make_unique_for_overwrite<Byte[]>(size_t(width) * size_t(height));
   for (Integer y = 0; y < height; ++y)
     std::memcpy(pixels.get() + size_t(y) * size_t(width),
-                PixelBuffer.get() + size_t(box.Top + y) * size_t(Width()) + size_t(box.Left),
+                ReadPixels() + size_t(box.Top + y) * size_t(Width()) + size_t(box.Left),
                 size_t(width));
   PixelBuffer = std::move(pixels);
   PixelBufferSize = width * height;
@@ -370,12 +370,12 @@ void TGIFSubImage::BlankUnchanged(TGIFSubImage* previous) {
   // A transparent index beyond the colours that no pixel shows (a sorted
   // table loses unused colours) cannot be written into pixels.
   if (known && blank >= ActiveColorTable().UsedEntries() &&
-      !ContainsByte(Pixels(), blank, PixelBufferSize))
+      !ContainsByte(ReadPixels(), blank, PixelBufferSize))
     known = false;
   if (!known && !HasRoomForColor()) return;
   // In a damaged frame the index a new colour would take may already be a
   // pixel value: such a frame gets no blank index of its own.
-  if (!known && ContainsByte(Pixels(), ActiveColorTable().UsedEntries(), PixelBufferSize)) return;
+  if (!known && ContainsByte(ReadPixels(), ActiveColorTable().UsedEntries(), PixelBufferSize)) return;
   bool obtained = false;
 
   const bool previousTransparent = previous->TransparencyOn && previous->ControlExtension;
@@ -384,9 +384,9 @@ void TGIFSubImage::BlankUnchanged(TGIFSubImage* previous) {
   TGIFColorMap& previousTable = previous->ActiveColorTable();
   const bool sameTable = &table == &previousTable;
   for (Integer y = overlap.Top; y < overlap.Bottom; ++y) {
-    Byte* row = PixelBuffer.get() + size_t(y - Top()) * size_t(Width());
+    Byte* row = Pixels() + size_t(y - Top()) * size_t(Width());
     const Byte* previousRow =
-        previous->Pixels() + size_t(y - previous->Top()) * size_t(previous->Width());
+        previous->ReadPixels() + size_t(y - previous->Top()) * size_t(previous->Width());
     for (Integer x = overlap.Left; x < overlap.Right; ++x) {
       Byte& p = row[x - Left()];
       const Byte q = previousRow[x - previous->Left()];
@@ -429,7 +429,7 @@ Integer TGIFSubImage::ObtainTransparentIndex() {
         other->LocalTable->UsedEntries() > 0)
       continue;
     const Byte index = other->ControlExtension->QueryTransparentIndex();
-    if (index < global.UsedEntries() && !ContainsByte(Pixels(), index, PixelBufferSize)) return index;
+    if (index < global.UsedEntries() && !ContainsByte(ReadPixels(), index, PixelBufferSize)) return index;
   }
   return global.AppendColor(Black);
 }

@@ -84,7 +84,7 @@ std::unique_ptr<TBitmap> RenderRows(TGIFSubImage& frame, RowStep&& step) {
     if (y % 32 == 0)
       image->NotifyProgress(&frame, psRunning, static_cast<Byte>(MulDiv(y, 100, height)), false,
                             gifmsg::Rendering);
-    step(RowJob{y, frame.RowAt(y), static_cast<Byte*>(writer.RowAddress(y)),
+    step(RowJob{y, frame.ReadRow(y), static_cast<Byte*>(writer.RowAddress(y)),
                 mask ? &*mask : nullptr, transparent});
   }
   writer.StoreIntoBitmap();

@@ -127,13 +127,30 @@ TRect TGIFSubImage::FrameRect() const {
 
 Byte TGIFSubImage::PixelAt(Integer x, Integer y) {
   if (x < 0 || x >= Width()) RaiseGIFError(gifmsg::BadPixelCoordinates);
-  return RowAt(y)[x];
+  return ReadRow(y)[x];
 }
 
-Byte* TGIFSubImage::RowAt(Integer y) {
+const Byte* TGIFSubImage::ReadRow(Integer y) {
   if (y < 0 || y >= Height()) RaiseGIFError(gifmsg::BadPixelCoordinates);
   RequirePixels();
   return PixelBuffer.get() + static_cast<size_t>(y) * static_cast<size_t>(Width());
+}
+
+Byte* TGIFSubImage::RowAt(Integer y) {
+  ReadRow(y);
+  return Pixels() + static_cast<size_t>(y) * static_cast<size_t>(Width());
+}
+
+Byte* TGIFSubImage::Pixels() {
+  Unshare();
+  return PixelBuffer.get();
+}
+
+void TGIFSubImage::Unshare() {
+  if (PixelBuffer == nullptr || PixelBuffer.use_count() == 1) return;
+  auto own = std::make_shared_for_overwrite<Byte[]>(static_cast<size_t>(PixelBufferSize));
+  std::memcpy(own.get(), PixelBuffer.get(), static_cast<size_t>(PixelBufferSize));
+  PixelBuffer = std::move(own);
 }
 
 void TGIFSubImage::RequirePixels() {
@@ -150,7 +167,7 @@ void TGIFSubImage::AllocateUnset() {
   ReleasePixels();
   Int64 size = Int64(Width()) * Height();
   if (size == 0) return;
-  PixelBuffer = std::make_unique_for_overwrite<Byte[]>(static_cast<size_t>(size));
+  PixelBuffer = std::make_shared_for_overwrite<Byte[]>(static_cast<size_t>(size));
   PixelBufferSize = static_cast<Integer>(size);
 }
 
@@ -322,7 +339,7 @@ void TGIFSubImage::EncodeData(TStream& stream) {
   // so the code size grows to the largest index and the table stays as it
   // is. A frame with no colour table at all still refuses them.
   if (ActiveColorTable().UsedEntries() > 0 && PixelBuffer) {
-    const Integer largest = LargestIndex(PixelBuffer.get(), PixelBufferSize);
+    const Integer largest = LargestIndex(ReadPixels(), PixelBufferSize);
     if (largest >= colorCount) {
       codeSize = std::max(codeSize, BitsForColors(largest + 1));
       colorCount = 1 << codeSize;
@@ -334,7 +351,7 @@ void TGIFSubImage::EncodeData(TStream& stream) {
   else
     encoder = std::make_unique<TLZWEncoder>();
   encoder->EncodeImage(stream, static_cast<Byte>(codeSize), Width(), Height(), IsInterlaced(),
-                       PixelBuffer.get(), colorCount);
+                       ReadPixels(), colorCount);
 }
 
 void TGIFSubImage::Assign(TPersistent* source) {
@@ -359,9 +376,13 @@ void TGIFSubImage::Assign(TPersistent* source) {
   if (frame->IsEmptyFrame()) return;
   Descriptor = frame->Descriptor;
   TransparencyOn = frame->TransparencyOn;
-  AllocatePixels();
-  if (PixelBuffer && frame->PixelBuffer)
-    std::memcpy(PixelBuffer.get(), frame->PixelBuffer.get(), static_cast<size_t>(PixelBufferSize));
+  // The copy shares the pixels until one of the two frames writes.
+  if (frame->PixelBuffer != nullptr && frame->PixelBufferSize == Width() * Height()) {
+    PixelBuffer = frame->PixelBuffer;
+    PixelBufferSize = frame->PixelBufferSize;
+  } else {
+    AllocatePixels();
+  }
   LocalTable->Assign(frame->LocalTable.get());
   if (frame->ExtensionList->GetCount() > 0) {
     TMemoryStream copy;

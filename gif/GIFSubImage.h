@@ -69,13 +69,19 @@ public:
   Integer Height() const { return Descriptor.Height; }
 
   // Pixels: one colour index per pixel, rows top-down, width bytes each.
+  // A copy of a frame shares the pixels with its original until either of
+  // them writes: Pixels() and RowAt() answer pixels that are this frame's
+  // alone (copying shared ones first), for writing; ReadPixels() and
+  // ReadRow() answer them for reading only.
   Byte PixelAt(Integer x, Integer y);
   Byte* RowAt(Integer y);
+  const Byte* ReadRow(Integer y);
   void RequirePixels();
   void AllocatePixels();
   void ReleasePixels();
-  Byte* Pixels() { return PixelBuffer.get(); }
+  Byte* Pixels();
   const Byte* Pixels() const { return PixelBuffer.get(); }
+  const Byte* ReadPixels() const { return PixelBuffer.get(); }
 
   // Colour tables: the local one when it has colours, else the image's
   // global one when that has colours, else the (empty) local one.
@@ -213,7 +219,6 @@ public:
 
   // The frame's data, named as in the file format.
   TGIFImageDescriptor Descriptor;
-  std::unique_ptr<Byte[]> PixelBuffer;
   Integer PixelBufferSize = 0;
   std::unique_ptr<TGIFLocalColorMap> LocalTable;
   std::unique_ptr<TGIFExtensionList> ExtensionList;
@@ -230,6 +235,11 @@ public:
   HPALETTE OwnPalette = nullptr;
 
 private:
+  // The pixels (PixelBufferSize bytes), shared with the frames copied from
+  // this one or that this one was copied from.
+  std::shared_ptr<Byte[]> PixelBuffer;
+  // Makes shared pixels this frame's alone.
+  void Unshare();
   // Reads the extensions, descriptor and local table, then calls readData
   // for the image data; false for a frame of extensions only.
   bool ReadFrame(TStream& stream, const std::function<void()>& readData);

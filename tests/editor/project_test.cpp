@@ -980,8 +980,8 @@ TEST(BlankFrames, EveryFrameIsTheWhiteBitmapsConversionWithProgressOnTheWay) {
     TGIFSubImage* frame = image.Images->FrameAt(i);
     ASSERT_EQ(frame->Width(), 20);
     ASSERT_EQ(frame->Height(), 10);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(frame->PixelBuffer.get()), 200),
-              std::string(reinterpret_cast<const char*>(expected->PixelBuffer.get()), 200));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(frame->ReadPixels()), 200),
+              std::string(reinterpret_cast<const char*>(expected->ReadPixels()), 200));
     ASSERT_EQ(frame->LocalTable->UsedEntries(), expected->LocalTable->UsedEntries());
     for (Integer c = 0; c < frame->LocalTable->UsedEntries(); ++c)
       EXPECT_EQ(frame->LocalTable->GetEntry(c), expected->LocalTable->GetEntry(c));
