@@ -2,10 +2,13 @@
 
 #include "editor/Client.h"
 #include <algorithm>
+#include <array>
 
 #include "editor/Main.h"
 #include "editor/OptionDlg.h"
 #include "editor/ProjectEvents.h"
+#include "gif/DIB.h"
+#include "gif/GIFExtensions.h"
 #include "gif/GIFSubImage.h"
 #include "platform/ui/Dialogs.h"
 
@@ -207,6 +210,43 @@ void TGifPreview::DelButtonClick(TPersistent*) {
   ProjectChanged();
 }
 
+namespace {
+
+// A frame whose table is full has no room for a transparent colour of its
+// own; an index that only the pixels under the mask use serves instead (the
+// last frame's transparent colour, when no other entry has it). The masked
+// pixels take it and the frame gets a graphic control naming it. Nothing
+// changes when every index also shows somewhere outside the mask.
+void TransparentThroughMaskedIndex(TGIFSubImage& frame, HBITMAP mask) {
+  TBorrowedBitmap wrapper(mask);
+  if (wrapper.Width() < frame.Width() || wrapper.Height() < frame.Height()) return;
+  TBitmap bytes;
+  bytes.Assign(&wrapper);
+  TDIBReader reader(bytes, pf8bit);
+  std::array<bool, 256> masked{}, shown{};
+  for (Integer y = 0; y < frame.Height(); ++y) {
+    const Byte* flags = static_cast<const Byte*>(reader.RowAddress(y));
+    const Byte* pixels = frame.ReadRow(y);
+    for (Integer x = 0; x < frame.Width(); ++x) (flags[x] ? masked : shown)[pixels[x]] = true;
+  }
+  Integer index = -1;
+  for (Integer i = 0; i < 256 && index < 0; ++i)
+    if (masked[size_t(i)] && !shown[size_t(i)]) index = i;
+  if (index < 0) return;
+  for (Integer y = 0; y < frame.Height(); ++y) {
+    const Byte* flags = static_cast<const Byte*>(reader.RowAddress(y));
+    Byte* pixels = frame.RowAt(y);
+    for (Integer x = 0; x < frame.Width(); ++x)
+      if (flags[x]) pixels[x] = Byte(index);
+  }
+  auto control = std::make_unique<TGIFGraphicControlExtension>(&frame);
+  control->StoreTransparentFlag(true);
+  control->StoreTransparentIndex(index);
+  frame.ExtensionList->Add(std::move(control));
+}
+
+}  // namespace
+
 void TGifPreview::AddButtonClick(TPersistent*) {
   TGIFImage* project = Rozora->ProjectImage.get();
   TBitmap bitmap;
@@ -216,7 +256,10 @@ void TGifPreview::AddButtonClick(TPersistent*) {
   if (last) bitmap.Assign(last->RenderedBitmap());
   TGIFSubImage* added = project->Images->FrameAt(project->AppendFrame(&bitmap));
   // The copy shows what the last frame shows: transparent where it is.
-  if (last && last->TransparencyOn && last->MaskReady()) added->TransparencyFromHandle(last->MaskBitmap);
+  if (last && last->TransparencyOn && last->MaskReady()) {
+    added->TransparencyFromHandle(last->MaskBitmap);
+    if (!added->ControlExtension) TransparentThroughMaskedIndex(*added, last->MaskBitmap);
+  }
   CurrentFrame = FrameCount() - 1;
   SetCopy(project);
   FillFrameList(false);

@@ -173,12 +173,7 @@ void TGIFSubImage::TransparencyFromMask(TBitmap& mask) {
 
 void TGIFSubImage::TransparencyFromHandle(HBITMAP mask) {
   if (mask == nullptr) return;
-  TBitmap wrapper;
-  wrapper.SetHandle(mask);
-  struct Release {
-    TBitmap& bitmap;
-    ~Release() { bitmap.ReleaseHandle(); }
-  } release{wrapper};
+  TBorrowedBitmap wrapper(mask);
   TransparencyFromMask(wrapper);
 }
 

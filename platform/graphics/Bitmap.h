@@ -104,6 +104,14 @@ private:
   std::unique_ptr<TCanvas> canvas_;
 };
 
+// A bitmap over a handle that stays its owner's: the handle is released,
+// not deleted, when the bitmap goes.
+class TBorrowedBitmap : public TBitmap {
+public:
+  explicit TBorrowedBitmap(HBITMAP handle) { SetHandle(handle); }
+  ~TBorrowedBitmap() override { ReleaseHandle(); }
+};
+
 // Palette helpers of the class library.
 // A copy of a palette (none for none).
 HPALETTE CopyPalette(HPALETTE palette);

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "editor_support.h"
+#include "gif_support.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFSubImage.h"
 #include "platform/services/Shell.h"
@@ -851,6 +852,49 @@ TEST_F(ProjectTest, AddKeepsTheLastFramesTransparency) {
   Rozora->Saveas1->Click();
   for (Integer y = 0; y < source->Height(); y += 9)
     for (Integer x = 0; x < source->Width(); x += 9) EXPECT_EQ(PeerAlpha(saved, 1, x, y), PeerAlpha(saved, 0, x, y)) << x << "," << y;
+  Dialogs().ExpectMessageDlg("Save changes?", mrNo);
+  Rozora->Close();
+}
+
+// A frame whose 256 colours are all in use has no room for a transparent
+// colour of its own: the copy becomes transparent through the index that
+// only its transparent pixels use, and every other pixel keeps its colour.
+TEST_F(ProjectTest, AddKeepsTransparencyWhenTheTableIsFull) {
+  giftest::GifSpec spec;
+  spec.width = spec.height = 16;
+  for (int i = 0; i < 256; ++i)
+    spec.global.push_back(GifColorType{Byte(i), Byte(255 - i), Byte((i * 37) % 256)});
+  constexpr int kTransparentIndex = 7;
+  spec.frames = {{16, 16, {}, {giftest::Control(0, false, true, 10, kTransparentIndex)}}};
+  giftest::Bytes pixels(256);
+  for (int i = 0; i < 256; ++i) pixels[size_t(i)] = Byte(i);
+  spec.pixels = {pixels};
+  const std::string full = Work() + "/full.gif";
+  const giftest::Bytes data = giftest::WriteGif(spec);
+  WriteFile(full, std::string(data.begin(), data.end()));
+  StartAndShow({full});
+  GifPreview->AddButton->Click();
+  ASSERT_EQ(Rozora->ProjectImage->Images->Count(), 2);
+  TGIFSubImage* added = Rozora->ProjectImage->Images->FrameAt(1);
+  ASSERT_NE(added->ControlExtension, nullptr);
+  ASSERT_TRUE(added->ControlExtension->QueryTransparentFlag());
+  const Integer index = added->ControlExtension->QueryTransparentIndex();
+  TGIFColorMap& colors = added->ActiveColorTable();
+  for (Integer p = 0; p < 256; ++p) {
+    const Byte shown = added->ReadRow(p / 16)[p % 16];
+    if (p == kTransparentIndex) {
+      EXPECT_EQ(shown, index);
+      continue;
+    }
+    EXPECT_NE(shown, index) << p;
+    EXPECT_EQ(colors.GetEntry(shown), TGIFColorMap::JoinColor(Byte(p), Byte(255 - p), Byte((p * 37) % 256))) << p;
+  }
+  // Saved, ImageMagick sees the transparent pixel and an opaque one.
+  const std::string saved = Work() + "/added.gif";
+  Dialogs().ExpectFileDialog(saved, TFileDialogKind::Save);
+  Rozora->Saveas1->Click();
+  EXPECT_EQ(PeerAlpha(saved, 1, kTransparentIndex, 0), 0.0);
+  EXPECT_EQ(PeerAlpha(saved, 1, kTransparentIndex + 1, 0), 1.0);
   Dialogs().ExpectMessageDlg("Save changes?", mrNo);
   Rozora->Close();
 }
