@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "editor/BlankFrames.h"
@@ -42,23 +43,47 @@ std::string FullPath(const std::string& name) {
 // The links' labels: 13-pixel bold italic Times New Roman.
 TControlFont LabelFont(TColorValue color) { return {"Times New Roman", 13, 0, true, true, color}; }
 
+// Where a window lies and how it is put there: a control's outer bounds, or
+// the main window's place inside the window manager's frame, which comes
+// back exactly as it was read.
+struct Placement {
+  std::function<TScreenArea()> get;
+  std::function<void(const TScreenArea&)> set;
+};
+
+Placement OuterPlace(TControl& control) {
+  return {[&control] {
+            return TScreenArea{control.Left(), control.Top(), control.Left() + control.Width(),
+                               control.Top() + control.Height()};
+          },
+          [&control](const TScreenArea& place) {
+            control.SetBounds(place.Left, place.Top, place.Width(), place.Height());
+          }};
+}
+
+Placement InnerPlace(TForm& form) {
+  return {[&form] { return form.InnerBounds(); }, [&form](const TScreenArea& place) { form.SetInnerBounds(place); }};
+}
+
 // A stored place kept inside an area, as a user expects after changing to a
 // smaller screen: the size at most the area's (and at least minimum), the
 // window moved in so that it lies wholly inside (at the area's top-left
 // corner when it is larger). The window's own minimum size may make it
 // larger than asked; it is then placed by the size it took.
-void PlaceInside(TControl& window, Integer left, Integer top, Integer width, Integer height,
+void PlaceInside(const Placement& window, Integer left, Integer top, Integer width, Integer height,
                  const TScreenArea& area, Integer minimum = 1) {
   const auto inside = [](Integer start, Integer size, Integer low, Integer high) {
     return std::clamp(start, low, std::max(high - size, low));
   };
+  const auto place = [&](Integer w, Integer h) {
+    const Integer x = inside(left, w, area.Left, area.Right), y = inside(top, h, area.Top, area.Bottom);
+    window.set({x, y, x + w, y + h});
+  };
   width = std::clamp(width, minimum, std::max(area.Width(), minimum));
   height = std::clamp(height, minimum, std::max(area.Height(), minimum));
-  window.SetBounds(inside(left, width, area.Left, area.Right), inside(top, height, area.Top, area.Bottom), width,
-                   height);
-  if (window.Width() != width || window.Height() != height)
-    window.SetBounds(inside(left, window.Width(), area.Left, area.Right),
-                     inside(top, window.Height(), area.Top, area.Bottom), window.Width(), window.Height());
+  place(width, height);
+  const TScreenArea taken = window.get();
+  if (taken.Width() != width || taken.Height() != height) place(taken.Width(), taken.Height());
 }
 
 }  // namespace
@@ -659,15 +684,18 @@ void TRozora::LoadWindowSettings() {
   // stored values a bar or the preview takes its design place, which for the
   // preview reaches a little below the client area of a main window of the
   // default size.
-  const auto restore = [&](TControl& window, Value left, Value top, Value width, Value height,
+  const auto restore = [&](const Placement& window, Value left, Value top, Value width, Value height,
                            const TScreenArea& area, Integer minimum, bool always) {
     if (always || stored({left, top, width, height}))
       PlaceInside(window, read(left), read(top), read(width), read(height), area, minimum);
     else
-      window.SetBounds(read(left), read(top), read(width), read(height));
+      window.set({read(left), read(top), read(left) + read(width), read(top) + read(height)});
   };
   const TScreenArea screen = Screen->WorkAreaRect();
-  restore(*this, {"Left", 600}, {"Top", 400}, {"Width", 600}, {"Heigth", 400}, screen, 100, true);
+  // The main window's place is stored without the window manager's frame,
+  // which is not known before the window is shown: so it comes back where
+  // it was, restart after restart.
+  restore(InnerPlace(*this), {"Left", 600}, {"Top", 400}, {"Width", 600}, {"Heigth", 400}, screen, 100, true);
   // The state comes last, but a window that will be maximised holds its bars
   // and the preview in the room it will have then: the whole work area.
   const Integer state = read({"WinState", 0});
@@ -678,7 +706,7 @@ void TRozora::LoadWindowSettings() {
   TScreenArea rows{0, 0, ControlBar1->Width() + grownWidth, 0};
   for (TToolBar* bar : {ToolBar1, ToolBar4, ToolBar3}) rows.Bottom += bar->Height() + 2;
   const auto restoreBar = [&](TToolBar* bar, Value left, Value top) {
-    restore(*bar, left, top, {nullptr, bar->Width()}, {nullptr, bar->Height()}, rows, 1, false);
+    restore(OuterPlace(*bar), left, top, {nullptr, bar->Width()}, {nullptr, bar->Height()}, rows, 1, false);
   };
   restoreBar(ToolBar1, {"TB1Left", 12}, {"TB1Top", 2});
   restoreBar(ToolBar4, {"TB2Left", 360}, {"TB2Top", 2});
@@ -692,8 +720,8 @@ void TRozora::LoadWindowSettings() {
   client.Right += grownWidth;
   client.Bottom += grownHeight;
   if (GifPreview)
-    restore(*GifPreview, {"PreviewLeft", 100}, {"PreviewTop", 100}, {"PreviewWidth", 200}, {"PreviewHeight", 200},
-            client, 1, false);
+    restore(OuterPlace(*GifPreview), {"PreviewLeft", 100}, {"PreviewTop", 100}, {"PreviewWidth", 200},
+            {"PreviewHeight", 200}, client, 1, false);
   SetWindowState(state == 1 ? wsMinimized : state == 2 ? wsMaximized : wsNormal);
 }
 
@@ -704,10 +732,11 @@ void TRozora::SaveWindowSettings() {
   };
   const TWindowState state = WindowState();
   if (state == wsNormal) {
-    write("Width", Width());
-    write("Heigth", Height());
-    write("Left", Left());
-    write("Top", Top());
+    const TScreenArea place = InnerBounds();
+    write("Width", place.Width());
+    write("Heigth", place.Height());
+    write("Left", place.Left);
+    write("Top", place.Top);
   }
   write("WinState", state);
   write("TB1Left", ToolBar1->Left());

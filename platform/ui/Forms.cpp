@@ -223,6 +223,19 @@ void TForm::SetBounds(Integer left, Integer top, Integer width, Integer height) 
   window->resize(std::max(width - extraWidth, 1), std::max(height - extraHeight, 1));
 }
 
+TScreenArea TForm::InnerBounds() const {
+  const QRect place = subWindow_ ? subWindow_->geometry() : Widget()->geometry();
+  return {place.x(), place.y(), place.x() + place.width(), place.y() + place.height()};
+}
+
+void TForm::SetInnerBounds(const TScreenArea& place) {
+  const QRect bounds(place.Left, place.Top, std::max(place.Width(), 1), std::max(place.Height(), 1));
+  if (subWindow_)
+    subWindow_->setGeometry(bounds);
+  else
+    Widget()->setGeometry(bounds);
+}
+
 void TForm::SetClientSize(Integer width, Integer height) {
   const int menuHeight = menu_ ? menu_->Bar()->sizeHint().height() : 0;
   if (subWindow_) {

@@ -45,6 +45,13 @@ private:
   QPainter& painter_;
 };
 
+// A rectangle on the screen; Right and Bottom lie just outside it.
+struct TScreenArea {
+  Integer Left = 0, Top = 0, Right = 0, Bottom = 0;
+  Integer Width() const { return Right - Left; }
+  Integer Height() const { return Bottom - Top; }
+};
+
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm };
 enum TPosition { poDesigned, poDefault, poScreenCenter };
@@ -83,6 +90,13 @@ public:
   Integer Left() const override;
   Integer Top() const override;
   void SetBounds(Integer left, Integer top, Integer width, Integer height) override;
+  // The place of the window without the window manager's frame: its client
+  // area with the menu bar, on the screen (an MDI child's is its outer
+  // bounds, as above). A window manager frames a window only once it is
+  // shown, so outer bounds set before cannot allow for the frame; this place
+  // is exact from the start, and a place read from it comes back unchanged.
+  TScreenArea InnerBounds() const;
+  void SetInnerBounds(const TScreenArea& place);
   Integer ClientWidth() const;
   Integer ClientHeight() const;
   void SetClientSize(Integer width, Integer height);
@@ -204,12 +218,6 @@ private:
 // TScreen: the screen's work area and the cursor shown over the whole
 // application (crDefault: each control's own).
 // ---------------------------------------------------------------------------
-struct TScreenArea {
-  Integer Left = 0, Top = 0, Right = 0, Bottom = 0;
-  Integer Width() const { return Right - Left; }
-  Integer Height() const { return Bottom - Top; }
-};
-
 class TScreen {
 public:
   TCursor Cursor() const { return cursor_; }

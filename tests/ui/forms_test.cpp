@@ -341,6 +341,32 @@ TEST_F(UiTest, TheMenuBarSitsAboveTheClientArea) {
   EXPECT_EQ(form->ClientWidget()->y(), form->Widget()->height() - form->ClientHeight());
 }
 
+TEST_F(UiTest, ThePlaceInsideTheFrameIsExactBeforeAndAfterTheWindowIsFramed) {
+  // The off-screen display gives windows a frame once they are shown, as a
+  // window manager does: set before the show and again as it happens (as a
+  // first show restores places), the place inside the frame is what was
+  // set, and the outer bounds hold the frame around it.
+  const TScreenArea place{130, 90, 830, 610};
+  for (const bool duringTheShow : {false, true}) {
+    SCOPED_TRACE(duringTheShow ? "set as the window is shown" : "set before the show");
+    TForm* form = Application->AddForm(std::make_unique<TForm>());
+    if (duringTheShow)
+      form->OnShow = [&](TPersistent*) { form->SetInnerBounds(place); };
+    else
+      form->SetInnerBounds(place);
+    form->Show();
+    Application->ProcessMessages();
+    const TScreenArea inner = form->InnerBounds();
+    EXPECT_EQ(inner.Left, place.Left);
+    EXPECT_EQ(inner.Top, place.Top);
+    EXPECT_EQ(inner.Width(), place.Width());
+    EXPECT_EQ(inner.Height(), place.Height());
+    EXPECT_GT(form->Width(), place.Width());
+    EXPECT_LT(form->Top(), place.Top);
+    form->Hide();
+  }
+}
+
 }  // namespace
 }  // namespace uitest
 
