@@ -397,12 +397,11 @@ bool TGifClientForm::MakeSelection(Integer pointerX, Integer pointerY) {
   const Integer w = std::max<Integer>(bx - ax, 0), h = std::max<Integer>(by - ay, 0);
   SelectImage->Show();
   SelPanel->Show();
-  SelPanel->SetBounds(SelRect.Left - 1, SelRect.Top - 1, w + 2, h + 2);
   TBitmap* picture = SelectImage->Picture()->Bitmap();
   picture->SetSize(w, h);
   picture->Canvas()->CopyRect(TRect{0, 0, w, h}, &FrameCanvas(), SelRect);
   picture->SetPalette(CopyPalette(FrameBitmap().GetPalette()));
-  SelectImage->SetBounds(SelPanel->Left() + 2, SelPanel->Top() + 2, w, h);
+  PlaceSelection(SelRect.Left, SelRect.Top, w, h);
   EnableUndo(false);
   return true;
 }
@@ -427,11 +426,25 @@ void TGifClientForm::SelectImageMouseMove(TShiftState, Integer X, Integer Y) {
 void TGifClientForm::SelectImageMouseUp(TMouseButton, TShiftState, Integer, Integer) {
   if (!Drawing || tool_) return;
   Drawing = false;
-  SelectImage->SetBounds(SelPanel->Left() + 2, SelPanel->Top() + 2, SelectImage->Width(), SelectImage->Height());
+  const TPoint origin = SelectionOrigin();
+  PlaceSelection(origin.X, origin.Y, SelectImage->Width(), SelectImage->Height());
+}
+
+// The picture shows over the frame pixels where it lands (the frame image
+// starts at (2, 2) of the panel), and its dotted frame one pixel around it.
+void TGifClientForm::PlaceSelection(Integer x, Integer y, Integer w, Integer h) {
+  const Integer left = FramePaint->Left() + x, top = FramePaint->Top() + y;
+  SelPanel->SetBounds(left - 1, top - 1, w + 2, h + 2);
+  SelectImage->SetBounds(left, top, w, h);
+}
+
+TPoint TGifClientForm::SelectionOrigin() const {
+  return {SelPanel->Left() + 1 - FramePaint->Left(), SelPanel->Top() + 1 - FramePaint->Top()};
 }
 
 void TGifClientForm::StampSelection() {
-  FrameCanvas().Draw(SelPanel->Left() + 1, SelPanel->Top() + 1, SelectImage->Picture()->Bitmap());
+  const TPoint origin = SelectionOrigin();
+  FrameCanvas().Draw(origin.X, origin.Y, SelectImage->Picture()->Bitmap());
   SelectImage->Hide();
   SelPanel->Hide();
   FramePaint->Invalidate();
@@ -482,9 +495,8 @@ void TGifClientForm::PasteFromClipboard() {
   TBitmap& frame = FrameBitmap();
   if (w > frame.Width()) frame.SetWidth(w);
   if (h > frame.Height()) frame.SetHeight(h);
-  SelPanel->SetBounds(0, 0, w + 2, h + 2);
   SelectImage->Picture()->Bitmap()->Assign(&picture);
-  SelectImage->SetBounds(2, 2, w, h);
+  PlaceSelection(0, 0, w, h);
   SelPanel->Show();
   SelectImage->Show();
   FramePaint->Invalidate();

@@ -83,6 +83,8 @@ public:
 
   // Selection, clipboard, undo and storing.
   bool HasFloatingSelection() const;
+  // The frame pixel where the floating picture lands when it is stamped.
+  TPoint SelectionOrigin() const;
   void StampSelection();
   void CopySelection();
   void CutSelection();
@@ -115,6 +117,9 @@ private:
   void TakeSnapshot();
   void ShowReadOut(Integer x, Integer y);
   void SetPanelSize(Integer width, Integer height);
+  // Shows the floating picture of w x h over frame pixel (x, y), where it
+  // lands, inside its dotted frame.
+  void PlaceSelection(Integer x, Integer y, Integer w, Integer h);
   // Whiteness over the selection or the whole frame (Cut and Delete).
   void Whiten();
   TLabel* BandLabel(TWinControl* parent, const std::string& text, Integer left, bool heading = false);

@@ -37,10 +37,15 @@ TEST_F(FrameEditorTest, TheSelectionRectangleInEveryDirection) {
     EXPECT_EQ(Editor()->SelRect.Right, c.rect.Right);
     EXPECT_EQ(Editor()->SelRect.Bottom, c.rect.Bottom);
     const int w = c.rect.Right - c.rect.Left, h = c.rect.Bottom - c.rect.Top;
-    EXPECT_EQ(Editor()->SelPanel->Left(), c.rect.Left - 1);
-    EXPECT_EQ(Editor()->SelPanel->Top(), c.rect.Top - 1);
+    // The picture shows over the pixels it came from, inside its dotted
+    // frame, and lands there.
+    EXPECT_EQ(Editor()->SelectImage->Left(), Editor()->FramePaint->Left() + c.rect.Left);
+    EXPECT_EQ(Editor()->SelectImage->Top(), Editor()->FramePaint->Top() + c.rect.Top);
+    EXPECT_EQ(Editor()->SelPanel->Left(), Editor()->SelectImage->Left() - 1);
+    EXPECT_EQ(Editor()->SelPanel->Top(), Editor()->SelectImage->Top() - 1);
     EXPECT_EQ(Editor()->SelPanel->Width(), w + 2);
-    EXPECT_EQ(Editor()->SelectImage->Left(), c.rect.Left + 1);
+    EXPECT_EQ(Editor()->SelectionOrigin().X, c.rect.Left);
+    EXPECT_EQ(Editor()->SelectionOrigin().Y, c.rect.Top);
     EXPECT_EQ(Editor()->SelectImage->Picture()->Bitmap()->Width(), w);
     EXPECT_EQ(Editor()->SelectImage->Picture()->Bitmap()->Height(), h);
     EXPECT_FALSE(Rozora->UndoButton->Enabled()) << "the release switches Undo off";
@@ -76,10 +81,12 @@ TEST_F(FrameEditorTest, CutAfterDraggingWhitensBothPlaces) {
   ASSERT_TRUE(Editor()->HasFloatingSelection());
   Editor()->StatusBar1->Panels(7)->SetText("");
   Mouse(Editor()->SelectImage).Drag({{1, 1}, {6, 11}, {11, 21}});
-  EXPECT_EQ(Editor()->SelPanel->Left(), 9);
-  EXPECT_EQ(Editor()->SelPanel->Top(), 19);
-  EXPECT_EQ(Editor()->SelectImage->Left(), 11);
-  EXPECT_EQ(Editor()->SelectImage->Top(), 21);
+  EXPECT_EQ(Editor()->SelectionOrigin().X, 10);
+  EXPECT_EQ(Editor()->SelectionOrigin().Y, 20);
+  EXPECT_EQ(Editor()->SelPanel->Left(), Editor()->FramePaint->Left() + 9);
+  EXPECT_EQ(Editor()->SelPanel->Top(), Editor()->FramePaint->Top() + 19);
+  EXPECT_EQ(Editor()->SelectImage->Left(), Editor()->FramePaint->Left() + 10) << "moved on the release";
+  EXPECT_EQ(Editor()->SelectImage->Top(), Editor()->FramePaint->Top() + 20);
   EXPECT_EQ(Editor()->StatusBar1->Panels(7)->Text(), "") << "dragging does not mark the frame";
 
   Rozora->CutButton->Click();
@@ -132,23 +139,30 @@ TEST_F(FrameEditorTest, PastingAPictureLargerThanTheFrame) {
   EXPECT_EQ(Frame().Height(), 30);
   EXPECT_EQ(Pixel(0, 0), kRed) << "the frame keeps its content at the top-left";
   ASSERT_TRUE(Editor()->HasFloatingSelection());
-  EXPECT_EQ(Editor()->SelPanel->Left(), 0);
+  EXPECT_EQ(Editor()->SelectionOrigin().X, 0) << "the picture lands at the top-left";
+  EXPECT_EQ(Editor()->SelectionOrigin().Y, 0);
   EXPECT_EQ(Editor()->SelPanel->Width(), 62);
   EXPECT_EQ(Editor()->SelPanel->Height(), 12);
-  EXPECT_EQ(Editor()->SelectImage->Left(), 2);
+  EXPECT_EQ(Editor()->SelectImage->Left(), Editor()->FramePaint->Left());
   EXPECT_EQ(Editor()->StatusBar1->Panels(7)->Text(), "Modified");
 
   // Undo right after the paste: the frame as before, then the picture stamped.
   Rozora->UndoButton->Click();
   EXPECT_FALSE(Editor()->HasFloatingSelection());
   EXPECT_EQ(Frame().Width(), 40);
-  EXPECT_EQ(Pixel(1, 1), kBlue);
-  EXPECT_EQ(Pixel(0, 0), kRed);
+  EXPECT_EQ(Pixel(0, 0), kBlue);
+  EXPECT_EQ(Pixel(0, 10), kWhite) << "below the picture the frame as before";
   // Redo: the widened frame without the picture.
   Rozora->RedoButton->Click();
   EXPECT_EQ(Frame().Width(), 60);
   EXPECT_EQ(Pixel(1, 1), kRed);
   EXPECT_EQ(Pixel(50, 5), kWhite);
+  // Stamped, the picture fills the widened frame to its last column and row.
+  Rozora->PasteButton->Click();
+  Editor()->StampSelection();
+  EXPECT_EQ(Pixel(0, 0), kBlue);
+  EXPECT_EQ(Pixel(59, 9), kBlue);
+  EXPECT_EQ(Pixel(59, 10), kWhite);
 }
 
 TEST_F(FrameEditorTest, UndoAndRedoAlternateBetweenTwoStates) {
