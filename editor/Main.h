@@ -174,6 +174,9 @@ public:
   // The extension explorer and the import wizard.
   void Extensions1Click(TPersistent* Sender);
   void MapofGIF1Click(TPersistent* Sender);
+  // The start-up choice "Import Wizard": Create, then the import wizard on
+  // the new project (none when Create made none).
+  void ImportWizardAfterCreate(TPersistent* Sender);
 
   // AVI video (MainAvi.cpp). The conversion answers the new image; the
   // export writes the preview's copy.

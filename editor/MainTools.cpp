@@ -2,6 +2,7 @@
 #include "editor/ExtensionsDlg.h"
 #include "editor/FrameOptionDlg.h"
 #include "editor/Main.h"
+#include "editor/MapDlg.h"
 #include "editor/Optimize.h"
 
 namespace {
@@ -24,4 +25,9 @@ void ShowToolWindow(F*& global) {
 void TRozora::GlobalOptionClick(TPersistent*) { ShowToolWindow(FrameOptionForm); }
 void TRozora::OptimizeButtonClick(TPersistent*) { ShowToolWindow(OptimizerForm); }
 void TRozora::Extensions1Click(TPersistent*) { ShowToolWindow(ExtensionsForm); }
-void TRozora::MapofGIF1Click(TPersistent*) {}
+void TRozora::MapofGIF1Click(TPersistent*) { ShowToolWindow(MapForm); }
+
+void TRozora::ImportWizardAfterCreate(TPersistent* Sender) {
+  CreateButtonClick(Sender);
+  if (ProjectImage) MapofGIF1Click(Sender);
+}

@@ -41,11 +41,10 @@ TOpenWizForm::TOpenWizForm() {
       Close();
     };
   };
-  // "Import Wizard" does nothing while there is no import wizard to run: the
-  // choice would make a project for a wizard that does not come.
   NewBtn->OnClick = run(&TRozora::CreateButtonClick);
   OpenBtn->OnClick = run(&TRozora::OpenButtonClick);
   WizBtn->OnClick = run(&TRozora::GIFWizard1Click);
+  ImportBtn->OnClick = run(&TRozora::ImportWizardAfterCreate);
 }
 
 TOpenWizForm::~TOpenWizForm() {

@@ -11,6 +11,7 @@
 #include "editor/ExchangePlace.h"
 #include "editor/MoveFrameDlg.h"
 #include "editor/Startup.h"
+#include "platform/services/Tewlin.h"
 #include "platform/services/Registry.h"
 
 namespace editortest {
@@ -118,6 +119,23 @@ void EditorTest::AnswerFrameNumbers(const std::string& caption, const std::strin
       move.Button1->Click();
     }
   });
+}
+
+SaneTestDevice::SaneTestDevice() {
+  Config = (std::filesystem::temp_directory_path() / ("pelisko-sane-" + std::to_string(getpid()))).string();
+  std::filesystem::create_directories(Config);
+  WriteFile(Config + "/test.conf", "resolution 50\ntl_x 0.0\ntl_y 0.0\nbr_x 80.0\nbr_y 100.0\n");
+  UseBackends("test\n");
+}
+
+SaneTestDevice::~SaneTestDevice() {
+  SetScanProgressObserver(nullptr);
+  unsetenv("SANE_CONFIG_DIR");
+}
+
+void SaneTestDevice::UseBackends(const std::string& lines) {
+  WriteFile(Config + "/dll.conf", lines);
+  setenv("SANE_CONFIG_DIR", Config.c_str(), 1);
 }
 
 }  // namespace editortest

@@ -60,4 +60,18 @@ private:
   Integer speedPercent_ = 0;
 };
 
+// SANE's test backend in a configuration of the test's own, for as long as
+// the object lives. The test device's page is 80 x 100 mm at 50 dpi, solid
+// black: 157 x 196 pixels. The library keeps the configuration folder it
+// first read for the whole process: one folder serves every test.
+class SaneTestDevice {
+public:
+  SaneTestDevice();
+  // Forgets the folder and the scan progress observer.
+  ~SaneTestDevice();
+  // The backends that the library loads, one a line.
+  void UseBackends(const std::string& lines);
+  std::string Config;
+};
+
 }  // namespace editortest

@@ -295,25 +295,11 @@ protected:
   void SetUp() override {
     FramesTest::SetUp();
     if (IsSkipped()) return;
-    // The library keeps the configuration folder it first read for the
-    // whole process: one folder serves every test.
-    Config = (std::filesystem::temp_directory_path() / ("pelisko-sane-" + std::to_string(getpid()))).string();
-    std::filesystem::create_directories(Config);
-    // The test device's page: 80 x 100 mm at 50 dpi, solid black.
-    WriteFile(Config + "/test.conf", "resolution 50\ntl_x 0.0\ntl_y 0.0\nbr_x 80.0\nbr_y 100.0\n");
-    UseBackends("test\n");
     Stale = (std::filesystem::path(Rozora->StartDir) / kScanFileName).string();
   }
-  void TearDown() override {
-    SetScanProgressObserver(nullptr);
-    unsetenv("SANE_CONFIG_DIR");
-    FramesTest::TearDown();
-  }
-  void UseBackends(const std::string& lines) {
-    WriteFile(Config + "/dll.conf", lines);
-    setenv("SANE_CONFIG_DIR", Config.c_str(), 1);
-  }
-  std::string Config, Stale;
+  void UseBackends(const std::string& lines) { Sane.UseBackends(lines); }
+  SaneTestDevice Sane;
+  std::string Stale;
 };
 
 TEST_F(ScanTest, APageFromTheTestDeviceBecomesTheCurrentFrame) {

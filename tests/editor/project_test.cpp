@@ -807,21 +807,6 @@ TEST_F(ReplaceTest, YesWithoutANameAsksForOneAndItsCancelKeepsTheProject) {
   CloseWithoutSaving();
 }
 
-// Nothing is asked when the editor starts: the start-up choices find no
-// project, and "Import Wizard" does nothing while the import wizard is not
-// there, as "GIF Wizard" does.
-TEST_F(ReplaceTest, TheImportChoiceDoesNothingWhileThereIsNoImportWizard) {
-  Start();
-  Dialogs().ExpectModal("Tavrel Pelisko", [](TForm&) {
-    OpenWizForm->ImportBtn->Click();
-    EXPECT_TRUE(OpenWizForm->Modal()) << "no Create dialog came, and the choice stays open";
-    OpenWizForm->CloseBtn->Click();
-  });
-  Rozora->Show();
-  EXPECT_EQ(Rozora->ProjectOpen, 0);
-  EXPECT_EQ(Rozora->ProjectImage, nullptr);
-}
-
 }  // namespace
 }  // namespace editortest
 
