@@ -81,39 +81,52 @@ TGifClientForm::TGifClientForm() {
 
   ControlBar1 = Add<TControlBar>(this);
   ControlBar1->SetAlign(alTop);
+  // Each band's controls from left to right, every label as wide as its
+  // text at the window's font.
+  Integer x = 0;
+  const auto place = [&x](TControl* control, Integer width, Integer gap) {
+    control->SetBounds(x, 2, width, 21);
+    x += width + gap;
+  };
+  const auto label = [&](TWinControl* band, const std::string& text, bool heading = false) {
+    TLabel* made = BandLabel(band, text, x, heading);
+    x += made->Width() + 4;
+  };
   Panel1 = Add<TPanel>(ControlBar1);
-  Panel1->SetBounds(11, 2, 380, 24);
   Panel1->SetBevelOuter(bvNone);
-  BandLabel(Panel1, "Pen:", 2, true);
-  BandLabel(Panel1, "Width", 34);
+  x = 2;
+  label(Panel1, "Pen:", true);
+  label(Panel1, "Width");
   PenWidthEdit = Add<TEditN>(Panel1);
-  PenWidthEdit->SetBounds(66, 2, 33, 21);
   PenWidthEdit->SetText("1");
-  BandLabel(Panel1, "Color", 104);
+  place(PenWidthEdit, 33, 6);
+  label(Panel1, "Color");
   ColorShape = Add<TShape>(Panel1);
-  ColorShape->SetBounds(134, 2, 43, 21);
+  place(ColorShape, 43, 1);
   ChangePenColor = Add<TSpeedButton>(Panel1);
-  ChangePenColor->SetBounds(178, 2, 21, 21);
   ChangePenColor->SetCaption("...");
   ChangePenColor->SetFlat(true);
-  BandLabel(Panel1, "Style", 204);
+  place(ChangePenColor, 21, 6);
+  label(Panel1, "Style");
   PenStyleCB = Add<TComboBox>(Panel1);
-  PenStyleCB->SetBounds(232, 2, 145, 21);
+  place(PenStyleCB, 145, 3);
+  Panel1->SetBounds(11, 2, x, 24);
 
   Panel2 = Add<TPanel>(ControlBar1);
-  Panel2->SetBounds(11, 30, 340, 24);
   Panel2->SetBevelOuter(bvNone);
-  BandLabel(Panel2, "Brush:", 2, true);
-  BandLabel(Panel2, "Color", 44);
+  x = 2;
+  label(Panel2, "Brush:", true);
+  label(Panel2, "Color");
   BrushShape = Add<TShape>(Panel2);
-  BrushShape->SetBounds(74, 2, 43, 21);
+  place(BrushShape, 43, 1);
   ChangeBrushColor = Add<TSpeedButton>(Panel2);
-  ChangeBrushColor->SetBounds(118, 2, 21, 21);
   ChangeBrushColor->SetCaption("...");
   ChangeBrushColor->SetFlat(true);
-  BandLabel(Panel2, "Style", 144);
+  place(ChangeBrushColor, 21, 6);
+  label(Panel2, "Style");
   BrushStyleCB = Add<TComboBox>(Panel2);
-  BrushStyleCB->SetBounds(172, 2, 137, 21);
+  place(BrushStyleCB, 137, 3);
+  Panel2->SetBounds(11, 30, x, 24);
   ControlBar1->AdjustSize();
 
   StatusBar1 = Add<TStatusBar>(this);

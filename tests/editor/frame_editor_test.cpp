@@ -36,6 +36,30 @@ TEST_F(FrameEditorTest, OpensOnTheCurrentFrameAtRealSize) {
   EXPECT_EQ(Editor()->FrameIndex, 0);
 }
 
+// The pen and brush bands: every label shows its whole text, and no control
+// covers the next one.
+TEST_F(FrameEditorTest, TheBandsControlsStandApart) {
+  OpenEditor();
+  for (TPanel* band : {Editor()->Panel1, Editor()->Panel2}) {
+    ASSERT_GT(band->ControlCount(), 1);
+    for (Integer i = 0; i < band->ControlCount(); ++i) {
+      TControl* control = band->Controls(i);
+      if (dynamic_cast<TLabel*>(control)) {
+        EXPECT_GE(control->Width(), control->PreferredWidth());
+      }
+      if (i > 0) {
+        TControl* before = band->Controls(i - 1);
+        EXPECT_LE(before->Left() + before->Width(), control->Left()) << "control " << i;
+      }
+    }
+    TControl* last = band->Controls(band->ControlCount() - 1);
+    EXPECT_LE(last->Left() + last->Width(), band->Width());
+  }
+  EXPECT_EQ(Editor()->ColorShape->Width(), 43);
+  EXPECT_EQ(Editor()->PenStyleCB->Width(), 145);
+  EXPECT_EQ(Editor()->BrushStyleCB->Width(), 137);
+}
+
 TEST_F(FrameEditorTest, AFrameWithoutPixelsIsRefused) {
   Rozora->ProjectImage->Images->FrameAt(0)->Reset();
   GifPreview->SetCopy(Rozora->ProjectImage.get());
