@@ -71,7 +71,7 @@ void TWorkerPool::Serve() {
         std::lock_guard<std::mutex> guard(job->lock);
         --job->running;
         job->done[size_t(part)] = true;
-        job->errors[size_t(part)] = error;
+        job->errors[size_t(part)] = std::move(error);
       }
       job->ended.notify_all();
     }
@@ -107,6 +107,9 @@ void TWorkerPool::ForEachInOrder(Integer count, const std::function<void(Integer
       std::unique_lock<std::mutex> guard(job->lock);
       job->dropped = true;
       job->ended.wait(guard, [&] { return job->running == 0; });
+      // The exceptions go on this thread, which may hold them still; the
+      // job itself may end on a worker.
+      job->errors.clear();
     }
     std::lock_guard<std::mutex> guard(lock_);
     for (auto at = jobs_.begin(); at != jobs_.end(); ++at)
