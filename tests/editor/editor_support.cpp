@@ -95,6 +95,14 @@ std::string EditorTest::StoredSetting(const std::string& name) {
   return settings.ReadString(kOptionSection, name, "<none>");
 }
 
+void FiveFramesTest::SetUp() {
+  EditorTest::SetUp();
+  const std::string loop = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
+  if (!std::filesystem::exists(loop)) GTEST_SKIP() << "the shared test data is missing: " << loop;
+  Five = Work() + "/five.gif";
+  WriteFiveFrames(loop, Five);
+}
+
 void WriteFiveFrames(const std::string& loopFile, const std::string& path) {
   TGIFImage image;
   image.LoadFromFile(loopFile);

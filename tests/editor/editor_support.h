@@ -60,6 +60,15 @@ private:
   Integer speedPercent_ = 0;
 };
 
+// The editor's windows with the shared conformance animation and, in Five,
+// its five-frame version (WriteFiveFrames) written into the work folder;
+// skipped when the shared test data is missing.
+class FiveFramesTest : public EditorTest {
+protected:
+  void SetUp() override;
+  std::string Five;
+};
+
 // SANE's test backend in a configuration of the test's own, for as long as
 // the object lives. The test device's page is 80 x 100 mm at 50 dpi, solid
 // black: 157 x 196 pixels. The library keeps the configuration folder it

@@ -66,13 +66,11 @@ std::string FramedEmf() {
   return out.bytes;
 }
 
-class FramesTest : public EditorTest {
+class FramesTest : public FiveFramesTest {
 protected:
   void SetUp() override {
-    EditorTest::SetUp();
-    if (!std::filesystem::exists(kLoop)) GTEST_SKIP() << "the shared test data is missing: " << kLoop;
-    Five = Work() + "/five.gif";
-    WriteFiveFrames(kLoop, Five);
+    FiveFramesTest::SetUp();
+    if (IsSkipped()) return;
     StartAndShow({Five});
   }
   // The frames by their places: 1 to 5 in the file's order.
@@ -98,7 +96,6 @@ protected:
               frame->Canvas()->Pixels(frame->Width() / 2, frame->Height() / 2));
   }
   static TGIFSubImage& Current() { return *Rozora->ProjectImage->Images->FrameAt(GifPreview->CurrentFrame); }
-  std::string Five;
 };
 
 TEST_F(FramesTest, ExchangeAndMoveReorderTheFrames) {

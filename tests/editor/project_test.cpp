@@ -14,14 +14,8 @@ namespace {
 
 const std::string kLoop = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
 
-class ProjectTest : public EditorTest {
+class ProjectTest : public FiveFramesTest {
 protected:
-  void SetUp() override {
-    EditorTest::SetUp();
-    if (!std::filesystem::exists(kLoop)) GTEST_SKIP() << "the shared test data is missing: " << kLoop;
-    Five = Work() + "/five.gif";
-    WriteFiveFrames(kLoop, Five);
-  }
   // The place of the current frame in the project, which tells the frames apart.
   static std::pair<Integer, Integer> CurrentPlace() {
     TGIFSubImage* frame = Rozora->ProjectImage->Images->FrameAt(GifPreview->CurrentFrame);
@@ -37,7 +31,6 @@ protected:
     pclose(pipe);
     return lines;
   }
-  std::string Five;
 };
 
 TEST_F(ProjectTest, OpeningAGifFileMakesTheProject) {
