@@ -58,6 +58,8 @@ public:
   static void SplitColor(TColor color, Byte& red, Byte& green, Byte& blue);
   static TColor JoinColor(Byte red, Byte green, Byte blue);
   void Assign(TPersistent* source) override;
+  // Assign from another table.
+  void CopyColors(const TGIFColorMap& source);
 
   // Colours.
   // An index outside the table reports "Invalid color index" and answers
@@ -103,7 +105,13 @@ protected:
   virtual Integer KeptEntries();
 
 private:
-  std::unique_ptr<Byte[]> entries_;
+  // The colours for writing: this table's alone, copied first when a copy
+  // of the table still shares them.
+  Byte* Writable();
+
+  // Shared with the tables copied from this one or that this one was
+  // copied from, until one of them writes.
+  std::shared_ptr<Byte[]> entries_;
   Integer used_ = 0;
   Integer allocated_ = 0;
   bool sorted_ = false;
