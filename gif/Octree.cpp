@@ -136,20 +136,37 @@ Int64 SquaredDistance(Integer red, Integer green, Integer blue, const PALETTEENT
   return r * r + g * g + b * b;
 }
 
-// Fills entries[first, last) with the picture's colours that the other
+// Every step-th row and column of a picture, blue, green, red per pixel.
+struct TSample {
+  Integer width = 0, height = 0;
+  std::vector<Byte> pixels;
+};
+
+// At most about pixels pixels of the picture, spread evenly over it.
+TSample SampleOf(TDIBReader& reader, double pixels) {
+  const Integer width = reader.TargetBitmap().GetWidth(), height = reader.TargetBitmap().GetHeight();
+  const Integer step = std::max<Integer>(
+      1, static_cast<Integer>(std::ceil(std::sqrt(double(width) * double(std::max(height, 0)) / pixels))));
+  TSample sample{(width + step - 1) / step, (std::max(height, 0) + step - 1) / step, {}};
+  sample.pixels.reserve(3 * static_cast<size_t>(sample.width) * static_cast<size_t>(sample.height));
+  for (Integer row = 0; row < height; row += step) {
+    const Byte* p = static_cast<const Byte*>(reader.RowAddress(row));
+    for (Integer x = 0; x < width; x += step) sample.pixels.insert(sample.pixels.end(), p + 3 * x, p + 3 * x + 3);
+  }
+  return sample;
+}
+
+// Fills entries[first, last) with the sample's colours that the other
 // entries serve worst, each chosen with the entries before it counted as
 // serving: a colour's loss is its pixel count times its squared distance to
 // the nearest entry.
-void FillSpareEntries(TDIBReader& reader, std::span<PALETTEENTRY> entries, Integer first, Integer last) {
-  const Integer width = reader.TargetBitmap().GetWidth(), height = reader.TargetBitmap().GetHeight();
+void FillSpareEntries(const TSample& sample, std::span<PALETTEENTRY> entries, Integer first, Integer last) {
   // red << 16 | green << 8 | blue of every pixel, then each colour once
   // with its count.
   std::vector<Cardinal> colors;
-  colors.reserve(static_cast<size_t>(width) * static_cast<size_t>(std::max(height, 0)));
-  for (Integer row = 0; row < height; ++row) {
-    const Byte* p = static_cast<const Byte*>(reader.RowAddress(row));
-    for (Integer x = 0; x < width; ++x, p += 3) colors.push_back(Cardinal(p[2]) << 16 | Cardinal(p[1]) << 8 | p[0]);
-  }
+  colors.reserve(sample.pixels.size() / 3);
+  for (size_t at = 0; at + 2 < sample.pixels.size(); at += 3)
+    colors.push_back(Cardinal(sample.pixels[at + 2]) << 16 | Cardinal(sample.pixels[at + 1]) << 8 | sample.pixels[at]);
   std::sort(colors.begin(), colors.end());
   struct Candidate {
     Integer red, green, blue;
@@ -179,26 +196,6 @@ void FillSpareEntries(TDIBReader& reader, std::span<PALETTEENTRY> entries, Integ
       return c.loss == 0;
     });
   }
-}
-
-// Every step-th row and column of a picture, blue, green, red per pixel.
-struct TSample {
-  Integer width = 0, height = 0;
-  std::vector<Byte> pixels;
-};
-
-// At most about pixels pixels of the picture, spread evenly over it.
-TSample SampleOf(TDIBReader& reader, double pixels) {
-  const Integer width = reader.TargetBitmap().GetWidth(), height = reader.TargetBitmap().GetHeight();
-  const Integer step = std::max<Integer>(
-      1, static_cast<Integer>(std::ceil(std::sqrt(double(width) * double(std::max(height, 0)) / pixels))));
-  TSample sample{(width + step - 1) / step, (std::max(height, 0) + step - 1) / step, {}};
-  sample.pixels.reserve(3 * static_cast<size_t>(sample.width) * static_cast<size_t>(sample.height));
-  for (Integer row = 0; row < height; row += step) {
-    const Byte* p = static_cast<const Byte*>(reader.RowAddress(row));
-    for (Integer x = 0; x < width; x += step) sample.pixels.insert(sample.pixels.end(), p + 3 * x, p + 3 * x + 3);
-  }
-  return sample;
 }
 
 // The summed squared error of the sample mapped to the entries by the
@@ -308,10 +305,11 @@ HPALETTE OctreePaletteOfDIB(TDIBReader& reader, Integer colors, Integer depthBit
   const std::span<PALETTEENTRY> palette(entries.data(), static_cast<size_t>(count));
   const Integer spare = start + quantizer.LeafTotal(), end = start + colors;
   if (spare < end) {
-    FillSpareEntries(reader, palette, spare, end);
     // Mapping costs about pixels x entries; 8192 pixels for 16 entries show
     // well where a picture's colours lie and cost little next to reducing it.
-    RefineSpareEntries(SampleOf(reader, 131072.0 / double(count)), palette, spare, end);
+    const TSample sample = SampleOf(reader, 131072.0 / double(count));
+    FillSpareEntries(sample, palette, spare, end);
+    RefineSpareEntries(sample, palette, spare, end);
   }
   return MakePalette(std::span<const PALETTEENTRY>(entries.data(), static_cast<size_t>(count)));
 }
