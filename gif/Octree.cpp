@@ -159,8 +159,9 @@ TSample SampleOf(TDIBReader& reader, double pixels) {
 // Fills entries[first, last) with the sample's colours that the other
 // entries serve worst, each chosen with the entries before it counted as
 // serving: a colour's loss is its pixel count times its squared distance to
-// the nearest entry.
-void FillSpareEntries(const TSample& sample, std::span<PALETTEENTRY> entries, Integer first, Integer last) {
+// the nearest entry. Stops when every colour is served exactly; answers the
+// end of the entries it filled.
+Integer FillSpareEntries(const TSample& sample, std::span<PALETTEENTRY> entries, Integer first, Integer last) {
   // red << 16 | green << 8 | blue of every pixel, then each colour once
   // with its count.
   std::vector<Cardinal> colors;
@@ -185,7 +186,8 @@ void FillSpareEntries(const TSample& sample, std::span<PALETTEENTRY> entries, In
     if (c.loss > 0) candidates.push_back(c);
     at = end;
   }
-  for (Integer i = first; i < last && !candidates.empty(); ++i) {
+  Integer i = first;
+  for (; i < last && !candidates.empty(); ++i) {
     const auto worst = std::max_element(candidates.begin(), candidates.end(),
                                         [](const Candidate& a, const Candidate& b) { return a.loss < b.loss; });
     PALETTEENTRY& entry = entries[static_cast<size_t>(i)];
@@ -196,6 +198,7 @@ void FillSpareEntries(const TSample& sample, std::span<PALETTEENTRY> entries, In
       return c.loss == 0;
     });
   }
+  return i;
 }
 
 // The summed squared error of the sample mapped to the entries by the
@@ -220,13 +223,15 @@ Int64 MappingError(const TSample& sample, std::span<const PALETTEENTRY> entries)
 
 // Moves the entries [first, last) one component at a time, by steps of 32
 // down to 4, wherever that lowers the sample's mapping error by more than a
-// thousandth. The leaves stay; the spare entries go where the picture needs
-// them most, which for dithering is often beyond the colours of the leaves,
-// so that mixing them reaches the picture's own.
+// thousandth; at most eight rounds over the entries for each step. The
+// leaves stay; the spare entries go where the picture needs them most, which
+// for dithering is often beyond the colours of the leaves, so that mixing
+// them reaches the picture's own.
 void RefineSpareEntries(const TSample& sample, std::span<PALETTEENTRY> entries, Integer first, Integer last) {
   Int64 error = MappingError(sample, entries);
   for (Integer step = 32; step >= 4 && error > 0; step /= 2) {
-    for (bool moved = true; moved;) {
+    bool moved = true;
+    for (Integer round = 0; round < 8 && moved; ++round) {
       moved = false;
       for (Integer i = first; i < last; ++i)
         for (Byte PALETTEENTRY::*component : {&PALETTEENTRY::peRed, &PALETTEENTRY::peGreen, &PALETTEENTRY::peBlue})
@@ -308,8 +313,7 @@ HPALETTE OctreePaletteOfDIB(TDIBReader& reader, Integer colors, Integer depthBit
     // Mapping costs about pixels x entries; 8192 pixels for 16 entries show
     // well where a picture's colours lie and cost little next to reducing it.
     const TSample sample = SampleOf(reader, 131072.0 / double(count));
-    FillSpareEntries(sample, palette, spare, end);
-    RefineSpareEntries(sample, palette, spare, end);
+    RefineSpareEntries(sample, palette, spare, FillSpareEntries(sample, palette, spare, end));
   }
   return MakePalette(std::span<const PALETTEENTRY>(entries.data(), static_cast<size_t>(count)));
 }
