@@ -281,7 +281,7 @@ void SortHistogram(TColorHistogram& histogram, Integer lo, Integer hi) {
   }
 }
 
-Integer TGIFColorMap::KeptEntries() { return 0; }
+void TGIFColorMap::MarkNamedEntries(TNamedEntries&) {}
 
 bool TGIFColorMap::DoSortByUse() {
   if (used_ <= 1) return false;
@@ -296,24 +296,27 @@ bool TGIFColorMap::DoSortByUse() {
   for (Integer i = 0; i < used_ && unchanged; ++i) unchanged = histogram[i].Index == i;
   if (unchanged) return true;
 
+  // The used colours in the order of the sort; then the unused colours that
+  // the owner still names, so that they stay right behind the used ones;
+  // then the other unused colours, which are cut off.
+  TNamedEntries named{};
+  MarkNamedEntries(named);
   TColorIndexMap map;
   for (Integer i = 0; i < MaxColors; ++i) map[i] = Byte(i);
-  for (Integer i = 0; i < used_; ++i) map[histogram[i].Index] = Byte(i);
+  Integer kept = 0;
+  for (Integer i = 0; i < used_; ++i)
+    if (histogram[i].Uses > 0) map[histogram[i].Index] = Byte(kept++);
+  for (Integer i = 0; i < used_; ++i)
+    if (histogram[i].Uses == 0 && named[histogram[i].Index]) map[histogram[i].Index] = Byte(kept++);
+  Integer cut = kept;
+  for (Integer i = 0; i < used_; ++i)
+    if (histogram[i].Uses == 0 && !named[histogram[i].Index]) map[histogram[i].Index] = Byte(cut++);
   RemapPixels(map);
 
   std::vector<Byte> old(entries_.get(), entries_.get() + used_ * 3);
   Byte* entries = Writable();
   for (Integer i = 0; i < used_; ++i) std::memcpy(entries + map[i] * 3, &old[i * 3], 3);
-
-  // The colours that no pixel uses are cut off the end, except those that
-  // the owner still names.
-  Integer firstUnused = used_;
-  for (Integer i = 0; i < used_; ++i)
-    if (histogram[i].Uses == 0) {
-      firstUnused = i;
-      break;
-    }
-  used_ = std::max(firstUnused, std::min(KeptEntries(), used_));
+  used_ = kept;
   NotifyChange();
   return true;
 }
@@ -380,19 +383,17 @@ void TGIFGlobalColorMap::RemapPixels(const TColorIndexMap& map) {
   });
 }
 
-Integer TGIFGlobalColorMap::KeptEntries() {
-  // Everything up to the highest index that the header or a plain text
-  // extension names stays; an index that lay beyond the table names nothing.
-  Integer kept = 0;
-  auto keep = [&](Byte newIndex) {
-    if (newIndex < UsedEntries()) kept = std::max(kept, Integer(newIndex) + 1);
+void TGIFGlobalColorMap::MarkNamedEntries(TNamedEntries& named) {
+  // The header's background colour and the plain text colours; an index
+  // beyond the table names nothing.
+  auto mark = [&](Byte index) {
+    if (index < UsedEntries()) named[index] = true;
   };
-  if (header_) keep(header_->BackgroundIndex());
+  if (header_) mark(header_->BackgroundIndex());
   ForTextExtensions(ImageOf(header_), [&](TGIFTextExtension& text) {
-    keep(text.TextForeground);
-    keep(text.TextBackground);
+    mark(text.TextForeground);
+    mark(text.TextBackground);
   });
-  return kept;
 }
 
 bool TGIFGlobalColorMap::SortByUse() {

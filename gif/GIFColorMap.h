@@ -22,6 +22,8 @@ struct TColorUsage {
 using TColorHistogram = std::array<TColorUsage, 256>;
 // New index by old index.
 using TColorIndexMap = std::array<Byte, 256>;
+// True for the indexes that are named.
+using TNamedEntries = std::array<bool, 256>;
 // Red, green, blue triples.
 using TRGBTable = std::array<std::array<Byte, 3>, 256>;
 
@@ -100,9 +102,9 @@ public:
 protected:
   // The sorting shared by both tables.
   bool DoSortByUse();
-  // How many leading colours a sort must keep although no pixel uses them,
-  // because the owner refers to them otherwise.
-  virtual Integer KeptEntries();
+  // Marks the colours, by index, that the owner refers to otherwise than
+  // through pixels: a sort keeps them although no pixel uses them.
+  virtual void MarkNamedEntries(TNamedEntries& named);
 
 private:
   // The colours for writing: this table's alone, copied first when a copy
@@ -135,7 +137,7 @@ public:
 
 protected:
   // The background colour and the plain text colours.
-  Integer KeptEntries() override;
+  void MarkNamedEntries(TNamedEntries& named) override;
 
 private:
   TGIFHeader* header_;
