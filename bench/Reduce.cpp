@@ -1,8 +1,8 @@
 // reduce: the true-colour picture reduced by octree with Floyd-Steinberg
 // dithering to 256, 64 and 16 colours (ReduceToPalette), against
 // ImageMagick's quantiser in this process through Magick++ (what
-// convert -dither FloydSteinberg -colors N does), so both times are those of
-// the algorithms alone. Quality lines compare the PSNR of both results
+// convert -dither FloydSteinberg -colors N does) on one thread as ours runs,
+// so both times are those of the algorithms alone. Quality lines compare the PSNR of both results
 // against the original.
 #include "bench/Comparisons.h"
 #include "bench/Fixtures.h"
@@ -52,6 +52,8 @@ std::unique_ptr<TBitmap> Reduced(const Picture& picture, int bits) {
 Picture MagickReduced(const Picture& picture, int colors) {
   static const bool initialised = [] {
     Magick::InitializeMagick(nullptr);
+    // One thread, as ReduceToPalette runs on one.
+    Magick::ResourceLimits::thread(1);
     return true;
   }();
   (void)initialised;

@@ -177,7 +177,7 @@ void TExtensionsForm::FillExtenTree() {
     TTreeNode* root = ExtenTree->AddChild(nullptr, "Frame " + IntToStr(n));
     root->SetImageIndex(0);
     for (Integer i = 0; i < frame->ExtensionList->GetCount(); ++i) AddExtensionNode(root, frame, i);
-    if (frame->LocalTable && frame->LocalTable->UsedEntries() > 0) {
+    if (frame->LocalTable->UsedEntries() > 0) {
       TTreeNode* palette = ExtenTree->AddChild(root, "Local Palette");
       palette->SetData(frame->LocalTable.get());
       palette->SetImageIndex(12);

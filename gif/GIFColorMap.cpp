@@ -71,10 +71,19 @@ void TGIFColorMap::Reserve(Integer n) {
   if (n < allocated_) return;
   Integer capacity = n <= 16 ? 16 : (n + 31) / 32 * 32;
   capacity = std::min(capacity, MaxColors);
-  auto block = std::make_unique<Byte[]>(size_t(capacity) * 3);
+  auto block = std::make_shared<Byte[]>(size_t(capacity) * 3);
   if (entries_) std::memcpy(block.get(), entries_.get(), size_t(used_) * 3);
   entries_ = std::move(block);
   allocated_ = capacity;
+}
+
+Byte* TGIFColorMap::Writable() {
+  if (entries_ && entries_.use_count() > 1) {
+    auto own = std::make_shared_for_overwrite<Byte[]>(size_t(allocated_) * 3);
+    std::memcpy(own.get(), entries_.get(), size_t(allocated_) * 3);
+    entries_ = std::move(own);
+  }
+  return entries_.get();
 }
 
 void TGIFColorMap::WriteTable(TStream& stream) const {
@@ -90,7 +99,7 @@ void TGIFColorMap::ReadTable(TStream& stream, Integer n) {
   Reset();
   if (n <= 0) return;
   Reserve(n);
-  ReadExact(stream, entries_.get(), n * 3);
+  ReadExact(stream, Writable(), n * 3);
   used_ = n;
 }
 
@@ -113,15 +122,17 @@ void TGIFColorMap::Assign(TPersistent* source) {
     TPersistent::Assign(source);
     return;
   }
-  if (other == this) return;
+  CopyColors(*other);
+}
+
+void TGIFColorMap::CopyColors(const TGIFColorMap& source) {
+  if (&source == this) return;
   Reset();
-  allocated_ = other->allocated_;
-  used_ = other->used_;
-  sorted_ = other->sorted_;
-  if (allocated_ > 0) {
-    entries_ = std::make_unique<Byte[]>(size_t(allocated_) * 3);
-    std::memcpy(entries_.get(), other->entries_.get(), size_t(used_) * 3);
-  }
+  allocated_ = source.allocated_;
+  used_ = source.used_;
+  sorted_ = source.sorted_;
+  // The copy shares the colours until one of the two tables changes them.
+  entries_ = source.entries_;
   NotifyChange();
 }
 
@@ -141,7 +152,7 @@ TColor TGIFColorMap::GetEntry(Integer index) {
 
 void TGIFColorMap::SetEntry(Integer index, TColor color) {
   if (index < 0 || index >= used_) RaiseGIFError(gifmsg::InvalidColor);
-  Byte* entry = entries_.get() + index * 3;
+  Byte* entry = Writable() + index * 3;
   SplitColor(color, entry[0], entry[1], entry[2]);
   NotifyChange();
 }
@@ -160,7 +171,7 @@ Integer TGIFColorMap::FindColor(TColor color) const {
 Integer TGIFColorMap::AppendColor(TColor color) {
   if (used_ >= MaxColors) RaiseGIFError(gifmsg::ColorTableOverflow);
   if (used_ >= allocated_) Reserve(used_ + 1);
-  Byte* entry = entries_.get() + used_ * 3;
+  Byte* entry = Writable() + used_ * 3;
   SplitColor(color, entry[0], entry[1], entry[2]);
   ++used_;
   sorted_ = false;
@@ -175,7 +186,7 @@ Integer TGIFColorMap::FindOrAppend(TColor color) {
 
 void TGIFColorMap::RemoveAt(Integer index) {
   if (index < 0 || index >= used_) RaiseGIFError(gifmsg::InvalidColor);
-  Byte* entry = entries_.get() + index * 3;
+  Byte* entry = Writable() + index * 3;
   std::memmove(entry, entry + 3, size_t(used_ - index - 1) * 3);
   --used_;
   sorted_ = false;
@@ -205,7 +216,7 @@ void TGIFColorMap::LoadPalette(HPALETTE palette) {
   if (count <= 0) return;
   Reserve(count);
   for (Integer i = 0; i < count; ++i) {
-    Byte* entry = entries_.get() + i * 3;
+    Byte* entry = Writable() + i * 3;
     entry[0] = entries[i].peRed;
     entry[1] = entries[i].peGreen;
     entry[2] = entries[i].peBlue;
@@ -220,7 +231,7 @@ void TGIFColorMap::LoadRGBTable(const TRGBTable& table, Integer n) {
   if (n <= 0) return;
   Reserve(n);
   used_ = n;
-  std::memcpy(entries_.get(), table.data(), size_t(n) * 3);
+  std::memcpy(Writable(), table.data(), size_t(n) * 3);
   NotifyChange();
 }
 
@@ -230,7 +241,7 @@ void TGIFColorMap::LoadQuads(const RGBQUAD* quads, Integer n) {
   if (n <= 0) return;
   Reserve(n);
   for (Integer i = 0; i < n; ++i) {
-    Byte* entry = entries_.get() + i * 3;
+    Byte* entry = Writable() + i * 3;
     entry[0] = quads[i].rgbRed;
     entry[1] = quads[i].rgbGreen;
     entry[2] = quads[i].rgbBlue;
@@ -270,7 +281,7 @@ void SortHistogram(TColorHistogram& histogram, Integer lo, Integer hi) {
   }
 }
 
-Integer TGIFColorMap::KeptEntries() { return 0; }
+void TGIFColorMap::MarkNamedEntries(TNamedEntries&) {}
 
 bool TGIFColorMap::DoSortByUse() {
   if (used_ <= 1) return false;
@@ -285,23 +296,27 @@ bool TGIFColorMap::DoSortByUse() {
   for (Integer i = 0; i < used_ && unchanged; ++i) unchanged = histogram[i].Index == i;
   if (unchanged) return true;
 
+  // The used colours in the order of the sort; then the unused colours that
+  // the owner still names, so that they stay right behind the used ones;
+  // then the other unused colours, which are cut off.
+  TNamedEntries named{};
+  MarkNamedEntries(named);
   TColorIndexMap map;
   for (Integer i = 0; i < MaxColors; ++i) map[i] = Byte(i);
-  for (Integer i = 0; i < used_; ++i) map[histogram[i].Index] = Byte(i);
+  Integer kept = 0;
+  for (Integer i = 0; i < used_; ++i)
+    if (histogram[i].Uses > 0) map[histogram[i].Index] = Byte(kept++);
+  for (Integer i = 0; i < used_; ++i)
+    if (histogram[i].Uses == 0 && named[histogram[i].Index]) map[histogram[i].Index] = Byte(kept++);
+  Integer cut = kept;
+  for (Integer i = 0; i < used_; ++i)
+    if (histogram[i].Uses == 0 && !named[histogram[i].Index]) map[histogram[i].Index] = Byte(cut++);
   RemapPixels(map);
 
   std::vector<Byte> old(entries_.get(), entries_.get() + used_ * 3);
-  for (Integer i = 0; i < used_; ++i) std::memcpy(entries_.get() + map[i] * 3, &old[i * 3], 3);
-
-  // The colours that no pixel uses are cut off the end, except those that
-  // the owner still names.
-  Integer firstUnused = used_;
-  for (Integer i = 0; i < used_; ++i)
-    if (histogram[i].Uses == 0) {
-      firstUnused = i;
-      break;
-    }
-  used_ = std::max(firstUnused, std::min(KeptEntries(), used_));
+  Byte* entries = Writable();
+  for (Integer i = 0; i < used_; ++i) std::memcpy(entries + map[i] * 3, &old[i * 3], 3);
+  used_ = kept;
   NotifyChange();
   return true;
 }
@@ -368,19 +383,17 @@ void TGIFGlobalColorMap::RemapPixels(const TColorIndexMap& map) {
   });
 }
 
-Integer TGIFGlobalColorMap::KeptEntries() {
-  // Everything up to the highest index that the header or a plain text
-  // extension names stays; an index that lay beyond the table names nothing.
-  Integer kept = 0;
-  auto keep = [&](Byte newIndex) {
-    if (newIndex < UsedEntries()) kept = std::max(kept, Integer(newIndex) + 1);
+void TGIFGlobalColorMap::MarkNamedEntries(TNamedEntries& named) {
+  // The header's background colour and the plain text colours; an index
+  // beyond the table names nothing.
+  auto mark = [&](Byte index) {
+    if (index < UsedEntries()) named[index] = true;
   };
-  if (header_) keep(header_->BackgroundIndex());
+  if (header_) mark(header_->BackgroundIndex());
   ForTextExtensions(ImageOf(header_), [&](TGIFTextExtension& text) {
-    keep(text.TextForeground);
-    keep(text.TextBackground);
+    mark(text.TextForeground);
+    mark(text.TextBackground);
   });
-  return kept;
 }
 
 bool TGIFGlobalColorMap::SortByUse() {

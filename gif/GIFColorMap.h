@@ -22,6 +22,8 @@ struct TColorUsage {
 using TColorHistogram = std::array<TColorUsage, 256>;
 // New index by old index.
 using TColorIndexMap = std::array<Byte, 256>;
+// True for the indexes that are named.
+using TNamedEntries = std::array<bool, 256>;
 // Red, green, blue triples.
 using TRGBTable = std::array<std::array<Byte, 3>, 256>;
 
@@ -58,6 +60,8 @@ public:
   static void SplitColor(TColor color, Byte& red, Byte& green, Byte& blue);
   static TColor JoinColor(Byte red, Byte green, Byte blue);
   void Assign(TPersistent* source) override;
+  // Assign from another table.
+  void CopyColors(const TGIFColorMap& source);
 
   // Colours.
   // An index outside the table reports "Invalid color index" and answers
@@ -98,12 +102,18 @@ public:
 protected:
   // The sorting shared by both tables.
   bool DoSortByUse();
-  // How many leading colours a sort must keep although no pixel uses them,
-  // because the owner refers to them otherwise.
-  virtual Integer KeptEntries();
+  // Marks the colours, by index, that the owner refers to otherwise than
+  // through pixels: a sort keeps them although no pixel uses them.
+  virtual void MarkNamedEntries(TNamedEntries& named);
 
 private:
-  std::unique_ptr<Byte[]> entries_;
+  // The colours for writing: this table's alone, copied first when a copy
+  // of the table still shares them.
+  Byte* Writable();
+
+  // Shared with the tables copied from this one or that this one was
+  // copied from, until one of them writes.
+  std::shared_ptr<Byte[]> entries_;
   Integer used_ = 0;
   Integer allocated_ = 0;
   bool sorted_ = false;
@@ -127,7 +137,7 @@ public:
 
 protected:
   // The background colour and the plain text colours.
-  Integer KeptEntries() override;
+  void MarkNamedEntries(TNamedEntries& named) override;
 
 private:
   TGIFHeader* header_;

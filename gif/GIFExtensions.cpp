@@ -169,6 +169,8 @@ void TGIFExtension::SaveToStream(TStream& stream) {
 
 void TGIFExtension::LoadFromStream(TStream& stream) { ReadBlockHeader(stream); }
 
+std::unique_ptr<TGIFExtension> TGIFExtension::CopyForFrame(TGIFSubImage*) const { return nullptr; }
+
 void TGIFExtension::ReadBlockHeader(TStream& stream) {
   Byte header[2];
   ReadExact(stream, header, 2);
@@ -203,6 +205,22 @@ void TGIFExtensionList::LoadFromStream(TStream& stream, TPersistent* owner) {
     if (!ReadByte(stream, b)) return;
   }
   stream.Seek(-1, soCurrent);
+}
+
+void TGIFExtensionList::CopyFrom(const TGIFExtensionList& source, TGIFSubImage* frame) {
+  Integer i = 0;
+  for (; i < source.Count(); ++i) {
+    std::unique_ptr<TGIFExtension> copy = source.GetExtension(i)->CopyForFrame(frame);
+    if (!copy) break;
+    Add(std::move(copy));
+  }
+  if (i == source.Count()) return;
+  // Each extension copied so far reads back as itself from its own bytes
+  // alone, so the rest reads back as it would after them.
+  TMemoryStream rest;
+  for (; i < source.Count(); ++i) source.GetItem(i)->SaveToStream(rest);
+  rest.SetPosition(0);
+  LoadFromStream(rest, frame);
 }
 
 void TGIFTrailer::SaveToStream(TStream& stream) {
@@ -255,6 +273,16 @@ void TGIFGraphicControlExtension::LoadFromStream(TStream& stream) {
   if (QueryTransparentFlag() && OwnerFrame()) OwnerFrame()->TransparencyOn = true;
 }
 
+std::unique_ptr<TGIFExtension> TGIFGraphicControlExtension::CopyForFrame(TGIFSubImage* frame) const {
+  // Size and terminator as written: the constructor's 4 and 0.
+  auto copy = std::make_unique<TGIFGraphicControlExtension>(frame);
+  copy->PackedFields = PackedFields;
+  copy->DelayTime = DelayTime;
+  copy->TransparentIndexByte = TransparentIndexByte;
+  if (QueryTransparentFlag() && frame) frame->TransparencyOn = true;
+  return copy;
+}
+
 void TGIFGraphicControlExtension::StoreTransparentFlag(bool flag) {
   if (OwnerFrame()) OwnerFrame()->TransparencyOn = flag;
   PackedFields = flag ? PackedFields | gcTransparent : PackedFields & ~gcTransparent;
@@ -280,6 +308,42 @@ void TGIFGraphicControlExtension::StoreDisposal(Integer method) {
 // ---------------------------------------------------------------------------
 // Plain text and comment
 // ---------------------------------------------------------------------------
+
+namespace {
+
+// Lines that read back as they are written: each one sub-block without a
+// byte 0 (longer lines come back in pieces, empty ones not at all, and a
+// byte 0 ends its line).
+bool LinesReadBack(const TStrings& lines) {
+  for (const std::string& line : lines)
+    if (line.empty() || line.size() > 255 || line.find('\0') != std::string::npos) return false;
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<TGIFExtension> TGIFTextExtension::CopyForFrame(TGIFSubImage* frame) const {
+  if (!LinesReadBack(TextLines)) return nullptr;
+  auto copy = std::make_unique<TGIFTextExtension>(frame);
+  copy->TextLines.AddStrings(TextLines);
+  copy->TextBlockSize = TextBlockSize;
+  copy->TextGridLeft = TextGridLeft;
+  copy->TextGridTop = TextGridTop;
+  copy->TextGridWidth = TextGridWidth;
+  copy->TextGridHeight = TextGridHeight;
+  copy->TextCellWidth = TextCellWidth;
+  copy->TextCellHeight = TextCellHeight;
+  copy->TextForeground = TextForeground;
+  copy->TextBackground = TextBackground;
+  return copy;
+}
+
+std::unique_ptr<TGIFExtension> TGIFCommentExtension::CopyForFrame(TGIFSubImage* frame) const {
+  if (!LinesReadBack(CommentLines)) return nullptr;
+  auto copy = std::make_unique<TGIFCommentExtension>(frame);
+  copy->CommentLines.AddStrings(CommentLines);
+  return copy;
+}
 
 void TGIFTextExtension::SaveToStream(TStream& stream) {
   TGIFExtension::SaveToStream(stream);
@@ -381,6 +445,13 @@ std::string TGIFApplicationExtension::AuthCodeText() const {
   return TextUpToZero(AppAuthCode.data(), AppAuthCode.size());
 }
 
+TGIFAppIdentifier TGIFApplicationExtension::Identifier() const {
+  TGIFAppIdentifier identifier;
+  std::memcpy(identifier.data(), AppIdentifier.data(), 8);
+  std::memcpy(identifier.data() + 8, AppAuthCode.data(), 3);
+  return identifier;
+}
+
 void TGIFBlock::ReadBlock(TStream& stream) { ReadExact(stream, bytes_.data(), ByteCount()); }
 
 void TGIFBlock::WriteBlock(TStream& stream) const {
@@ -405,6 +476,21 @@ void TGIFUnknownAppExtension::ReadPayload(TStream& stream) {
   }
 }
 
+std::unique_ptr<TGIFExtension> TGIFUnknownAppExtension::CopyForFrame(TGIFSubImage* frame) const {
+  // Read back, a block of no bytes ends the data early, and an identifier
+  // that the library knows, or a first block of eleven bytes, can give the
+  // block to another class.
+  if (AppExtensionRegistry().ClassForIdentifier(Identifier())) return nullptr;
+  if (!RawBlocks.Empty() && RawBlocks[0]->ByteCount() == 11) return nullptr;
+  for (const auto& block : RawBlocks)
+    if (block->ByteCount() == 0) return nullptr;
+  auto copy = std::make_unique<TGIFUnknownAppExtension>(frame);
+  copy->AppIdentifier = AppIdentifier;
+  copy->AppAuthCode = AppAuthCode;
+  for (const auto& block : RawBlocks) copy->RawBlocks.Add(std::make_unique<TGIFBlock>(*block));
+  return copy;
+}
+
 TGIFAppExtNSLoop::TGIFAppExtNSLoop(TGIFSubImage* frame) : TGIFApplicationExtension(frame) {
   std::memcpy(AppIdentifier.data(), NetscapeLoopIdentifier.data(), 8);
   std::memcpy(AppAuthCode.data(), NetscapeLoopIdentifier.data() + 8, 3);
@@ -421,6 +507,17 @@ void TGIFAppExtNSLoop::WritePayload(TStream& stream) {
   }
   payload[n++] = 0;
   stream.WriteBuffer(payload, n);
+}
+
+std::unique_ptr<TGIFExtension> TGIFAppExtNSLoop::CopyForFrame(TGIFSubImage* frame) const {
+  // Any other identifier reads back as another class.
+  if (AppExtensionRegistry().ClassForIdentifier(Identifier()) != &StaticClass()) return nullptr;
+  auto copy = std::make_unique<TGIFAppExtNSLoop>(frame);
+  copy->AppIdentifier = AppIdentifier;
+  copy->AppAuthCode = AppAuthCode;
+  copy->LoopCount = LoopCount;
+  copy->BufferBytes = BufferBytes;
+  return copy;
 }
 
 void TGIFAppExtNSLoop::ReadPayload(TStream& stream) {

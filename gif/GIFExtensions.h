@@ -64,6 +64,10 @@ public:
   void SaveToStream(TStream& stream) override;
   // Reads and checks "!" and the label; subclasses read the body after it.
   void LoadFromStream(TStream& stream) override;
+  // A copy for the frame (not yet in its list), made as reading back what
+  // SaveToStream writes would make it; none where only reading those bytes
+  // tells what they become.
+  virtual std::unique_ptr<TGIFExtension> CopyForFrame(TGIFSubImage* frame) const;
 
 protected:
   // "Premature end of data", "Invalid extension introducer" or "Internal
@@ -124,6 +128,10 @@ public:
   // Reads extension blocks up to the first byte that starts none and leaves
   // that byte in the stream. The owner must be a TGIFSubImage (EInvalidCast).
   void LoadFromStream(TStream& stream, TPersistent* owner) override;
+  // Appends copies of the source's extensions for the frame: what writing
+  // them and reading them back gives, read back only from the first one
+  // that cannot be copied directly.
+  void CopyFrom(const TGIFExtensionList& source, TGIFSubImage* frame);
 };
 
 // The last block of a GIF stream, ";".
@@ -166,6 +174,7 @@ public:
   void SaveToStream(TStream& stream) override;
   // A short body gives the warning "Premature end of data".
   void LoadFromStream(TStream& stream) override;
+  std::unique_ptr<TGIFExtension> CopyForFrame(TGIFSubImage* frame) const override;
 
   bool QueryTransparentFlag() const { return (PackedFields & gcTransparent) != 0; }
   // Also sets the frame's TransparencyOn.
@@ -202,6 +211,7 @@ public:
   Byte ExtensionLabel() const override { return elPlainText; }
   void SaveToStream(TStream& stream) override;
   void LoadFromStream(TStream& stream) override;
+  std::unique_ptr<TGIFExtension> CopyForFrame(TGIFSubImage* frame) const override;
 
   static const TGIFExtensionClass& StaticClass();
 
@@ -226,6 +236,7 @@ public:
   Byte ExtensionLabel() const override { return elComment; }
   void SaveToStream(TStream& stream) override;
   void LoadFromStream(TStream& stream) override;
+  std::unique_ptr<TGIFExtension> CopyForFrame(TGIFSubImage* frame) const override;
 
   static const TGIFExtensionClass& StaticClass();
 
@@ -253,6 +264,7 @@ public:
   // The identifier and the authentication code as text, up to a byte 0.
   std::string IdentifierText() const;
   std::string AuthCodeText() const;
+  TGIFAppIdentifier Identifier() const;
 
   static const TGIFExtensionClass& StaticClass();
 
@@ -285,6 +297,7 @@ public:
 
   void WritePayload(TStream& stream) override;
   void ReadPayload(TStream& stream) override;
+  std::unique_ptr<TGIFExtension> CopyForFrame(TGIFSubImage* frame) const override;
 
   static const TGIFExtensionClass& StaticClass();
 
@@ -301,6 +314,7 @@ public:
   void WritePayload(TStream& stream) override;
   // GIFException "Invalid GIF data" for a sub-block too short for its value.
   void ReadPayload(TStream& stream) override;
+  std::unique_ptr<TGIFExtension> CopyForFrame(TGIFSubImage* frame) const override;
 
   static const TGIFExtensionClass& StaticClass();
 

@@ -359,9 +359,7 @@ void TGIFImage::CopyFrom(TGIFImage& source) {
     DitherKind = source.DitherKind;
     Integer count = source.Images->GetCount();
     for (Integer i = 0; i < count; ++i) {
-      auto frame = std::make_unique<TGIFSubImage>(this);
-      frame->Assign(source.Images->FrameAt(i));
-      AppendFrame(frame.release());
+      AppendFrame(std::make_unique<TGIFSubImage>(this, *source.Images->FrameAt(i)));
       NotifyProgress(this, psRunning, PercentOf(i + 1, count), false, gifmsg::Copying);
     }
   });
@@ -378,7 +376,11 @@ Integer TGIFImage::AppendFrame(TPersistent* source) {
   } else {
     RaiseGIFError(gifmsg::UnsupportedObject);
   }
-  Integer index = Images->Add(std::move(owned));
+  return AppendFrame(std::move(owned));
+}
+
+Integer TGIFImage::AppendFrame(std::unique_ptr<TGIFSubImage> frame) {
+  Integer index = Images->Add(std::move(frame));
   ReleaseComposite();
   Changed(this);
   return index;

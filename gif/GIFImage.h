@@ -155,6 +155,7 @@ public:
   // Takes a picture as a new frame, or a frame made for this image;
   // answers the frame's index.
   Integer AppendFrame(TPersistent* source);
+  Integer AppendFrame(std::unique_ptr<TGIFSubImage> frame);
   TGIFColorMap& GlobalColorTable();
   TGIFFormatVersion RequiredVersion();
   Integer ColorResolution();

@@ -214,8 +214,7 @@ void TGIFSubImage::ControlExtensionFreed(TGIFGraphicControlExtension* extension)
   if (!linked && !extension->QueryTransparentFlag()) return;
   if (linked) {
     ControlExtension = nullptr;
-    // While the frame itself goes, its list may be gone already.
-    for (Integer i = 0; ExtensionList && i < ExtensionList->GetCount(); ++i) {
+    for (Integer i = 0; i < ExtensionList->GetCount(); ++i) {
       auto* next = dynamic_cast<TGIFGraphicControlExtension*>(ExtensionList->GetItem(i));
       if (next != nullptr && next != extension) {
         ControlExtension = next;

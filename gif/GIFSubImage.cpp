@@ -31,8 +31,12 @@ Integer LargestIndex(const Byte* pixels, Integer count) {
 
 TGIFSubImage::TGIFSubImage(TGIFImage* image)
     : TGIFItem(image),
-      LocalTable(std::make_unique<TGIFLocalColorMap>(this)),
-      ExtensionList(std::make_unique<TGIFExtensionList>(image)) {}
+      LocalTable(this),
+      ExtensionList(image) {}
+
+TGIFSubImage::TGIFSubImage(TGIFImage* image, TGIFSubImage& source) : TGIFSubImage(image) {
+  CopyParts(source);
+}
 
 TGIFSubImage::~TGIFSubImage() {
   if (OwnerList() != nullptr) OwnerList()->Remove(this);
@@ -42,11 +46,11 @@ TGIFSubImage::~TGIFSubImage() {
     Reset();
   } catch (...) {
   }
-  ExtensionList.reset();
-  LocalTable.reset();
   DropBitmap();
   DropMask();
+  // The local table, freed after this, then finds no palette to drop.
   if (OwnPalette != nullptr) DeleteObject(OwnPalette);
+  OwnPalette = nullptr;
 }
 
 void TGIFSubImage::Reset() {
@@ -373,26 +377,25 @@ void TGIFSubImage::Assign(TPersistent* source) {
     return;
   }
   Reset();
-  if (frame->IsEmptyFrame()) return;
-  Descriptor = frame->Descriptor;
-  TransparencyOn = frame->TransparencyOn;
+  CopyParts(*frame);
+}
+
+void TGIFSubImage::CopyParts(TGIFSubImage& source) {
+  if (source.IsEmptyFrame()) return;
+  Descriptor = source.Descriptor;
+  TransparencyOn = source.TransparencyOn;
   // The copy shares the pixels until one of the two frames writes.
-  if (frame->PixelBuffer != nullptr && frame->PixelBufferSize == Width() * Height()) {
-    PixelBuffer = frame->PixelBuffer;
-    PixelBufferSize = frame->PixelBufferSize;
+  if (source.PixelBuffer != nullptr && source.PixelBufferSize == Width() * Height()) {
+    PixelBuffer = source.PixelBuffer;
+    PixelBufferSize = source.PixelBufferSize;
   } else {
     AllocatePixels();
   }
-  LocalTable->Assign(frame->LocalTable.get());
-  if (frame->ExtensionList->GetCount() > 0) {
-    TMemoryStream copy;
-    frame->ExtensionList->SaveToStream(copy);
-    copy.SetPosition(0);
-    ExtensionList->LoadFromStream(copy, this);
-  }
-  if (frame->CachedBitmap != nullptr) {
+  LocalTable->CopyColors(*source.LocalTable);
+  ExtensionList->CopyFrom(*source.ExtensionList, this);
+  if (source.CachedBitmap != nullptr) {
     FreshBitmap();
-    CachedBitmap->Assign(frame->RenderedBitmap());
+    CachedBitmap->Assign(source.RenderedBitmap());
   }
 }
 

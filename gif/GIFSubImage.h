@@ -7,15 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "gif/GIFColorMap.h"
 #include "gif/GIFDecoder.h"
+#include "gif/GIFExtensions.h"
 #include "gif/GIFItems.h"
 #include "platform/graphics/Graphics.h"
 
 class TGIFImage;
-class TGIFColorMap;
-class TGIFLocalColorMap;
-class TGIFExtensionList;
-class TGIFGraphicControlExtension;
 
 // The 10-byte image descriptor, byte for byte as in the file
 // (little-endian fields).
@@ -40,11 +38,29 @@ enum : Byte {
 // Placement parts of GetPlacement and SetPlacementPart.
 enum : Integer { ppLeft = 1, ppTop = 2, ppWidth = 3, ppHeight = 4 };
 
+// A part that its owner holds in place rather than on the heap, reached as
+// through a pointer (a const owner does not make the part const, as with
+// an owning pointer); it lives exactly as long as its owner.
+template <class T>
+class TInPlace {
+public:
+  template <class... Args>
+  explicit TInPlace(Args&&... args) : part_(std::forward<Args>(args)...) {}
+  T* operator->() const { return &part_; }
+  T& operator*() const { return part_; }
+  T* get() const { return &part_; }
+
+private:
+  mutable T part_;
+};
+
 class TGIFSubImage : public TGIFItem {
 public:
   // The frame is made for the image but not added to its frame list; its
   // creator adds it.
   explicit TGIFSubImage(TGIFImage* image);
+  // A new frame for the image, copied from the source as Assign copies it.
+  TGIFSubImage(TGIFImage* image, TGIFSubImage& source);
   ~TGIFSubImage() override;
   TGIFSubImage(const TGIFSubImage&) = delete;
   TGIFSubImage& operator=(const TGIFSubImage&) = delete;
@@ -220,8 +236,8 @@ public:
   // The frame's data, named as in the file format.
   TGIFImageDescriptor Descriptor;
   Integer PixelBufferSize = 0;
-  std::unique_ptr<TGIFLocalColorMap> LocalTable;
-  std::unique_ptr<TGIFExtensionList> ExtensionList;
+  TInPlace<TGIFLocalColorMap> LocalTable;
+  TInPlace<TGIFExtensionList> ExtensionList;
   // Mirror of the transparency flag of the frame's graphic control extension.
   bool TransparencyOn = false;
   // The first graphic control extension made for this frame; it lives in
@@ -240,6 +256,8 @@ private:
   std::shared_ptr<Byte[]> PixelBuffer;
   // Makes shared pixels this frame's alone.
   void Unshare();
+  // The copy of another frame into this empty one.
+  void CopyParts(TGIFSubImage& source);
   // Reads the extensions, descriptor and local table, then calls readData
   // for the image data; false for a frame of extensions only.
   bool ReadFrame(TStream& stream, const std::function<void()>& readData);

@@ -1,8 +1,12 @@
 #include "gif/Octree.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
+#include "gif/ColorLookup.h"
 #include "gif/DIB.h"
+#include "gif/Dither.h"
 #include "gif/GIFDIB.h"
 #include "gif/GIFErrors.h"
 
@@ -127,67 +131,128 @@ void TColorQuantizer::CollectLeaves(Integer index, std::span<RGBQUAD, 256> table
 
 namespace {
 
-Int64 SquaredDistance(Cardinal color, const RGBQUAD& entry) {
-  const Int64 red = Int64(color >> 16) - entry.rgbRed, green = Int64((color >> 8) & 0xFF) - entry.rgbGreen,
-              blue = Int64(color & 0xFF) - entry.rgbBlue;
-  return red * red + green * green + blue * blue;
+Int64 SquaredDistance(Integer red, Integer green, Integer blue, const PALETTEENTRY& entry) {
+  const Int64 r = red - entry.peRed, g = green - entry.peGreen, b = blue - entry.peBlue;
+  return r * r + g * g + b * b;
 }
 
-// Fills table[first, last) with the picture's colours that the leaves serve
-// worst, each chosen with the entries before it counted as served.
-void FillSpareEntries(TDIBReader& reader, const TColorQuantizer& quantizer, std::span<RGBQUAD, 256> table,
-                      Integer first, Integer last) {
+// Every step-th row and column of a picture, blue, green, red per pixel.
+struct TSample {
+  Integer width = 0, height = 0;
+  std::vector<Byte> pixels;
+};
+
+// At most about pixels pixels of the picture, spread evenly over it.
+TSample SampleOf(TDIBReader& reader, double pixels) {
   const Integer width = reader.TargetBitmap().GetWidth(), height = reader.TargetBitmap().GetHeight();
+  const Integer step = std::max<Integer>(
+      1, static_cast<Integer>(std::ceil(std::sqrt(double(width) * double(std::max(height, 0)) / pixels))));
+  TSample sample{(width + step - 1) / step, (std::max(height, 0) + step - 1) / step, {}};
+  sample.pixels.reserve(3 * static_cast<size_t>(sample.width) * static_cast<size_t>(sample.height));
+  for (Integer row = 0; row < height; row += step) {
+    const Byte* p = static_cast<const Byte*>(reader.RowAddress(row));
+    for (Integer x = 0; x < width; x += step) sample.pixels.insert(sample.pixels.end(), p + 3 * x, p + 3 * x + 3);
+  }
+  return sample;
+}
+
+// Fills entries[first, last) with the sample's colours that the other
+// entries serve worst, each chosen with the entries before it counted as
+// serving: a colour's loss is its pixel count times its squared distance to
+// the nearest entry. Stops when every colour is served exactly; answers the
+// end of the entries it filled.
+Integer FillSpareEntries(const TSample& sample, std::span<PALETTEENTRY> entries, Integer first, Integer last) {
   // red << 16 | green << 8 | blue of every pixel, then each colour once
   // with its count.
   std::vector<Cardinal> colors;
-  colors.reserve(static_cast<size_t>(width) * static_cast<size_t>(std::max(height, 0)));
-  for (Integer row = 0; row < height; ++row) {
-    const Byte* p = static_cast<const Byte*>(reader.RowAddress(row));
-    for (Integer x = 0; x < width; ++x, p += 3) colors.push_back(Cardinal(p[2]) << 16 | Cardinal(p[1]) << 8 | p[0]);
-  }
+  colors.reserve(sample.pixels.size() / 3);
+  for (size_t at = 0; at + 2 < sample.pixels.size(); at += 3)
+    colors.push_back(Cardinal(sample.pixels[at + 2]) << 16 | Cardinal(sample.pixels[at + 1]) << 8 | sample.pixels[at]);
   std::sort(colors.begin(), colors.end());
   struct Candidate {
-    Cardinal color;
+    Integer red, green, blue;
     Int64 count;
     Int64 loss;  // count x squared distance to the nearest entry so far
+    Int64 LossTo(const PALETTEENTRY& entry) const { return count * SquaredDistance(red, green, blue, entry); }
   };
   std::vector<Candidate> candidates;
   for (size_t at = 0; at < colors.size();) {
     size_t end = at;
     while (end < colors.size() && colors[end] == colors[at]) ++end;
-    const Cardinal color = colors[at];
-    const Int64 count = Int64(end - at);
-    const Int64 loss =
-        count * SquaredDistance(color, quantizer.LeafColorOf(Byte(color >> 16), Byte(color >> 8), Byte(color)));
-    if (loss > 0) candidates.push_back({color, count, loss});
+    Candidate c{Integer(colors[at] >> 16), Integer((colors[at] >> 8) & 0xFF), Integer(colors[at] & 0xFF),
+                Int64(end - at), std::numeric_limits<Int64>::max()};
+    for (size_t i = 0; i < entries.size() && c.loss > 0; ++i)
+      if (Integer(i) < first || Integer(i) >= last) c.loss = std::min(c.loss, c.LossTo(entries[i]));
+    if (c.loss > 0) candidates.push_back(c);
     at = end;
   }
-  for (Integer i = first; i < last && !candidates.empty(); ++i) {
+  Integer i = first;
+  for (; i < last && !candidates.empty(); ++i) {
     const auto worst = std::max_element(candidates.begin(), candidates.end(),
                                         [](const Candidate& a, const Candidate& b) { return a.loss < b.loss; });
-    RGBQUAD& entry = table[static_cast<size_t>(i)];
-    entry = RGBQUAD{Byte(worst->color & 0xFF), Byte((worst->color >> 8) & 0xFF), Byte(worst->color >> 16), 0};
+    PALETTEENTRY& entry = entries[static_cast<size_t>(i)];
+    entry = PALETTEENTRY{Byte(worst->red), Byte(worst->green), Byte(worst->blue), 0};
     // The new entry serves the colours nearer to it than before.
     std::erase_if(candidates, [&entry](Candidate& c) {
-      c.loss = std::min(c.loss, c.count * SquaredDistance(c.color, entry));
+      c.loss = std::min(c.loss, c.LossTo(entry));
       return c.loss == 0;
     });
+  }
+  return i;
+}
+
+// The summed squared error of the sample mapped to the entries by the
+// lookup that reduction uses, once by nearest colour and once with
+// Floyd-Steinberg dithering.
+Int64 MappingError(const TSample& sample, std::span<const PALETTEENTRY> entries) {
+  Int64 error = 0;
+  std::vector<Byte> indices(static_cast<size_t>(sample.width));
+  for (TDitherKind kind : {dtNearest, dtFloydSteinberg}) {
+    TFastColorLookup lookup(entries);
+    const auto engine = CreateDitherEngine(kind, sample.width, lookup);
+    for (Integer row = 0; row < sample.height; ++row) {
+      const Byte* pixels = sample.pixels.data() + 3 * static_cast<size_t>(row) * static_cast<size_t>(sample.width);
+      engine->MapRow(pixels, indices.data());
+      engine->AdvanceRow();
+      for (Integer x = 0; x < sample.width; ++x, pixels += 3)
+        error += SquaredDistance(pixels[2], pixels[1], pixels[0], entries[indices[static_cast<size_t>(x)]]);
+    }
+  }
+  return error;
+}
+
+// Moves the entries [first, last) one component at a time, by steps of 32
+// down to 4, wherever that lowers the sample's mapping error by more than a
+// thousandth; at most eight rounds over the entries for each step. The
+// leaves stay; the spare entries go where the picture needs them most, which
+// for dithering is often beyond the colours of the leaves, so that mixing
+// them reaches the picture's own.
+void RefineSpareEntries(const TSample& sample, std::span<PALETTEENTRY> entries, Integer first, Integer last) {
+  Int64 error = MappingError(sample, entries);
+  for (Integer step = 32; step >= 4 && error > 0; step /= 2) {
+    bool moved = true;
+    for (Integer round = 0; round < 8 && moved; ++round) {
+      moved = false;
+      for (Integer i = first; i < last; ++i)
+        for (Byte PALETTEENTRY::*component : {&PALETTEENTRY::peRed, &PALETTEENTRY::peGreen, &PALETTEENTRY::peBlue})
+          for (Integer delta : {-step, step}) {
+            Byte& value = entries[static_cast<size_t>(i)].*component;
+            const Integer was = value, target = was + delta;
+            if (target < 0 || target > 255) continue;
+            value = static_cast<Byte>(target);
+            const Int64 trial = MappingError(sample, entries);
+            if (trial < error - error / 1000) {
+              error = trial;
+              moved = true;
+            } else {
+              value = static_cast<Byte>(was);
+            }
+          }
+    }
   }
 }
 
 }  // namespace
-
-RGBQUAD TColorQuantizer::LeafColorOf(Byte red, Byte green, Byte blue) const {
-  Integer node = root_;
-  for (Integer level = 0; node >= 0 && !nodes_[static_cast<size_t>(node)].IsTerminal; ++level) {
-    const Integer shift = 7 - level;
-    const size_t child = static_cast<size_t>((((red >> shift) & 1) << 2) |
-                                             (((green >> shift) & 1) << 1) | ((blue >> shift) & 1));
-    node = nodes_[static_cast<size_t>(node)].Branch[child];
-  }
-  return node >= 0 ? MeanColor(nodes_[static_cast<size_t>(node)]) : RGBQUAD{};
-}
 
 void TColorQuantizer::FillColorTable(std::span<RGBQUAD, 256> table) const {
   std::fill(table.begin(), table.end(), RGBQUAD{});
@@ -238,10 +303,17 @@ HPALETTE OctreePaletteOfDIB(TDIBReader& reader, Integer colors, Integer depthBit
   quantizer.ScanImage(reader);
   std::array<RGBQUAD, 256> table;
   quantizer.FillColorTable(table);
-  if (quantizer.LeafTotal() < colors) FillSpareEntries(reader, quantizer, table, quantizer.LeafTotal(), colors);
   for (Integer i = 0; i < colors; ++i) {
     const RGBQUAD& q = table[static_cast<size_t>(i)];
     entries[static_cast<size_t>(start + i)] = PALETTEENTRY{q.rgbRed, q.rgbGreen, q.rgbBlue, 0};
+  }
+  const std::span<PALETTEENTRY> palette(entries.data(), static_cast<size_t>(count));
+  const Integer spare = start + quantizer.LeafTotal(), end = start + colors;
+  if (spare < end) {
+    // Mapping costs about pixels x entries; 8192 pixels for 16 entries show
+    // well where a picture's colours lie and cost little next to reducing it.
+    const TSample sample = SampleOf(reader, 131072.0 / double(count));
+    RefineSpareEntries(sample, palette, spare, FillSpareEntries(sample, palette, spare, end));
   }
   return MakePalette(std::span<const PALETTEENTRY>(entries.data(), static_cast<size_t>(count)));
 }

@@ -47,10 +47,6 @@ public:
   // truncated mean of its pixels. Entries after the last leaf are black.
   void FillColorTable(std::span<RGBQUAD, 256> table) const;
 
-  // The colour of the leaf that serves a counted colour, as FillColorTable
-  // gives it.
-  RGBQUAD LeafColorOf(Byte red, Byte green, Byte blue) const;
-
   Integer LeafTotal() const { return leafTotal_; }
   Integer ColorLimit() const { return colorLimit_; }
 
@@ -73,10 +69,13 @@ HPALETTE MakePalette(std::span<const PALETTEENTRY> entries);
 // An optimised palette of colors entries (1..256) for the reader's 24-bit
 // bitmap. With system colours the palette has 256 entries: the 20 static
 // colours at 0..9 and 246..255 and 236 optimised colours in between.
-// Entries after the last leaf colour take the picture's colours that the
-// leaves serve worst: each in turn the colour whose pixels lose most (their
-// count times the squared distance to the nearest entry so far); entries
-// left when no colour loses anything are black.
+// Entries after the last leaf colour work on a sample of the picture (every
+// n-th row and column). They start as the sample's colours that the palette
+// serves worst: each in turn the colour whose pixels lose most (their count
+// times the squared distance to the nearest entry so far); entries left when
+// no colour loses anything are black. Then each of them moves wherever that
+// lowers the error of the sample mapped to the palette, by nearest colour and
+// with Floyd-Steinberg dithering; the leaf colours stay as they are.
 HPALETTE OctreePaletteOfDIB(TDIBReader& reader, Integer colors, Integer depthBits,
                             bool withSystemColors);
 // The same for a bitmap, which is converted to 24 bits per pixel in place.

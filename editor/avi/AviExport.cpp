@@ -114,7 +114,7 @@ Word ChooseAviFrameDelay(TGIFImage& image, bool& localTables) {
   Word delay = 0;
   for (Integer i = 0; i < image.Images->GetCount(); ++i) {
     TGIFSubImage* frame = image.Images->FrameAt(i);
-    if (frame->LocalTable && frame->LocalTable->UsedEntries() > 0) localTables = true;
+    if (frame->LocalTable->UsedEntries() > 0) localTables = true;
     if (frame->ControlExtension) delay = frame->ControlExtension->QueryDelay();
     if (localTables && delay != 0) break;
   }

@@ -38,16 +38,16 @@ private:
 template <class T>
 class TList {
 public:
-  Integer Count() const { return static_cast<Integer>(items_.size()); }
-  bool Empty() const { return items_.empty(); }
+  Integer Count() const { return static_cast<Integer>(items_.size() - first_); }
+  bool Empty() const { return Count() == 0; }
 
   T& operator[](Integer index) {
     Check(index);
-    return items_[static_cast<size_t>(index)];
+    return items_[first_ + static_cast<size_t>(index)];
   }
   const T& operator[](Integer index) const {
     Check(index);
-    return items_[static_cast<size_t>(index)];
+    return items_[first_ + static_cast<size_t>(index)];
   }
   T& Get(Integer index) { return (*this)[index]; }
   const T& Get(Integer index) const { return (*this)[index]; }
@@ -58,50 +58,67 @@ public:
   }
   void Insert(Integer index, T item) {
     if (index < 0 || index > Count()) ListIndexError(index);
-    items_.insert(items_.begin() + index, std::move(item));
+    items_.insert(At(index), std::move(item));
   }
-  // Takes the item out and hands it to the caller.
+  // Takes the item out and hands it to the caller. Taking out the first
+  // item costs the same however long the list is, so that emptying a list
+  // from its front stays linear.
   T Extract(Integer index) {
     Check(index);
-    T item = std::move(items_[static_cast<size_t>(index)]);
-    items_.erase(items_.begin() + index);
+    T item = std::move(items_[first_ + static_cast<size_t>(index)]);
+    if (index == 0) {
+      ++first_;
+      if (first_ * 2 >= items_.size()) {
+        items_.erase(items_.begin(), At(0));
+        first_ = 0;
+      }
+    } else {
+      items_.erase(At(index));
+    }
     return item;
   }
   void Delete(Integer index) { (void)Extract(index); }
   void Exchange(Integer a, Integer b) {
     Check(a);
     Check(b);
-    std::swap(items_[static_cast<size_t>(a)], items_[static_cast<size_t>(b)]);
+    std::swap(*At(a), *At(b));
   }
   void Move(Integer from, Integer to) {
     if (from == to) return;
     Check(to);
     T item = Extract(from);
-    items_.insert(items_.begin() + to, std::move(item));
+    items_.insert(At(to), std::move(item));
   }
   template <class P>
   Integer IndexOf(const P* item) const {
-    for (size_t i = 0; i < items_.size(); ++i)
-      if (Address(items_[i]) == item) return static_cast<Integer>(i);
+    for (Integer i = 0; i < Count(); ++i)
+      if (Address(*At(i)) == item) return i;
     return -1;
   }
   Integer IndexOf(const T& item) const
     requires std::equality_comparable<T> && (!std::is_pointer_v<T>)
   {
-    for (size_t i = 0; i < items_.size(); ++i)
-      if (items_[i] == item) return static_cast<Integer>(i);
+    for (Integer i = 0; i < Count(); ++i)
+      if (*At(i) == item) return i;
     return -1;
   }
-  void Clear() { items_.clear(); }
+  void Clear() {
+    items_.clear();
+    first_ = 0;
+  }
 
-  auto begin() { return items_.begin(); }
+  auto begin() { return At(0); }
   auto end() { return items_.end(); }
-  auto begin() const { return items_.begin(); }
+  auto begin() const { return At(0); }
   auto end() const { return items_.end(); }
 
 private:
   void Check(Integer index) const {
     if (index < 0 || index >= Count()) ListIndexError(index);
+  }
+  auto At(Integer index) { return items_.begin() + static_cast<std::ptrdiff_t>(first_ + static_cast<size_t>(index)); }
+  auto At(Integer index) const {
+    return items_.begin() + static_cast<std::ptrdiff_t>(first_ + static_cast<size_t>(index));
   }
   template <class U>
   static const void* Address(const std::unique_ptr<U>& p) { return p.get(); }
@@ -110,7 +127,9 @@ private:
   template <class U>
   static const void* Address(U* p) { return p; }
 
+  // The items from index first_ on; those before it were taken out.
   std::vector<T> items_;
+  size_t first_ = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "gif/ColorReduction.h"
 #include "gif/Octree.h"
 #include "tests/gif/colour_support.h"
 
@@ -184,4 +185,60 @@ TEST(Octree, EntriesAfterTheLeavesTakeTheWorstServedColours) {
   const auto eight = EntriesOf(colourtest::PaletteOwner{OctreePaletteOfBitmap(*picture, 8, 8, false)}.handle);
   ASSERT_EQ(eight.size(), 8u);
   EXPECT_TRUE(std::all_of(eight.begin() + 3, eight.end(), [](const auto& e) { return e == std::array<int, 4>{}; }));
+}
+
+// Black, (0, 64, 0) and (127, 127, 127) share the first octant and end in one
+// leaf, their mean (42, 63, 42); (128, 128, 128) keeps a leaf of its own.
+// The grey (127, 127, 127) is far from its own leaf but next to the other
+// one, so the colour served worst is black: the spare entry starts there and
+// moves half way to (0, 64, 0), where it serves both better than their leaf
+// does. Were the grey measured against its own leaf only, it would take the
+// spare entry and waste it beside (128, 128, 128).
+TEST(Octree, EntriesAfterTheLeavesCountEveryEntryAsServing) {
+  std::vector<colourtest::Rgb> row;
+  for (const colourtest::Rgb& c : {colourtest::Rgb{0, 0, 0}, {0, 64, 0}, {127, 127, 127}, {128, 128, 128}})
+    row.insert(row.end(), 10, c);
+  auto picture = colourtest::BitmapOf({row});
+  const auto entries = EntriesOf(colourtest::PaletteOwner{OctreePaletteOfBitmap(*picture, 3, 8, false)}.handle);
+  EXPECT_EQ(entries, (std::vector<std::array<int, 4>>{{42, 63, 42, 0}, {128, 128, 128, 0}, {0, 32, 0, 0}}));
+}
+
+// On a photograph the spare entries move to where they serve the picture,
+// but the leaf colours before them are the quantiser's, in its order. The
+// picture reduced to the palette comes out nearer the original, by nearest
+// colour and dithered, than with black in those entries.
+TEST(Octree, SpareEntriesLeaveTheLeavesAsTheyAre) {
+  for (Integer colours : {256, 32, 16, 4}) {
+    SCOPED_TRACE(colours);
+    auto picture = colourtest::PhotoLikeBitmap(96, 64, 1);
+    TColorQuantizer quantizer(colours, 8);
+    for (const auto& pixels : colourtest::PixelsOf(*picture)) {
+      std::vector<Byte> row;
+      for (const colourtest::Rgb& c : pixels) row.insert(row.end(), {c[2], c[1], c[0]});
+      quantizer.ScanRow(row.data(), Integer(pixels.size()));
+    }
+    ASSERT_LT(quantizer.LeafTotal(), colours) << "the picture should leave spare entries";
+    const auto table = Table(quantizer);
+    const auto entries = EntriesOf(colourtest::PaletteOwner{OctreePaletteOfBitmap(*picture, colours, 8, false)}.handle);
+    ASSERT_EQ(entries.size(), size_t(colours));
+    for (Integer i = 0; i < quantizer.LeafTotal(); ++i) {
+      const Colour& leaf = table[size_t(i)];
+      EXPECT_EQ(entries[size_t(i)], (std::array<int, 4>{leaf[0], leaf[1], leaf[2], 0})) << i;
+    }
+    std::vector<PALETTEENTRY> spare, black;
+    for (Integer i = 0; i < colours; ++i) {
+      const auto& e = entries[size_t(i)];
+      spare.push_back(PALETTEENTRY{Byte(e[0]), Byte(e[1]), Byte(e[2]), 0});
+      black.push_back(i < quantizer.LeafTotal() ? spare.back() : PALETTEENTRY{});
+    }
+    const auto original = colourtest::PixelsOf(*picture);
+    for (TDitherKind dither : {dtNearest, dtFloydSteinberg}) {
+      auto reduced = [&](const std::vector<PALETTEENTRY>& palette) {
+        const colourtest::PaletteOwner owner{MakePalette(palette)};
+        return colourtest::Psnr(original,
+                                colourtest::PixelsOf(*ReduceToPalette(*picture, rdCustom, dither, 8, owner.handle)));
+      };
+      EXPECT_GT(reduced(spare), reduced(black)) << int(dither);
+    }
+  }
 }

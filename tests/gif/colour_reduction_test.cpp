@@ -144,7 +144,8 @@ TEST(ColourReduction, RefusesWhatItCannotReduce) {
 }
 
 // Octree with Floyd-Steinberg against ImageMagick's quantiser on the same
-// picture: within a few dB of it.
+// picture: within 1 dB of it. At 16 colours the picture leaves spare entries
+// after the leaves, and where they go decides most of that margin.
 TEST(ColourReduction, OctreeQualityStaysNearImageMagick) {
   const auto photo = PhotoLikeBitmap(160, 120, 3);
   const auto original = PixelsOf(*photo);
@@ -158,6 +159,6 @@ TEST(ColourReduction, OctreeQualityStaysNearImageMagick) {
     auto ours = ReduceToPalette(source, rdOctree, dtFloydSteinberg, BitsForColors(colours), nullptr);
     const double oursDb = Psnr(original, PixelsOf(*ours)), theirsDb = Psnr(original, theirs);
     RecordProperty("psnr_" + std::to_string(colours), std::to_string(oursDb) + " vs " + std::to_string(theirsDb));
-    EXPECT_GT(oursDb, theirsDb - 3.0) << oursDb << " dB against " << theirsDb << " dB";
+    EXPECT_GT(oursDb, theirsDb - 1.0) << oursDb << " dB against " << theirsDb << " dB";
   }
 }

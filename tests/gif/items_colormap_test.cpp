@@ -322,6 +322,53 @@ TEST_F(TableFixture, GlobalSortKeepsTheBackgroundColour) {
   EXPECT_TRUE(log.messages.empty());
 }
 
+// Unused colours that the header or a plain text extension names stay,
+// right behind the used ones whatever their place in the sort, so that the
+// table grows by those colours only.
+TEST_F(TableFixture, NamedColoursStayRightBehindTheUsedOnes) {
+  struct Case {
+    const char* what;
+    Byte background, foreground, textBackground;
+    Integer kept;
+  };
+  // Pixels use colours 10, 20 and 30; the table has 64.
+  const Case cases[] = {
+      {"background unused", 40, 20, 30, 4},
+      {"background and text unused", 63, 50, 5, 6},
+      {"one unused colour named twice", 45, 45, 10, 4},
+      {"all named colours used", 30, 10, 20, 3},
+      {"background beyond the table", 200, 30, 10, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    image.Reset();
+    Fill(64);
+    TGIFSubImage& frame = AddFrame(image, 6, 1, Hex("14 1E 0A 1E 14 1E"));
+    image.Header->SetBackgroundIndex(c.background);
+    auto text = std::make_unique<TGIFTextExtension>(&frame);
+    text->TextForeground = c.foreground;
+    text->TextBackground = c.textBackground;
+    TGIFTextExtension& plain = *text;
+    frame.ExtensionList->Add(std::move(text));
+    auto colorOf = [&](Byte index) { return index < 64 ? Color(index, Byte(index + 1), Byte(index + 2)) : TColor(-1); };
+
+    EXPECT_TRUE(table.SortByUse());
+    EXPECT_EQ(table.UsedEntries(), c.kept);
+    EXPECT_EQ(Colors()[0], colorOf(30));
+    EXPECT_EQ(Colors()[1], colorOf(20));
+    EXPECT_EQ(Colors()[2], colorOf(10));
+    if (c.background < 64) {
+      EXPECT_EQ(image.BackgroundColor(), colorOf(c.background));
+    } else {
+      EXPECT_EQ(image.Header->BackgroundIndex(), c.background);
+    }
+    EXPECT_EQ(table.GetEntry(plain.TextForeground), colorOf(c.foreground));
+    EXPECT_EQ(table.GetEntry(plain.TextBackground), colorOf(c.textBackground));
+    EXPECT_EQ(ToHex(Bytes(frame.Pixels(), frame.Pixels() + 6)), "01 00 02 00 01 00");
+    EXPECT_TRUE(log.messages.empty());
+  }
+}
+
 TEST_F(TableFixture, BackgroundBeyondTheTableDoesNotStopTheCut) {
   Fill(4);
   AddFrame(image, 3, 1, Hex("00 00 01"));

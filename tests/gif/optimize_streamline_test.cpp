@@ -1,10 +1,12 @@
 // Streamline on small images built for one rule each: its progress, the
 // reduction-method check, and what each phase changes and must leave.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "gif/GIFColorMap.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
+#include "image_support.h"
 #include "optimize_support.h"
 
 using optcheck::Bytes;
@@ -422,4 +424,75 @@ TEST(Streamline, SortedLocalTablesNeedGIF89a) {
   EXPECT_EQ(image.RequiredVersion(), fv89a);
   const Bytes written = optcheck::Save(image);
   EXPECT_EQ(std::string(written.begin() + 3, written.begin() + 6), "89a");
+}
+
+namespace {
+
+// What ImageMagick shows of a file: every frame composed on the logical
+// screen, red, green, blue and alpha; empty when it cannot read the file.
+Bytes ComposedByImageMagick(const Bytes& file) {
+  TempDir dir;
+  gifcheck::WriteFile(dir / "in.gif", file);
+  const std::string out = (dir / "frames.rgba").string();
+  if (gifcheck::Run({"/usr/bin/convert", (dir / "in.gif").string(), "-coalesce", "rgba:" + out}) != 0) return {};
+  return gifcheck::ReadFile(out);
+}
+
+// True when gifsicle reads the file through without a word.
+bool ReadByGifsicle(const Bytes& file) {
+  TempDir dir;
+  gifcheck::WriteFile(dir / "in.gif", file);
+  const std::string errors = (dir / "errors.txt").string();
+  return gifcheck::Run({"/usr/bin/gifsicle", "--info", (dir / "in.gif").string()}, "", errors) == 0 &&
+         gifcheck::ReadFile(errors).empty();
+}
+
+}  // namespace
+
+// A table of 64 colours of which the frames show 12, with the background on
+// an unused one: sorting leaves the used colours and the background, so the
+// file needs 16 entries and 4-bit codes, and every peer still shows the
+// same frames on the same background.
+TEST(Streamline, SortingLeavesTheUsedColoursAndTheBackground) {
+  if (access("/usr/bin/convert", X_OK) != 0 || access("/usr/bin/gifsicle", X_OK) != 0)
+    GTEST_SKIP() << "ImageMagick (/usr/bin/convert) or gifsicle (/usr/bin/gifsicle) is missing";
+  Colors colors(64);
+  for (int i = 0; i < 64; ++i) colors[size_t(i)] = {std::uint8_t(4 * i), std::uint8_t(255 - 4 * i), std::uint8_t(i)};
+  const auto frames = [&](TGIFImage& image) {
+    optcheck::SetGlobalColors(image, colors);
+    image.Header->SetBackgroundIndex(0);
+    for (int k = 0; k < 3; ++k) {
+      Bytes pixels(16 * 12);
+      for (size_t p = 0; p < pixels.size(); ++p) pixels[p] = std::uint8_t(5 + (p * 7 + p / 16 * (k + 1)) % 12 * 4);
+      optcheck::AddFrame(image, {.width = 16, .height = 12, .pixels = pixels, .disposal = 1, .delay = 10});
+    }
+  };
+  TGIFImage original;
+  frames(original);
+  const Bytes before = optcheck::Save(original);
+  const Bytes shown = ComposedByImageMagick(before);
+  ASSERT_FALSE(shown.empty());
+
+  for (TStreamlineFlags options : {TStreamlineFlags(0x19), TStreamlineFlags(0x1F)}) {
+    SCOPED_TRACE(int(options));
+    TGIFImage image;
+    frames(image);
+    Streamline(image, options);
+    // Blanking adds its transparent colour to the table.
+    EXPECT_EQ(image.GlobalColorTable().UsedEntries(), options & sfBlankUnchanged ? 14 : 13);
+    const Bytes written = optcheck::Save(image);
+    gifcheck::Image theirs;
+    std::string error;
+    ASSERT_TRUE(gifcheck::DecodeWithGiflib(written, theirs, error)) << error;
+    EXPECT_EQ(theirs.globalCount, 16);
+    std::vector<int> sizes;
+    ASSERT_TRUE(gifcheck::CodeSizesWithGiflib(written, sizes, error)) << error;
+    EXPECT_EQ(sizes, std::vector<int>(sizes.size(), 4));
+    const Bytes background(theirs.globalColors.begin() + 3 * theirs.background,
+                           theirs.globalColors.begin() + 3 * theirs.background + 3);
+    EXPECT_EQ(background, Bytes({0, 255, 0}));
+    EXPECT_TRUE(ReadByGifsicle(written));
+    EXPECT_EQ(ComposedByImageMagick(written), shown);
+    EXPECT_LT(written.size(), before.size());
+  }
 }

@@ -88,6 +88,36 @@ TEST(List, IndexChecksAndOrderOperations) {
   EXPECT_EQ(list.Count(), 3);
 }
 
+// Items taken from the front leave the rest in order at indices from 0, and
+// every operation afterwards sees only the rest.
+TEST(List, TakingItemsFromTheFront) {
+  TList<std::unique_ptr<int>> list;
+  for (int v = 0; v < 9; ++v) list.Add(std::make_unique<int>(v));
+  const auto values = [&] {
+    std::vector<int> out;
+    for (const auto& item : list) out.push_back(*item);
+    return out;
+  };
+  EXPECT_EQ(*list.Extract(0), 0);
+  list.Delete(0);
+  EXPECT_EQ(values(), (std::vector<int>{2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(*list[0], 2);
+  EXPECT_EQ(list.IndexOf(list[3].get()), 3);
+  list.Add(std::make_unique<int>(9));
+  list.Insert(1, std::make_unique<int>(10));
+  list.Move(0, 2);
+  list.Exchange(0, list.Count() - 1);
+  EXPECT_EQ(values(), (std::vector<int>{9, 3, 2, 4, 5, 6, 7, 8, 10}));
+  EXPECT_THROW(list[9], EListError);
+  // Emptied from the front, then used again.
+  while (!list.Empty()) list.Delete(0);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_THROW(list.Delete(0), EListError);
+  list.Add(std::make_unique<int>(11));
+  EXPECT_EQ(values(), (std::vector<int>{11}));
+  EXPECT_EQ(list.IndexOf(list[0].get()), 0);
+}
+
 TEST(Strings, LineListTextRoundTrip) {
   TStrings lines;
   lines.SetText("one\r\ntwo\nthree\rfour");
