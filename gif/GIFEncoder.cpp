@@ -2,67 +2,80 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
-// Upper 20 bits all set: the cell holds no string.
-constexpr Cardinal kEmptyMask = 0xFFFFF000u;
 // The largest code a string may get; when the next string would need this
 // one, a clear code starts a new table instead.
 constexpr Integer kLastCode = 4095;
 
-// (prefix XOR prefix / 16) x 256 mod 8009 for every prefix code.
-constexpr auto kPrefixCells = [] {
-  std::array<Word, 4096> cells{};
-  for (Cardinal p = 0; p < 4096; ++p)
-    cells[p] = static_cast<Word>(((p ^ (p >> 4)) << 8) % THashTable::CellCount);
-  return cells;
+// The probe cycle of each cell: 0 for cell 0, 1 for the cycle through 1
+// (and 8008, where cell 0 leads), 2 for the other.
+constexpr auto kCycleOf = [] {
+  std::array<Byte, THashTable::CellCount> cycle{};
+  for (Integer h = 1; cycle[static_cast<size_t>(h)] == 0; h = ProbeNext(h)) cycle[static_cast<size_t>(h)] = 1;
+  for (Integer h = 1; h < THashTable::CellCount; ++h)
+    if (cycle[static_cast<size_t>(h)] == 0) cycle[static_cast<size_t>(h)] = 2;
+  return cycle;
 }();
-
-inline Integer FirstCell(Integer prefix, Integer pixel) {
-  const Integer low = pixel ^ ((prefix & 15) << 4) ^ (pixel >> 4);
-  const Integer cell = kPrefixCells[static_cast<size_t>(prefix)] + low;
-  return cell >= THashTable::CellCount ? cell - THashTable::CellCount : cell;
-}
 }  // namespace
-
-Integer FirstProbeCellOf(Integer prefix, Integer pixel) { return FirstCell(prefix, pixel); }
 
 // ---------------------------------------------------------------------------
 // THashTable
 // ---------------------------------------------------------------------------
-THashTable::THashTable() : cells_(new Cardinal[CellCount]) { Reset(); }
+THashTable::THashTable() : slots_(new Cardinal[kSlotCount]) { Reset(); }
 
-void THashTable::Reset() { std::memset(cells_.get(), 0xFF, sizeof(Cardinal) * CellCount); }
+void THashTable::Reset() {
+  std::memset(slots_.get(), 0xFF, sizeof(Cardinal) * kSlotCount);
+  count_ = 0;
+  counted_ = false;
+}
 
-Integer THashTable::Find(Cardinal key, Integer first, Integer& slot) const {
-  Integer h = first;
-  for (Integer probes = 0; probes < MaxProbes; ++probes) {
-    const Cardinal cell = cells_[h];
-    if ((cell >> 12) == key) return static_cast<Integer>(cell & 0xFFF);
-    if ((cell & kEmptyMask) == kEmptyMask) {
-      slot = h;
-      return -1;
+void THashTable::CountCycles() {
+  zeroKeys_ = 0;
+  onCycle_ = {};
+  for (Cardinal slot = 0; slot < kSlotCount; ++slot)
+    if (slots_[slot] != kEmpty) {
+      const Integer first = FirstProbeCell(slots_[slot] >> 12);
+      if (first == 0)
+        ++zeroKeys_;
+      else
+        ++onCycle_[kCycleOf[static_cast<size_t>(first)] - 1u];
     }
-    h = ProbeNext(h);
-  }
-  slot = -1;
-  return -1;
+  counted_ = true;
+}
+
+// Room for one more key that starts at cell `first`, taken when there is.
+// Keys that start at cell 0 take cell 0 first, then go on to the cycle
+// through 1 like the keys that start there.
+bool THashTable::HasRoom(Integer first) {
+  if (count_ < kCycleLength) return true;
+  if (!counted_) CountCycles();
+  const Integer cycle = first == 0 ? 1 : kCycleOf[static_cast<size_t>(first)];
+  const Integer taken = onCycle_[static_cast<size_t>(cycle - 1)] + (cycle == 1 ? std::max(zeroKeys_ - 1, 0) : 0);
+  if (first == 0 ? zeroKeys_ > 0 && taken >= kCycleLength : taken >= kCycleLength) return false;
+  if (first == 0)
+    ++zeroKeys_;
+  else
+    ++onCycle_[static_cast<size_t>(cycle - 1)];
+  return true;
 }
 
 bool THashTable::Store(Cardinal key, Integer code) {
-  Integer h = FirstProbeCell(key);
-  for (Integer probes = 0; probes < MaxProbes; ++probes, h = ProbeNext(h))
-    if ((cells_[h] & kEmptyMask) == kEmptyMask) {
-      Put(h, key, code);
-      return true;
-    }
-  return false;
+  if (!HasRoom(FirstProbeCell(key))) return false;
+  // A key already present is passed over, as the probe cells would.
+  Cardinal slot = Home(key);
+  while (slots_[slot] != kEmpty) slot = (slot + 1) & (kSlotCount - 1);
+  Put(slot, EntryOf(key, code));
+  Placed(1);
+  return true;
 }
 
 Integer THashTable::Fetch(Cardinal key) const {
-  Integer slot = -1;
-  return Find(key, FirstProbeCell(key), slot);
+  const Cardinal entry = slots_[Slot(key)];
+  return Holds(entry, key) ? CodeOf(entry) : -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -74,11 +87,17 @@ void TLZWEncoder::EmitCode(Integer code) {
     codeWidth_ = initialCodeWidth_;
     widthMask_ = CodeMask(codeWidth_);
     justCleared_ = false;
-  } else if (nextCode_ > widthMask_) {
-    ++codeWidth_;
-    // At 12 bits the mask passes every code, so the width stays there.
-    widthMask_ = codeWidth_ >= 12 ? 4096 : CodeMask(codeWidth_);
+  } else {
+    Widen();
   }
+}
+
+// The width rule after a code other than the clear code.
+void TLZWEncoder::Widen() {
+  if (nextCode_ <= widthMask_) return;
+  ++codeWidth_;
+  // At 12 bits the mask passes every code, so the width stays there.
+  widthMask_ = codeWidth_ >= 12 ? 4096 : CodeMask(codeWidth_);
 }
 
 void TLZWEncoder::EmitClear() {
@@ -86,74 +105,158 @@ void TLZWEncoder::EmitClear() {
   table_->Reset();
   ResetRuns();
   nextCode_ = firstFreeCode_;
+  Replan();
+}
+
+void TLZWEncoder::Replan() {
+  plainUntil_ = std::min({widthMask_ + 1, kLastCode, nextCode_ + table_->SureStores()});
 }
 
 void TLZWEncoder::ResetRuns() {
-  for (Integer v = 0; v < 256; ++v) runs_[static_cast<size_t>(v)].assign(1, static_cast<Word>(v));
+  for (Integer v = 0; v < 256; ++v) {
+    runs_[static_cast<size_t>(v)].assign(1, static_cast<Word>(v));
+    runTops_[static_cast<size_t>(v)] = static_cast<Word>(v);
+  }
 }
 
 // A new string that makes the longest run of its pixel one longer.
 void TLZWEncoder::NoteString(Integer prefix, Integer pixel, Integer code) {
-  std::vector<Word>& run = runs_[static_cast<size_t>(pixel)];
-  if (run.back() == prefix) run.push_back(static_cast<Word>(code));
+  if (runTops_[static_cast<size_t>(pixel)] != prefix) return;
+  runs_[static_cast<size_t>(pixel)].push_back(static_cast<Word>(code));
+  runTops_[static_cast<size_t>(pixel)] = static_cast<Word>(code);
 }
 
-// The string just started with the pixel at `at` (prefix is its value):
-// the copies of that pixel that follow, up to the longest run string of it,
-// are matched in one step. Answers the last pixel taken.
-const Byte* TLZWEncoder::SkipRun(const Byte* at, const Byte* end, Integer& prefix) const {
+// A string just started with the pixel at `at`: how many of the copies of
+// that pixel that follow, before `end`, the longest run string of it
+// matches in one step (the string is then runs_[value][count]), or 0.
+std::ptrdiff_t TLZWEncoder::RunAfter(const Byte* at, const Byte* end) const {
   // Short run strings are common in any picture; only long ones pay.
   constexpr std::ptrdiff_t kWorthwhile = 4;
-  const std::vector<Word>& run = runs_[static_cast<size_t>(prefix)];
-  const std::ptrdiff_t longest = static_cast<std::ptrdiff_t>(run.size());
-  if (longest < kWorthwhile || at + 1 >= end || at[1] != prefix) return at;
   const Byte value = *at;
+  const std::ptrdiff_t longest = static_cast<std::ptrdiff_t>(runs_[value].size());
+  if (longest < kWorthwhile || at + 1 >= end || at[1] != value) return 0;
   const Byte* last = at + 1;
   const Byte* const stop = (end - at > longest ? at + longest : end) - 1;
+  // Eight pixels at a time, then one at a time.
+  const std::uint64_t copies = 0x0101010101010101ull * value;
+  while (stop - last >= 8) {
+    std::uint64_t ahead;
+    std::memcpy(&ahead, last + 1, sizeof ahead);
+    const std::uint64_t differ = ahead ^ copies;
+    if (differ != 0) {
+      // Up to the first differing pixel, the byte lowest in memory.
+      last += (std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                          : std::countl_zero(differ)) / 8;
+      break;
+    }
+    last += 8;
+  }
   while (last < stop && last[1] == value) ++last;
-  prefix = run[static_cast<size_t>(last - at)];
-  return last;
+  return last - at;
+}
+
+// The string (prefix, pixel) was not found and its prefix has been emitted:
+// the width rule, then the new string, or a clear code when the codes are
+// used up or the table has no room for it.
+void TLZWEncoder::AddString(Cardinal key, Integer prefix, Integer pixel) {
+  Widen();
+  if (nextCode_ >= kLastCode || !table_->Store(key, nextCode_)) {
+    EmitClear();
+    return;
+  }
+  NoteString(prefix, pixel, nextCode_);
+  ++nextCode_;
+  Replan();
+}
+
+// The pixels [from, to) (at least one) after the string `prefix`; answers
+// the string still open after the last one. For each pixel, the string is
+// extended or, when the table has no such string, emitted and the next one
+// started with that pixel. Whether the string is found follows the picture
+// and is hard to predict, so the common case takes no branch on it: a miss
+// adds the prefix to the codes waiting to be packed and fills the empty
+// slot, a hit writes its slot back unchanged. The next code stays in a
+// local and goes back to nextCode_ before anything else uses it.
+Integer TLZWEncoder::PackSpan(const Byte* from, const Byte* to, Integer prefix) {
+  THashTable& table = *table_;
+  Integer next = nextCode_;
+  Integer waiting = 0;
+  auto give = [&] {
+    PackWaiting(waiting);
+    waiting = 0;
+    table.Placed(next - nextCode_);
+    nextCode_ = next;
+  };
+  // Answers whether the pixel started a new string.
+  auto step = [&](Integer pixel) {
+    const Cardinal key = HashKey(prefix, pixel);
+    const Cardinal slot = table.Slot(key, THashTable::Home(prefix, pixel));
+    const Cardinal entry = table.At(slot);
+    const Integer miss = THashTable::Holds(entry, key) ? 0 : 1;
+    const Integer all = -miss;
+    waiting_[static_cast<size_t>(waiting)] = static_cast<Word>(prefix);
+    waiting += miss;
+    if (miss & (next >= plainUntil_)) [[unlikely]] {
+      give();
+      AddString(key, prefix, pixel);
+      next = nextCode_;
+      prefix = pixel;
+      return 1;
+    }
+    const Cardinal made = THashTable::EntryOf(key, next);
+    table.Put(slot, entry ^ ((entry ^ made) & static_cast<Cardinal>(all)));
+    const Integer extended = prefix;
+    const Integer code = THashTable::CodeOf(entry);
+    prefix = code ^ ((code ^ pixel) & all);
+    if (miss & (runTops_[static_cast<size_t>(pixel)] == extended)) [[unlikely]]
+      NoteString(extended, pixel, next);
+    next += miss;
+    if (waiting == kWaiting) [[unlikely]] give();
+    return miss;
+  };
+  const Byte* const last = to - 1;
+  for (const Byte* p = from; p < last; ++p)
+    if (step(*p) & (p[1] == *p)) [[unlikely]] {
+      const std::ptrdiff_t run = RunAfter(p, last);
+      if (run > 0) {
+        prefix = runs_[*p][static_cast<size_t>(run)];
+        p += run;
+      }
+    }
+  step(*last);
+  give();
+  return prefix;
+}
+
+// The first `count` waiting codes, all of the current width.
+void TLZWEncoder::PackWaiting(Integer count) {
+  TPacking packing = TakePacking();
+  for (Integer i = 0; i < count; ++i) {
+    Pack(packing, waiting_[static_cast<size_t>(i)], codeWidth_);
+    if (PackingFull(packing)) [[unlikely]] {
+      GivePacking(packing);
+      packing = TakePacking();
+    }
+  }
+  GivePacking(packing);
 }
 
 void TLZWEncoder::PackPixels() {
   table_ = std::make_unique<THashTable>();
-  THashTable& table = *table_;
   EmitClear();
   Integer prefix = TakePixel();
-  // One pixel after the first: extend the current string, or emit it and
-  // start the next one with this pixel (then answers true).
-  auto take = [&](Integer c) {
-    Integer slot = -1;
-    const Cardinal key = HashKey(prefix, c);
-    const Integer code = table.Find(key, FirstCell(prefix, c), slot);
-    if (code >= 0) {
-      prefix = code;
-      return false;
-    }
-    EmitCode(prefix);
-    // A full table, or a probe sequence without room, starts a new table.
-    if (nextCode_ >= kLastCode || slot < 0) {
-      EmitClear();
-    } else {
-      table.Put(slot, key, nextCode_);
-      NoteString(prefix, c, nextCode_);
-      ++nextCode_;
-    }
-    prefix = c;
-    return true;
-  };
-  // The walk goes a row (interlaced) or the whole frame at a time: the
-  // pixels after the one just taken are handled here in one loop.
+  // The walk goes a row (interlaced) or the whole frame at a time.
+  const Byte* from = cursor_;
+  const Byte* to = cursor_ + (pixelsLeft_ - 1);
   for (;;) {
-    const Byte* const end = cursor_ + (pixelsLeft_ - 1);
-    for (const Byte* p = cursor_; p < end; ++p) {
-      if (*p >= colorCount_) ColorNotInTable();
-      if (take(*p)) p = SkipRun(p, end, prefix);
-    }
-    cursor_ = end;
+    const Byte* const outside = FirstOutside(from, to);
+    if (outside > from) prefix = PackSpan(from, outside, prefix);
+    if (outside < to) ColorNotInTable();
+    cursor_ = to;
     pixelsLeft_ = 1;
     if (!NextPixel()) break;
-    take(TakePixel());
+    from = cursor_;
+    to = cursor_ + pixelsLeft_;
   }
   EmitCode(prefix);
   table_.reset();

@@ -1,5 +1,6 @@
 #include "gif/GIFWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -112,6 +113,19 @@ void TGIFEncoder::FlushPacked() {
 void TGIFEncoder::EmitClear() {
   justCleared_ = true;
   EmitCode(clearCode_);
+}
+
+const Byte* TGIFEncoder::FirstOutside(const Byte* from, const Byte* to) const {
+  if (colorCount_ >= 256) return to;
+  // Blocks whose largest pixel fits are passed over a block at a time.
+  constexpr std::ptrdiff_t kBlock = 64;
+  for (; to - from >= kBlock; from += kBlock) {
+    Byte largest = 0;
+    for (std::ptrdiff_t i = 0; i < kBlock; ++i) largest = std::max(largest, from[i]);
+    if (largest >= colorCount_) break;
+  }
+  while (from < to && *from < colorCount_) ++from;
+  return from;
 }
 
 void TGIFEncoder::ColorNotInTable() { RaiseGIFError(gifmsg::ColorNotInTable); }

@@ -80,24 +80,46 @@ protected:
   // Packs one code of the current width; the end code also writes the last
   // partial byte, padded with zero bits.
   virtual void EmitCode(Integer code) {
-    PackCode(code);
+    PackCode(code, codeWidth_);
     if (code == endCode_ && bitsHeld_ > 0) {
       packed_[packedCount_++] = static_cast<Byte>(accumulator_);
       accumulator_ = 0;
       bitsHeld_ = 0;
     }
   }
-  // The whole bytes of one code of the current width go to the packed
-  // bytes; fewer than 8 bits stay in the accumulator.
-  void PackCode(Integer code) {
-    accumulator_ |= static_cast<std::uint64_t>(code) << bitsHeld_;
-    bitsHeld_ += codeWidth_;
-    // Eight bytes are stored, but only the whole ones count.
-    std::memcpy(packed_ + packedCount_, &accumulator_, sizeof accumulator_);
-    packedCount_ += bitsHeld_ >> 3;
-    accumulator_ >>= bitsHeld_ & ~7;
-    bitsHeld_ &= 7;
+  // The packing state as a value, for inner loops that keep it in
+  // registers: take it, pack into it, and give it back before anything else
+  // packs or the loop ends.
+  struct TPacking {
+    std::uint64_t accumulator;
+    Integer bitsHeld;
+    Byte* next;
+  };
+  TPacking TakePacking() { return {accumulator_, bitsHeld_, packed_ + packedCount_}; }
+  // Stores the state back; full packed bytes go to the block writer.
+  void GivePacking(const TPacking& packing) {
+    accumulator_ = packing.accumulator;
+    bitsHeld_ = packing.bitsHeld;
+    packedCount_ = static_cast<Integer>(packing.next - packed_);
     if (packedCount_ >= kPackedFlush) FlushPacked();
+  }
+  bool PackingFull(const TPacking& packing) const { return packing.next >= packed_ + kPackedFlush; }
+  // The whole bytes of a code of `bits` bits go to the packed bytes; fewer
+  // than 8 bits stay in the accumulator. Code 0 of 0 bits packs nothing.
+  static void Pack(TPacking& packing, Integer code, Integer bits) {
+    packing.accumulator |= static_cast<std::uint64_t>(code) << packing.bitsHeld;
+    packing.bitsHeld += bits;
+    // Eight bytes are stored, but only the whole ones count.
+    const std::uint64_t word = packing.accumulator;
+    std::memcpy(packing.next, &word, sizeof word);
+    packing.next += packing.bitsHeld >> 3;
+    packing.accumulator >>= packing.bitsHeld & ~7;
+    packing.bitsHeld &= 7;
+  }
+  void PackCode(Integer code, Integer bits) {
+    TPacking packing = TakePacking();
+    Pack(packing, code, bits);
+    GivePacking(packing);
   }
   // Hands the packed bytes to the block writer.
   void FlushPacked();
@@ -115,6 +137,9 @@ protected:
     if (value >= colorCount_) ColorNotInTable();
     return value;
   }
+
+  // The first of the pixels [from, to) at or above the colour count, or to.
+  const Byte* FirstOutside(const Byte* from, const Byte* to) const;
 
   // GIFException "Color not in color table".
   [[noreturn]] static void ColorNotInTable();

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
 
 #include "gif/GIFDecoder.h"
 #include "gif/GIFEncoder.h"
 #include "gif/GIFErrors.h"
+#include "gif/GIFImage.h"
+#include "gif/GIFSubImage.h"
 #include "lzw_support.h"
 
 using lzwcheck::Bytes;
@@ -38,6 +44,69 @@ std::vector<bool> CycleOfOne() {
   return on;
 }
 
+// Four-colour pixels whose strings, as the coder makes them, have keys that
+// `chosen` accepts, `count` of them, then 3000 ordinary pixels: with keys
+// that all start on one probe cycle, that cycle fills up. The coder's string
+// table is followed here as a trie; `keys` receives the keys of the strings.
+Bytes CycleFillingPixels(const std::function<bool(Cardinal)>& chosen, int count,
+                         std::vector<Cardinal>* keys = nullptr) {
+  std::vector<Bytes> strings = {{0}, {1}, {2}, {3}, {}, {}};
+  std::deque<std::pair<int, int>> open[4];  // edges of chosen keys, per first value
+  auto addEdges = [&](int code) {
+    for (int c = 0; c < 4; ++c) {
+      if (chosen(HashKey(code, c))) open[strings[static_cast<std::size_t>(code)][0]].push_back({code, c});
+    }
+  };
+  for (int literal = 0; literal < 4; ++literal) addEdges(literal);
+  Bytes pixels = {0};
+  int current = 0;  // the literal the coder's next string starts with
+  for (int stored = 0; stored < count; ++stored) {
+    EXPECT_FALSE(open[current].empty()) << stored;
+    if (open[current].empty()) break;
+    const auto [code, c] = open[current].front();
+    open[current].pop_front();
+    if (keys) keys->push_back(HashKey(code, c));
+    const Bytes& path = strings[static_cast<std::size_t>(code)];
+    pixels.insert(pixels.end(), path.begin() + 1, path.end());
+    pixels.push_back(static_cast<Byte>(c));
+    Bytes longer = path;
+    longer.push_back(static_cast<Byte>(c));
+    strings.push_back(longer);
+    addEdges(static_cast<int>(strings.size()) - 1);
+    current = c;
+  }
+  // Ordinary pixels: about every second new string starts on the full cycle.
+  const Bytes tail = lzwcheck::RandomPixels(3000, 2, 3);
+  pixels.insert(pixels.end(), tail.begin(), tail.end());
+  return pixels;
+}
+
+// The coder's image data, also when it raises "Color not in color table":
+// then what it wrote before, and `raised` is set.
+Bytes EncodeCaught(const Bytes& pixels, Integer width, Integer height, Integer codeSize, bool interlaced,
+                   Integer colors, bool& raised) {
+  TMemoryStream out;
+  TLZWEncoder coder;
+  raised = false;
+  try {
+    coder.EncodeImage(out, codeSize, width, height, interlaced, pixels.data(), colors);
+  } catch (const GIFException&) {
+    raised = true;
+  }
+  return out.Bytes();
+}
+
+// The coder writes what the plain coder writes.
+void ExpectPlainBytes(const Bytes& pixels, int width, int height, int codeSize, bool interlaced, int colors,
+                      const std::string& what) {
+  bool raised = false;
+  const Bytes ours = EncodeCaught(pixels, width, height, codeSize, interlaced, colors, raised);
+  const bool outside = std::any_of(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(width) * height,
+                                   [colors](Byte p) { return p >= colors; });
+  EXPECT_EQ(raised, outside) << what;
+  EXPECT_EQ(ours, lzwcheck::PlainLZW(pixels, width, height, codeSize, interlaced, colors)) << what;
+}
+
 }  // namespace
 
 TEST(LZWEncoder, WritesTheByteExactExamples) {
@@ -60,11 +129,6 @@ TEST(LZWEncoder, ProbeSequenceAndEmptyTable) {
   EXPECT_EQ(FirstProbeCell(0x12345), (0x12345 ^ 0x1234) % 8009);
   const std::pair<Integer, Integer> steps[] = {{0, 8008}, {8008, 8007}, {4005, 1}, {1, 2}, {4004, 8008}};
   for (auto [from, to] : steps) EXPECT_EQ(ProbeNext(from), to) << from;
-  // The coder's quick form of the first cell agrees for every key.
-  for (Integer prefix = 0; prefix < 4096; ++prefix)
-    for (Integer pixel = 0; pixel < 256; ++pixel)
-      ASSERT_EQ(FirstProbeCellOf(prefix, pixel), FirstProbeCell(HashKey(prefix, pixel)))
-          << prefix << " " << pixel;
   // The sequence from a cell runs through only 4004 cells.
   const auto cycle = CycleOfOne();
   EXPECT_EQ(std::count(cycle.begin(), cycle.end(), true), 4004);
@@ -103,39 +167,9 @@ TEST(LZWEncoder, AFullProbeCycleEndsTheSearch) {
 }
 
 TEST(LZWEncoder, PixelsThatFillAProbeCycleGetAClearCodeInsteadOfAHang) {
-  // With 4 colours, choose pixels so that every string the coder stores has
-  // a key whose probe sequence is the cycle through 1, until that cycle is
-  // full; the coder's string table is followed here as a trie.
   const auto cycle = CycleOfOne();
-  std::vector<Bytes> strings = {{0}, {1}, {2}, {3}, {}, {}};
-  std::deque<std::pair<int, int>> open[4];   // edges on the cycle, per first value
-  auto addEdges = [&](int code) {
-    for (int c = 0; c < 4; ++c)
-      if (cycle[FirstProbeCell(HashKey(code, c))])
-        open[strings[static_cast<std::size_t>(code)][0]].push_back({code, c});
-  };
-  for (int literal = 0; literal < 4; ++literal) addEdges(literal);
-  Bytes pixels = {0};
-  int current = 0;  // the literal the coder's next string starts with
-  int stored = 0;
-  while (stored < 4004) {
-    ASSERT_FALSE(open[current].empty()) << stored;
-    const auto [code, c] = open[current].front();
-    open[current].pop_front();
-    const Bytes& path = strings[static_cast<std::size_t>(code)];
-    pixels.insert(pixels.end(), path.begin() + 1, path.end());
-    pixels.push_back(static_cast<Byte>(c));
-    const int made = static_cast<int>(strings.size());
-    Bytes longer = path;
-    longer.push_back(static_cast<Byte>(c));
-    strings.push_back(longer);
-    addEdges(made);
-    ++stored;
-    current = c;
-  }
-  // Ordinary pixels: about every second new string starts on the full cycle.
-  const Bytes tail = lzwcheck::RandomPixels(3000, 2, 3);
-  pixels.insert(pixels.end(), tail.begin(), tail.end());
+  const Bytes pixels =
+      CycleFillingPixels([&cycle](Cardinal key) { return cycle[FirstProbeCell(key)]; }, 4004);
   const int width = static_cast<int>(pixels.size());
 
   const Bytes data = EncodeLZW(pixels, width, 1, 2);
@@ -235,4 +269,187 @@ TEST(LZWEncoder, LongRunsGiveGiflibsBytes) {
   const int width = 500, height = static_cast<int>(mixed.size() / 500);
   mixed.resize(static_cast<std::size_t>(width) * height);
   EXPECT_EQ(EncodeLZW(mixed, width, height, 8), lzwcheck::GiflibEncode(mixed, width, height, 8, false));
+}
+
+TEST(LZWEncoder, TheStringTableAnswersAsThePlainTable) {
+  // Stores and look-ups in turn on both tables; each store must succeed or
+  // fail alike, and every key stored so far (and some never stored) must
+  // be found alike.
+  const auto cycle = CycleOfOne();
+  std::vector<Cardinal> zeroKeys;
+  for (Cardinal key = 0; key < (1u << 20); ++key)
+    if (FirstProbeCell(key) == 0) zeroKeys.push_back(key);
+  ASSERT_GT(zeroKeys.size(), 100u);
+  auto keysWhere = [](const std::function<bool(Cardinal)>& accept, std::size_t count, Cardinal from) {
+    std::vector<Cardinal> keys;
+    for (Cardinal key = from; keys.size() < count && key < (1u << 20); key += 7)
+      if (accept(key)) keys.push_back(key);
+    return keys;
+  };
+  std::mt19937 random(5);
+  std::vector<Cardinal> randomKeys(8100);
+  for (Cardinal& key : randomKeys) key = random() % 0xFFEFFu;
+  const auto onOne = [&cycle](Cardinal key) { return cycle[FirstProbeCell(key)]; };
+  const auto onOther = [&cycle](Cardinal key) { return FirstProbeCell(key) != 0 && !cycle[FirstProbeCell(key)]; };
+  std::vector<Cardinal> zeroThenOne = zeroKeys;
+  const auto one = keysWhere(onOne, 4100, 3);
+  zeroThenOne.insert(zeroThenOne.begin() + 3, one.begin(), one.end());
+  std::vector<Cardinal> twice = keysWhere(onOther, 2100, 11);
+  twice.insert(twice.end(), twice.begin(), twice.end());
+  struct Case {
+    const char* what;
+    std::vector<Cardinal> keys;
+  };
+  const Case cases[] = {
+      {"random keys, more than the cells", randomKeys},
+      {"keys on the cycle through 1, past full", keysWhere(onOne, 4100, 0)},
+      {"keys on the other cycle, past full", keysWhere(onOther, 4100, 1)},
+      {"keys of cell 0 around the cycle they lead into", zeroThenOne},
+      {"every key stored twice", twice},
+  };
+  for (const Case& c : cases) {
+    THashTable table;
+    lzwcheck::PlainTable plain;
+    std::size_t failed = 0;
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      const Integer code = static_cast<Integer>(i % 4096);
+      const bool stored = plain.Store(c.keys[i], code);
+      ASSERT_EQ(table.Store(c.keys[i], code), stored) << c.what << ", key " << i;
+      failed += stored ? 0 : 1;
+      if (i % 97 == 0 || i + 1 == c.keys.size())
+        for (std::size_t j = 0; j <= i; j += 1 + j % 5) {
+          ASSERT_EQ(table.Fetch(c.keys[j]), plain.Fetch(c.keys[j])) << c.what << ", key " << j;
+          ASSERT_EQ(table.Fetch(c.keys[j] ^ 0x40000), plain.Fetch(c.keys[j] ^ 0x40000)) << c.what;
+        }
+    }
+    // Every case but the doubled one reaches a full cycle.
+    if (c.keys != twice) {
+      EXPECT_GT(failed, 0u) << c.what;
+    }
+    table.Reset();
+    for (std::size_t j = 0; j < c.keys.size(); j += 13) EXPECT_EQ(table.Fetch(c.keys[j]), -1) << c.what;
+  }
+}
+
+TEST(LZWEncoder, WritesThePlainCodersBytes) {
+  struct Case {
+    const char* what;
+    Bytes pixels;
+    int width, height, codeSize;
+    bool interlaced;
+    int colors;
+  };
+  Bytes outsideLate = lzwcheck::RandomPixels(90000, 4, 8);
+  outsideLate[70001] = 16;
+  Bytes noise200 = lzwcheck::RandomPixels(200 * 200, 8, 6);
+  for (Byte& p : noise200) p = static_cast<Byte>(p % 200);
+  const Case cases[] = {
+      {"noise, 2 colours", lzwcheck::RandomPixels(300 * 200, 1, 1), 300, 200, 2, false, 2},
+      {"noise, 2 colours, code size 1", lzwcheck::RandomPixels(99 * 51, 1, 2), 99, 51, 1, false, 2},
+      {"noise, 16 colours", lzwcheck::RandomPixels(320 * 240, 4, 3), 320, 240, 4, false, 16},
+      {"noise, 256 colours", lzwcheck::RandomPixels(640 * 480, 8, 4), 640, 480, 8, false, 256},
+      {"noise, 256 colours, interlaced", lzwcheck::RandomPixels(333 * 101, 8, 5), 333, 101, 8, true, 256},
+      {"noise of 200 colours", noise200, 200, 200, 8, false, 200},
+      {"long runs", lzwcheck::RunPixels(640 * 480, 8, 700, 7), 640, 480, 8, false, 256},
+      {"long runs, interlaced", lzwcheck::RunPixels(90 * 377, 8, 400, 8), 90, 377, 8, true, 256},
+      {"short runs, 4 colours", lzwcheck::RunPixels(500 * 300, 2, 6, 9), 500, 300, 2, false, 4},
+      {"one value", Bytes(640 * 480, 3), 640, 480, 8, false, 256},
+      {"gradient, 7 bits", lzwcheck::GradientPixels(640, 200, 7), 640, 200, 7, false, 128},
+      {"one pixel", {3}, 1, 1, 2, false, 4},
+      {"one column, interlaced", lzwcheck::RandomPixels(77, 2, 10), 1, 77, 2, true, 4},
+      {"a pixel outside the colours first", {5, 1, 2}, 3, 1, 2, false, 4},
+      {"a pixel outside the colours late", outsideLate, 300, 300, 4, false, 16},
+      {"a pixel outside the colours in a later row, interlaced", outsideLate, 300, 300, 4, true, 16},
+  };
+  for (const Case& c : cases)
+    ExpectPlainBytes(c.pixels, c.width, c.height, c.codeSize, c.interlaced, c.colors, c.what);
+}
+
+TEST(LZWEncoder, FillsAProbeCycleAsThePlainCoderDoes) {
+  // Pixels whose strings all start on one probe cycle until it is full: the
+  // clear code that this forces must come where the plain coder's comes.
+  const auto cycle = CycleOfOne();
+  const auto onOne = [&cycle](Cardinal key) { return cycle[FirstProbeCell(key)]; };
+  const auto onOther = [&cycle](Cardinal key) { return FirstProbeCell(key) != 0 && !cycle[FirstProbeCell(key)]; };
+  // Key 0 (the string 0 0) would change the trie's first steps.
+  const auto zeroOrOne = [&](Cardinal key) { return (key != 0 && FirstProbeCell(key) == 0) || onOne(key); };
+  std::vector<Cardinal> keys;
+  const Bytes withZero = CycleFillingPixels(zeroOrOne, 4005, &keys);
+  EXPECT_GE(std::count_if(keys.begin(), keys.end(), [](Cardinal key) { return FirstProbeCell(key) == 0; }), 2);
+  struct Case {
+    const char* what;
+    Bytes pixels;
+  };
+  const Case cases[] = {
+      {"the cycle through 1", CycleFillingPixels(onOne, 4004)},
+      {"the other cycle", CycleFillingPixels(onOther, 4004)},
+      {"cell 0 and the cycle it leads into", withZero},
+  };
+  for (const Case& c : cases) {
+    const int width = static_cast<int>(c.pixels.size());
+    const Bytes plain = lzwcheck::PlainLZW(c.pixels, width, 1, 2, false, 4);
+    const auto clears = ClearCodes(plain);
+    ASSERT_GE(clears.size(), 2u) << c.what;
+    EXPECT_LT(clears[1] - clears[0], 4095u - 6u) << c.what;
+    EXPECT_EQ(EncodeLZW(c.pixels, width, 1, 2), plain) << c.what;
+    // The same pixels as an interlaced frame, so in another order.
+    const int rows = width / 61;
+    ExpectPlainBytes(c.pixels, 61, rows, 2, true, 4, std::string(c.what) + ", interlaced");
+  }
+}
+
+TEST(LZWEncoder, WritesThePlainCodersBytesForEveryKeptFile) {
+  // The frames of the shared GIFs and of the GIFs among the fuzz inputs,
+  // and the bytes of every fuzz input taken as pixels.
+  namespace fs = std::filesystem;
+  std::vector<fs::path> files;
+  const fs::path shared = fs::path(PELISKO_SHARED) / "testdata";
+  for (const char* folder : {"conformance", "malformed"})
+    if (fs::is_directory(shared / folder))
+      for (const auto& item : fs::directory_iterator(shared / folder))
+        if (item.path().extension() == ".gif") files.push_back(item.path());
+  const std::size_t sharedFiles = files.size();
+  for (const auto& item : fs::recursive_directory_iterator(fs::path(PELISKO_TEST_DATA) / "fuzz"))
+    if (item.is_regular_file() && item.path().extension() != ".md") files.push_back(item.path());
+  ASSERT_GT(files.size(), sharedFiles) << "the fuzz inputs are missing";
+  if (sharedFiles == 0) ADD_FAILURE() << "shared GIF samples not found under " << shared;
+  std::size_t frames = 0;
+  for (const fs::path& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string name = file.filename().string();
+    if (!bytes.empty()) {
+      const int width = std::min<int>(static_cast<int>(bytes.size()), 317);
+      const int height = static_cast<int>(bytes.size()) / width;
+      ExpectPlainBytes(bytes, width, height, 8, false, 256, name + " as pixels");
+      ExpectPlainBytes(bytes, width, height, 8, true, 256, name + " as interlaced pixels");
+      ExpectPlainBytes(bytes, width, height, 7, false, 128, name + " as pixels, 128 colours");
+    }
+    if (file.extension() != ".gif") continue;
+    TGIFImage image;
+    image.OnWarningMessage = [](TPersistent*, Byte, const std::string&) {};
+    try {
+      TMemoryStream stream(bytes);
+      image.LoadFromStream(stream);
+    } catch (const std::exception&) {
+      // A damaged file still gives the frames read before the damage.
+    }
+    for (Integer i = 0; i < image.Images->GetCount(); ++i) {
+      const TGIFSubImage& frame = *image.Images->FrameAt(i);
+      if (frame.ReadPixels() == nullptr || frame.Width() <= 0 || frame.Height() <= 0) continue;
+      const std::size_t count = static_cast<std::size_t>(frame.Width()) * static_cast<std::size_t>(frame.Height());
+      const Bytes pixels(frame.ReadPixels(), frame.ReadPixels() + count);
+      const int largest = *std::max_element(pixels.begin(), pixels.end());
+      int bits = 1;
+      while ((1 << bits) <= largest) ++bits;
+      const std::string what = name + " frame " + std::to_string(i);
+      ExpectPlainBytes(pixels, frame.Width(), frame.Height(), bits, frame.IsInterlaced(), 1 << bits, what);
+      // The largest index outside the colours: the data up to it.
+      if (largest > 0)
+        ExpectPlainBytes(pixels, frame.Width(), frame.Height(), bits, frame.IsInterlaced(), largest,
+                         what + ", largest index outside");
+      ++frames;
+    }
+  }
+  EXPECT_GT(frames, 100u);
 }

@@ -251,6 +251,88 @@ void ExpectBothDecode(const Bytes& data, const Bytes& pixels, int width, int hei
   EXPECT_EQ(stream.Position(), static_cast<Int64>(data.size())) << what;
 }
 
+void PlainTable::Reset() { cells_.assign(8009, 0xFFFFFFFFu); }
+
+namespace {
+std::uint32_t FirstCell(std::uint32_t key) { return (key ^ (key >> 4)) % 8009; }
+std::uint32_t NextCell(std::uint32_t h) { return h == 0 ? 8008 : 2 * h % 8009; }
+bool Empty(std::uint32_t cell) { return (cell & 0xFFFFF000u) == 0xFFFFF000u; }
+}  // namespace
+
+bool PlainTable::Store(std::uint32_t key, int code) {
+  std::uint32_t h = FirstCell(key);
+  for (int probes = 0; probes < 8009; ++probes, h = NextCell(h))
+    if (Empty(cells_[h])) {
+      cells_[h] = (key << 12) + (static_cast<std::uint32_t>(code) & 0xFFF);
+      return true;
+    }
+  return false;
+}
+
+int PlainTable::Fetch(std::uint32_t key) const {
+  std::uint32_t h = FirstCell(key);
+  for (int probes = 0; probes < 8009; ++probes, h = NextCell(h)) {
+    if ((cells_[h] >> 12) == key) return static_cast<int>(cells_[h] & 0xFFF);
+    if (Empty(cells_[h])) return -1;
+  }
+  return -1;
+}
+
+Bytes PlainLZW(const Bytes& pixels, int width, int height, int codeSize, bool interlaced, int colors) {
+  codeSize = std::max(codeSize, 2);
+  const int clear = 1 << codeSize, end = clear + 1;
+  int bits = codeSize + 1, next = clear + 2;
+  Bytes data;
+  std::uint32_t acc = 0;
+  int held = 0;
+  auto emit = [&](int code) {
+    acc |= static_cast<std::uint32_t>(code) << held;
+    for (held += bits; held >= 8; held -= 8, acc >>= 8) data.push_back(static_cast<std::uint8_t>(acc));
+    if (code == clear) bits = codeSize + 1;
+    else if (next > (1 << bits) - 1 && bits < 12) ++bits;
+  };
+  PlainTable table;
+  auto emitClear = [&] {
+    emit(clear);
+    table.Reset();
+    next = clear + 2;
+  };
+  std::vector<std::size_t> order;
+  const std::vector<int> rows = interlaced ? InterlacedRows(height) : [height] {
+    std::vector<int> all(static_cast<std::size_t>(std::max(height, 0)));
+    for (int y = 0; y < height; ++y) all[static_cast<std::size_t>(y)] = y;
+    return all;
+  }();
+  for (int y : rows)
+    for (int x = 0; x < width; ++x) order.push_back(static_cast<std::size_t>(y) * width + x);
+  if (!order.empty() && !pixels.empty()) {
+    emitClear();
+    int prefix = -1;
+    for (std::size_t i : order) {
+      const int c = pixels[i];
+      if (c >= colors) return InBlocks(codeSize, data, 255, false);
+      if (prefix < 0) {
+        prefix = c;
+        continue;
+      }
+      const std::uint32_t key = (static_cast<std::uint32_t>(prefix) << 8) + static_cast<std::uint32_t>(c);
+      const int code = table.Fetch(key);
+      if (code >= 0) {
+        prefix = code;
+        continue;
+      }
+      emit(prefix);
+      prefix = c;
+      if (next >= 4095 || !table.Store(key, next)) emitClear();
+      else ++next;
+    }
+    emit(prefix);
+  }
+  emit(end);
+  if (held > 0) data.push_back(static_cast<std::uint8_t>(acc));
+  return InBlocks(codeSize, data, 255, true);
+}
+
 Bytes RandomPixels(int count, int bits, std::uint32_t seed) {
   std::mt19937 random(seed);
   Bytes pixels(static_cast<std::size_t>(count));

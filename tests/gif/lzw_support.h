@@ -50,6 +50,29 @@ std::vector<Code> WithWidths(int codeSize, const std::vector<int>& values);
 void ExpectBothDecode(const Bytes& data, const Bytes& pixels, int width, int height, int bits,
                       bool interlaced, const std::string& what);
 
+// The string table in its plain form: 8009 cells, each key x 4096 + code,
+// all bits set when empty; a key is looked for and put from cell
+// (key XOR key / 16) mod 8009 on, stepping h -> 2h mod 8009 (0 -> 8008), and
+// a search gives up after 8009 cells.
+class PlainTable {
+public:
+  PlainTable() { Reset(); }
+  void Reset();
+  bool Store(std::uint32_t key, int code);
+  int Fetch(std::uint32_t key) const;
+
+private:
+  std::vector<std::uint32_t> cells_;
+};
+
+// One frame's image data from the LZW coder in its plain form, on
+// PlainTable: a clear code first, a new table with a clear code when the
+// next string would need code 4095 or finds no room in the table, codes
+// widened when the next free code no longer fits. A pixel at or above
+// `colors` ends the data after the whole bytes packed so far, without a
+// terminator (what the coder leaves behind when it raises).
+Bytes PlainLZW(const Bytes& pixels, int width, int height, int codeSize, bool interlaced, int colors);
+
 // Pixel patterns of values below 2^bits.
 Bytes RandomPixels(int count, int bits, std::uint32_t seed);
 // Runs of random length (1 to maxRun) of random values: what drawings and
