@@ -230,6 +230,7 @@ TGIFImage::~TGIFImage() {
   OnWarningMessage = nullptr;
   OnProgress = nullptr;
   OnChange = nullptr;
+  Freeing = true;
   try {
     Reset();
   } catch (...) {

@@ -99,6 +99,9 @@ public:
 
   // Empties the image: no frames, no global colours, size 0 by 0.
   void Reset();
+  // True while the image's destructor runs: its frames go with it, and what
+  // they would tell it on their way out has nobody to hear it.
+  bool BeingFreed() const { return Freeing; }
 
   // The whole GIF stream.
   void LoadFromStream(TStream& stream) override;
@@ -235,4 +238,5 @@ private:
   // frame made for the clipboard or a thumbnail: a repaint just shows it.
   bool CompositeAnimated = false;
   bool InGetPalette = false;
+  bool Freeing = false;
 };

@@ -1,10 +1,17 @@
 #include "gif/GIFItems.h"
 
 #include "gif/GIFImage.h"
+#include "gif/ItemBlocks.h"
 
 // ---------------------------------------------------------------------------
 // TGIFItem
 // ---------------------------------------------------------------------------
+
+void* TGIFItem::operator new(std::size_t size) { return itemblocks::Allocate(size); }
+
+void TGIFItem::operator delete(void* block, std::size_t size) noexcept {
+  itemblocks::Release(block, size);
+}
 
 TGIFItem::TGIFItem(TGIFImage* image) : image_(image) {}
 

@@ -2,9 +2,11 @@
 // trailer) and the owning list that holds them in stream order.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
+#include "gif/ItemBlocks.h"
 #include "platform/classes/Classes.h"
 
 class TGIFImage;
@@ -17,8 +19,13 @@ enum TGIFFormatVersion : Byte { fvUnknown = 0, fv87a = 1, fv89a = 2 };
 // One block of a GIF stream. It belongs to one image, reads and writes
 // itself, tells the version it needs and reports warnings to its image.
 // An item that is freed while it is in a list takes itself out of it.
+// Items live in the blocks of gif/ItemBlocks, as an image makes and frees
+// them by the frame.
 class TGIFItem : public TPersistent {
 public:
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
+
   explicit TGIFItem(TGIFImage* image);
   ~TGIFItem() override;
   TGIFItem(const TGIFItem&) = delete;
@@ -86,6 +93,6 @@ private:
   // Takes the item at the index out and hands it to the caller.
   std::unique_ptr<TGIFItem> Extract(Integer index);
 
-  TList<std::unique_ptr<TGIFItem>> items_;
+  TList<std::unique_ptr<TGIFItem>, itemblocks::Allocator<std::unique_ptr<TGIFItem>>> items_;
   TGIFImage* image_;
 };

@@ -40,11 +40,19 @@ TGIFSubImage::TGIFSubImage(TGIFImage* image, TGIFSubImage& source) : TGIFSubImag
 
 TGIFSubImage::~TGIFSubImage() {
   if (OwnerList() != nullptr) OwnerList()->Remove(this);
-  // Reset can grow the logical screen and report warnings; a handler that
-  // raises must not end the program from a destructor.
-  try {
-    Reset();
-  } catch (...) {
+  if (Image() != nullptr && Image()->BeingFreed()) {
+    // The image goes as well: only the extensions, which tell this frame of
+    // their going, are freed while the frame is whole. With no link left
+    // there is no next control extension to look for.
+    ControlExtension = nullptr;
+    ExtensionList->Clear();
+  } else {
+    // Reset can grow the logical screen and report warnings; a handler that
+    // raises must not end the program from a destructor.
+    try {
+      Reset();
+    } catch (...) {
+    }
   }
   DropBitmap();
   DropMask();

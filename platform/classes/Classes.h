@@ -33,9 +33,10 @@ private:
 
 // ---------------------------------------------------------------------------
 // TList: an ordered list whose indexed operations are checked. T may be a
-// std::unique_ptr, which makes the list an owning container.
+// std::unique_ptr, which makes the list an owning container. Storage is the
+// allocator of the list's storage.
 // ---------------------------------------------------------------------------
-template <class T>
+template <class T, class Storage = std::allocator<T>>
 class TList {
 public:
   Integer Count() const { return static_cast<Integer>(items_.size() - first_); }
@@ -128,7 +129,7 @@ private:
   static const void* Address(U* p) { return p; }
 
   // The items from index first_ on; those before it were taken out.
-  std::vector<T> items_;
+  std::vector<T, Storage> items_;
   size_t first_ = 0;
 };
 
