@@ -119,25 +119,23 @@ private:
   // clear code and no look at the table's room.
   Integer plainUntil_ = 0;
   std::unique_ptr<THashTable> table_;
-  // Emitted codes not packed yet: PackSpan packs them when it ends, before
-  // anything else emits a code, and when they fill this.
+  // Emitted codes not packed yet: PackSpan packs them at least every
+  // kWaiting pixels and before anything else emits a code.
   static constexpr Integer kWaiting = 1024;
   std::array<Word, kWaiting> waiting_{};
 
   Integer PackSpan(const Byte* from, const Byte* to, Integer prefix);
   void PackWaiting(Integer count);
-  void AddString(Cardinal key, Integer prefix, Integer pixel);
+  void AddString(Cardinal key);
   void Widen();
   void Replan();
 
   // The strings of one value repeated, as long runs make them: runs_[v][k - 1]
-  // is the code of k copies of v (v itself for k = 1), up to the longest
-  // such string in the table. A run that starts a string jumps to its code
-  // at once instead of looking its strings up one pixel at a time.
+  // is the code of k copies of v (v itself for k = 1), as far as they have
+  // been looked up since the last clear code. A run that starts a string
+  // jumps to its code at once instead of looking its strings up one pixel
+  // at a time.
   void ResetRuns();
-  void NoteString(Integer prefix, Integer pixel, Integer code);
-  std::ptrdiff_t RunAfter(const Byte* at, const Byte* end) const;
+  std::ptrdiff_t RunAfter(const Byte* at, const Byte* end);
   std::array<std::vector<Word>, 256> runs_;
-  // The last of each value's run strings, for the check on every new string.
-  std::array<Word, 256> runTops_{};
 };
