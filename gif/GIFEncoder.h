@@ -66,7 +66,7 @@ public:
   Integer SureStores() const { return count_ < kCycleLength ? kCycleLength - count_ : 0; }
 
 private:
-  static constexpr Integer kSlotBits = 13;
+  static constexpr Integer kSlotBits = 14;
   static constexpr Cardinal kSlotCount = 1u << kSlotBits;
   static constexpr std::array<Cardinal, 256> kPixelSpread = [] {
     std::array<Cardinal, 256> spread{};
