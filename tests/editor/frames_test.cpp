@@ -98,6 +98,35 @@ protected:
   static TGIFSubImage& Current() { return *Rozora->ProjectImage->Images->FrameAt(GifPreview->CurrentFrame); }
 };
 
+// The preview's copy after a change shares the project's pixels and colour
+// tables and has extensions of its own; the project keeps its frames when
+// the copy is replaced or written to.
+TEST_F(FramesTest, ThePreviewsCopySharesThePixelsAndTablesOfTheProject) {
+  TGIFImage& project = *Rozora->ProjectImage;
+  Current().LocalTable->AppendColor(clRed);
+  GifPreview->SetCopy(&project);
+  TGIFImage* copy = GifPreview->PreviewCopy();
+  ASSERT_EQ(copy->Images->Count(), project.Images->Count());
+  EXPECT_EQ(copy->GlobalColorTable().RGBEntries(), project.GlobalColorTable().RGBEntries());
+  for (Integer i = 0; i < project.Images->Count(); ++i) {
+    SCOPED_TRACE(i);
+    TGIFSubImage* mine = copy->Images->FrameAt(i);
+    TGIFSubImage* theirs = project.Images->FrameAt(i);
+    EXPECT_EQ(mine->ReadPixels(), theirs->ReadPixels());
+    EXPECT_EQ(mine->LocalTable->RGBEntries(), theirs->LocalTable->RGBEntries());
+    ASSERT_EQ(mine->ExtensionList->GetCount(), theirs->ExtensionList->GetCount());
+    for (Integer e = 0; e < mine->ExtensionList->GetCount(); ++e)
+      EXPECT_EQ(mine->ExtensionList->GetExtension(e)->OwnerFrame(), mine);
+  }
+  using Pixels = std::vector<Byte>;
+  const Pixels before(Current().ReadPixels(), Current().ReadPixels() + Current().PixelBufferSize);
+  copy->Images->FrameAt(GifPreview->CurrentFrame)->Pixels()[0] ^= 0x01;
+  GifPreview->SetCopy(&project);
+  EXPECT_EQ(Pixels(Current().ReadPixels(), Current().ReadPixels() + Current().PixelBufferSize), before);
+  EXPECT_EQ(GifPreview->PreviewCopy()->Images->FrameAt(GifPreview->CurrentFrame)->ReadPixels(),
+            Current().ReadPixels());
+}
+
 TEST_F(FramesTest, ExchangeAndMoveReorderTheFrames) {
   struct Case {
     const char* dialog;
