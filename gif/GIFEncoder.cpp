@@ -33,34 +33,30 @@ void THashTable::Reset() {
   counted_ = false;
 }
 
-void THashTable::CountCycles() {
-  zeroKeys_ = 0;
-  onCycle_ = {};
-  for (Cardinal slot = 0; slot < kSlotCount; ++slot)
-    if (slots_[slot] != kEmpty) {
-      const Integer first = FirstProbeCell(slots_[slot] >> 12);
-      if (first == 0)
-        ++zeroKeys_;
-      else
-        ++onCycle_[kCycleOf[static_cast<size_t>(first)] - 1u];
-    }
-  counted_ = true;
+// Takes a cell for a key that starts at cell `first`: cell 0 for the first
+// key that starts there, else a cell of the probe cycle that the key's walk
+// goes round (cell 0 leads into the cycle through 1); false when that cycle
+// is full.
+bool THashTable::TakeCell(Integer first) {
+  if (first == 0 && !zeroTaken_) return zeroTaken_ = true;
+  Integer& taken = cycleTaken_[first == 0 ? 0 : kCycleOf[static_cast<size_t>(first)] - 1u];
+  if (taken >= kCycleLength) return false;
+  ++taken;
+  return true;
 }
 
-// Room for one more key that starts at cell `first`, taken when there is.
-// Keys that start at cell 0 take cell 0 first, then go on to the cycle
-// through 1 like the keys that start there.
 bool THashTable::HasRoom(Integer first) {
   if (count_ < kCycleLength) return true;
-  if (!counted_) CountCycles();
-  const Integer cycle = first == 0 ? 1 : kCycleOf[static_cast<size_t>(first)];
-  const Integer taken = onCycle_[static_cast<size_t>(cycle - 1)] + (cycle == 1 ? std::max(zeroKeys_ - 1, 0) : 0);
-  if (first == 0 ? zeroKeys_ > 0 && taken >= kCycleLength : taken >= kCycleLength) return false;
-  if (first == 0)
-    ++zeroKeys_;
-  else
-    ++onCycle_[static_cast<size_t>(cycle - 1)];
-  return true;
+  if (!counted_) {
+    // The cells taken so far, counted once: which key holds which cell does
+    // not change how many each cycle has left.
+    zeroTaken_ = false;
+    cycleTaken_ = {};
+    for (Cardinal slot = 0; slot < kSlotCount; ++slot)
+      if (slots_[slot] != kEmpty) TakeCell(FirstProbeCell(slots_[slot] >> 12));
+    counted_ = true;
+  }
+  return TakeCell(first);
 }
 
 bool THashTable::Store(Cardinal key, Integer code) {

@@ -36,7 +36,9 @@ public:
 
   // Where probing for a key starts: the prefix's bits spread out, XOR a
   // scattered value for the pixel, which is ready before the prefix is.
-  static Cardinal Home(Cardinal key) { return Home(static_cast<Integer>(key >> 8), static_cast<Integer>(key & 0xFF)); }
+  static Cardinal Home(Cardinal key) {
+    return Home(static_cast<Integer>(key >> 8), static_cast<Integer>(key & 0xFF));
+  }
   static Cardinal Home(Integer prefix, Integer pixel) {
     return (static_cast<Cardinal>(prefix) << (kSlotBits - 12)) ^ kPixelSpread[static_cast<size_t>(pixel)];
   }
@@ -81,16 +83,15 @@ private:
     return ((held ^ key) * (held ^ (kEmpty >> 12))) == 0;
   }
   bool HasRoom(Integer first);
-  void CountCycles();
+  bool TakeCell(Integer first);
 
   std::unique_ptr<Cardinal[]> slots_;
   Integer count_ = 0;
-  // Taken cells per probe cycle, counted once count_ reaches kCycleLength:
-  // keys whose first cell is 0, and the cells taken on each cycle by keys
-  // that start on it.
+  // The probe cells taken, counted once count_ reaches kCycleLength: cell 0,
+  // and the cells of each cycle (the one through 1 first).
   bool counted_ = false;
-  Integer zeroKeys_ = 0;
-  std::array<Integer, 2> onCycle_{};
+  bool zeroTaken_ = false;
+  std::array<Integer, 2> cycleTaken_{};
 };
 
 // First cell of a key's probe sequence: (key XOR key / 16) mod 8009.
