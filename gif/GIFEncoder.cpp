@@ -33,34 +33,30 @@ void THashTable::Reset() {
   counted_ = false;
 }
 
-void THashTable::CountCycles() {
-  zeroKeys_ = 0;
-  onCycle_ = {};
-  for (Cardinal slot = 0; slot < kSlotCount; ++slot)
-    if (slots_[slot] != kEmpty) {
-      const Integer first = FirstProbeCell(slots_[slot] >> 12);
-      if (first == 0)
-        ++zeroKeys_;
-      else
-        ++onCycle_[kCycleOf[static_cast<size_t>(first)] - 1u];
-    }
-  counted_ = true;
+// Takes a cell for a key that starts at cell `first`: cell 0 for the first
+// key that starts there, else a cell of the probe cycle that the key's walk
+// goes round (cell 0 leads into the cycle through 1); false when that cycle
+// is full.
+bool THashTable::TakeCell(Integer first) {
+  if (first == 0 && !zeroTaken_) return zeroTaken_ = true;
+  Integer& taken = cycleTaken_[first == 0 ? 0 : kCycleOf[static_cast<size_t>(first)] - 1u];
+  if (taken >= kCycleLength) return false;
+  ++taken;
+  return true;
 }
 
-// Room for one more key that starts at cell `first`, taken when there is.
-// Keys that start at cell 0 take cell 0 first, then go on to the cycle
-// through 1 like the keys that start there.
 bool THashTable::HasRoom(Integer first) {
   if (count_ < kCycleLength) return true;
-  if (!counted_) CountCycles();
-  const Integer cycle = first == 0 ? 1 : kCycleOf[static_cast<size_t>(first)];
-  const Integer taken = onCycle_[static_cast<size_t>(cycle - 1)] + (cycle == 1 ? std::max(zeroKeys_ - 1, 0) : 0);
-  if (first == 0 ? zeroKeys_ > 0 && taken >= kCycleLength : taken >= kCycleLength) return false;
-  if (first == 0)
-    ++zeroKeys_;
-  else
-    ++onCycle_[static_cast<size_t>(cycle - 1)];
-  return true;
+  if (!counted_) {
+    // The cells taken so far, counted once: which key holds which cell does
+    // not change how many each cycle has left.
+    zeroTaken_ = false;
+    cycleTaken_ = {};
+    for (Cardinal slot = 0; slot < kSlotCount; ++slot)
+      if (slots_[slot] != kEmpty) TakeCell(FirstProbeCell(slots_[slot] >> 12));
+    counted_ = true;
+  }
+  return TakeCell(first);
 }
 
 bool THashTable::Store(Cardinal key, Integer code) {
@@ -113,58 +109,53 @@ void TLZWEncoder::Replan() {
 }
 
 void TLZWEncoder::ResetRuns() {
-  for (Integer v = 0; v < 256; ++v) {
-    runs_[static_cast<size_t>(v)].assign(1, static_cast<Word>(v));
-    runTops_[static_cast<size_t>(v)] = static_cast<Word>(v);
-  }
+  for (Integer v = 0; v < 256; ++v) runs_[static_cast<size_t>(v)].assign(1, static_cast<Word>(v));
 }
 
-// A new string that makes the longest run of its pixel one longer.
-void TLZWEncoder::NoteString(Integer prefix, Integer pixel, Integer code) {
-  if (runTops_[static_cast<size_t>(pixel)] != prefix) return;
-  runs_[static_cast<size_t>(pixel)].push_back(static_cast<Word>(code));
-  runTops_[static_cast<size_t>(pixel)] = static_cast<Word>(code);
-}
-
-// A string just started with the pixel at `at`: how many of the copies of
-// that pixel that follow, before `end`, the longest run string of it
-// matches in one step (the string is then runs_[value][count]), or 0.
-std::ptrdiff_t TLZWEncoder::RunAfter(const Byte* at, const Byte* end) const {
-  // Short run strings are common in any picture; only long ones pay.
-  constexpr std::ptrdiff_t kWorthwhile = 4;
+// A string just started with the pixel at `at`, and the next pixel is the
+// same: how many of the copies of it that follow, before `end`, its longest
+// run string in the table matches in one step (the string is then
+// runs_[value][count]). The run strings are looked up once and kept.
+std::ptrdiff_t TLZWEncoder::RunAfter(const Byte* at, const Byte* end) {
   const Byte value = *at;
-  const std::ptrdiff_t longest = static_cast<std::ptrdiff_t>(runs_[value].size());
-  if (longest < kWorthwhile || at + 1 >= end || at[1] != value) return 0;
-  const Byte* last = at + 1;
-  const Byte* const stop = (end - at > longest ? at + longest : end) - 1;
-  // Eight pixels at a time, then one at a time.
+  std::vector<Word>& run = runs_[value];
   const std::uint64_t copies = 0x0101010101010101ull * value;
-  while (stop - last >= 8) {
-    std::uint64_t ahead;
-    std::memcpy(&ahead, last + 1, sizeof ahead);
-    const std::uint64_t differ = ahead ^ copies;
-    if (differ != 0) {
-      // Up to the first differing pixel, the byte lowest in memory.
-      last += (std::endian::native == std::endian::little ? std::countr_zero(differ)
-                                                          : std::countl_zero(differ)) / 8;
-      break;
+  const Byte* last = at;
+  for (;;) {
+    // The pixels that the run strings known so far cover.
+    const Byte* const stop = (end - at > static_cast<std::ptrdiff_t>(run.size()) ? at + run.size() : end) - 1;
+    // Eight pixels at a time, then one at a time.
+    while (stop - last >= 8) {
+      std::uint64_t ahead;
+      std::memcpy(&ahead, last + 1, sizeof ahead);
+      const std::uint64_t differ = ahead ^ copies;
+      if (differ != 0) {
+        // Up to the first differing pixel, the byte lowest in memory.
+        last += (std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                            : std::countl_zero(differ)) / 8;
+        break;
+      }
+      last += 8;
     }
-    last += 8;
+    while (last < stop && last[1] == value) ++last;
+    // The run goes on past the longest string known: is there a longer one?
+    if (last < stop || stop + 1 >= end || stop[1] != value) break;
+    const Integer longer = table_->Fetch(HashKey(run.back(), value));
+    if (longer < 0) break;
+    run.push_back(static_cast<Word>(longer));
   }
-  while (last < stop && last[1] == value) ++last;
   return last - at;
 }
 
 // The string (prefix, pixel) was not found and its prefix has been emitted:
 // the width rule, then the new string, or a clear code when the codes are
 // used up or the table has no room for it.
-void TLZWEncoder::AddString(Cardinal key, Integer prefix, Integer pixel) {
+void TLZWEncoder::AddString(Cardinal key) {
   Widen();
   if (nextCode_ >= kLastCode || !table_->Store(key, nextCode_)) {
     EmitClear();
     return;
   }
-  NoteString(prefix, pixel, nextCode_);
   ++nextCode_;
   Replan();
 }
@@ -180,6 +171,8 @@ void TLZWEncoder::AddString(Cardinal key, Integer prefix, Integer pixel) {
 Integer TLZWEncoder::PackSpan(const Byte* from, const Byte* to, Integer prefix) {
   THashTable& table = *table_;
   Integer next = nextCode_;
+  // New strings that may still take the plain way: each takes one.
+  Integer plain = plainUntil_ - next;
   Integer waiting = 0;
   auto give = [&] {
     PackWaiting(waiting);
@@ -196,33 +189,37 @@ Integer TLZWEncoder::PackSpan(const Byte* from, const Byte* to, Integer prefix) 
     const Integer all = -miss;
     waiting_[static_cast<size_t>(waiting)] = static_cast<Word>(prefix);
     waiting += miss;
-    if (miss & (next >= plainUntil_)) [[unlikely]] {
+    if (plain - miss < 0) [[unlikely]] {
       give();
-      AddString(key, prefix, pixel);
+      AddString(key);
       next = nextCode_;
+      plain = plainUntil_ - next;
       prefix = pixel;
       return 1;
     }
+    plain -= miss;
     const Cardinal made = THashTable::EntryOf(key, next);
     table.Put(slot, entry ^ ((entry ^ made) & static_cast<Cardinal>(all)));
-    const Integer extended = prefix;
     const Integer code = THashTable::CodeOf(entry);
     prefix = code ^ ((code ^ pixel) & all);
-    if (miss & (runTops_[static_cast<size_t>(pixel)] == extended)) [[unlikely]]
-      NoteString(extended, pixel, next);
     next += miss;
-    if (waiting == kWaiting) [[unlikely]] give();
     return miss;
   };
+  // At most kWaiting steps, so codes, between two gives; a run matched at
+  // once adds no code.
   const Byte* const last = to - 1;
-  for (const Byte* p = from; p < last; ++p)
-    if (step(*p) & (p[1] == *p)) [[unlikely]] {
-      const std::ptrdiff_t run = RunAfter(p, last);
-      if (run > 0) {
-        prefix = runs_[*p][static_cast<size_t>(run)];
-        p += run;
+  for (const Byte* p = from; p < last;) {
+    const Byte* const stop = last - p > kWaiting ? p + kWaiting : last;
+    for (; p < stop; ++p)
+      if (step(*p) & (p[1] == *p)) [[unlikely]] {
+        const std::ptrdiff_t run = RunAfter(p, last);
+        if (run > 0) {
+          prefix = runs_[*p][static_cast<size_t>(run)];
+          p += run;
+        }
       }
-    }
+    give();
+  }
   step(*last);
   give();
   return prefix;

@@ -36,7 +36,9 @@ public:
 
   // Where probing for a key starts: the prefix's bits spread out, XOR a
   // scattered value for the pixel, which is ready before the prefix is.
-  static Cardinal Home(Cardinal key) { return Home(static_cast<Integer>(key >> 8), static_cast<Integer>(key & 0xFF)); }
+  static Cardinal Home(Cardinal key) {
+    return Home(static_cast<Integer>(key >> 8), static_cast<Integer>(key & 0xFF));
+  }
   static Cardinal Home(Integer prefix, Integer pixel) {
     return (static_cast<Cardinal>(prefix) << (kSlotBits - 12)) ^ kPixelSpread[static_cast<size_t>(pixel)];
   }
@@ -66,7 +68,7 @@ public:
   Integer SureStores() const { return count_ < kCycleLength ? kCycleLength - count_ : 0; }
 
 private:
-  static constexpr Integer kSlotBits = 13;
+  static constexpr Integer kSlotBits = 14;
   static constexpr Cardinal kSlotCount = 1u << kSlotBits;
   static constexpr std::array<Cardinal, 256> kPixelSpread = [] {
     std::array<Cardinal, 256> spread{};
@@ -81,16 +83,15 @@ private:
     return ((held ^ key) * (held ^ (kEmpty >> 12))) == 0;
   }
   bool HasRoom(Integer first);
-  void CountCycles();
+  bool TakeCell(Integer first);
 
   std::unique_ptr<Cardinal[]> slots_;
   Integer count_ = 0;
-  // Taken cells per probe cycle, counted once count_ reaches kCycleLength:
-  // keys whose first cell is 0, and the cells taken on each cycle by keys
-  // that start on it.
+  // The probe cells taken, counted once count_ reaches kCycleLength: cell 0,
+  // and the cells of each cycle (the one through 1 first).
   bool counted_ = false;
-  Integer zeroKeys_ = 0;
-  std::array<Integer, 2> onCycle_{};
+  bool zeroTaken_ = false;
+  std::array<Integer, 2> cycleTaken_{};
 };
 
 // First cell of a key's probe sequence: (key XOR key / 16) mod 8009.
@@ -119,25 +120,23 @@ private:
   // clear code and no look at the table's room.
   Integer plainUntil_ = 0;
   std::unique_ptr<THashTable> table_;
-  // Emitted codes not packed yet: PackSpan packs them when it ends, before
-  // anything else emits a code, and when they fill this.
+  // Emitted codes not packed yet: PackSpan packs them at least every
+  // kWaiting pixels and before anything else emits a code.
   static constexpr Integer kWaiting = 1024;
   std::array<Word, kWaiting> waiting_{};
 
   Integer PackSpan(const Byte* from, const Byte* to, Integer prefix);
   void PackWaiting(Integer count);
-  void AddString(Cardinal key, Integer prefix, Integer pixel);
+  void AddString(Cardinal key);
   void Widen();
   void Replan();
 
   // The strings of one value repeated, as long runs make them: runs_[v][k - 1]
-  // is the code of k copies of v (v itself for k = 1), up to the longest
-  // such string in the table. A run that starts a string jumps to its code
-  // at once instead of looking its strings up one pixel at a time.
+  // is the code of k copies of v (v itself for k = 1), as far as they have
+  // been looked up since the last clear code. A run that starts a string
+  // jumps to its code at once instead of looking its strings up one pixel
+  // at a time.
   void ResetRuns();
-  void NoteString(Integer prefix, Integer pixel, Integer code);
-  std::ptrdiff_t RunAfter(const Byte* at, const Byte* end) const;
+  std::ptrdiff_t RunAfter(const Byte* at, const Byte* end);
   std::array<std::vector<Word>, 256> runs_;
-  // The last of each value's run strings, for the check on every new string.
-  std::array<Word, 256> runTops_{};
 };

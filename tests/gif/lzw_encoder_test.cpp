@@ -44,6 +44,14 @@ std::vector<bool> CycleOfOne() {
   return on;
 }
 
+// Whether a key's probe sequence starts on the cycle through 1, or on the
+// other one (cell 0 is on neither).
+bool StartsOnCycleOfOne(Cardinal key) {
+  static const auto cycle = CycleOfOne();
+  return cycle[FirstProbeCell(key)];
+}
+bool StartsOnOtherCycle(Cardinal key) { return FirstProbeCell(key) != 0 && !StartsOnCycleOfOne(key); }
+
 // Four-colour pixels whose strings, as the coder makes them, have keys that
 // `chosen` accepts, `count` of them, then 3000 ordinary pixels: with keys
 // that all start on one probe cycle, that cycle fills up. The coder's string
@@ -101,8 +109,8 @@ void ExpectPlainBytes(const Bytes& pixels, int width, int height, int codeSize, 
                       const std::string& what) {
   bool raised = false;
   const Bytes ours = EncodeCaught(pixels, width, height, codeSize, interlaced, colors, raised);
-  const bool outside = std::any_of(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(width) * height,
-                                   [colors](Byte p) { return p >= colors; });
+  const auto end = pixels.begin() + static_cast<std::ptrdiff_t>(width) * height;
+  const bool outside = std::any_of(pixels.begin(), end, [colors](Byte p) { return p >= colors; });
   EXPECT_EQ(raised, outside) << what;
   EXPECT_EQ(ours, lzwcheck::PlainLZW(pixels, width, height, codeSize, interlaced, colors)) << what;
 }
@@ -167,9 +175,7 @@ TEST(LZWEncoder, AFullProbeCycleEndsTheSearch) {
 }
 
 TEST(LZWEncoder, PixelsThatFillAProbeCycleGetAClearCodeInsteadOfAHang) {
-  const auto cycle = CycleOfOne();
-  const Bytes pixels =
-      CycleFillingPixels([&cycle](Cardinal key) { return cycle[FirstProbeCell(key)]; }, 4004);
+  const Bytes pixels = CycleFillingPixels(StartsOnCycleOfOne, 4004);
   const int width = static_cast<int>(pixels.size());
 
   const Bytes data = EncodeLZW(pixels, width, 1, 2);
@@ -275,7 +281,6 @@ TEST(LZWEncoder, TheStringTableAnswersAsThePlainTable) {
   // Stores and look-ups in turn on both tables; each store must succeed or
   // fail alike, and every key stored so far (and some never stored) must
   // be found alike.
-  const auto cycle = CycleOfOne();
   std::vector<Cardinal> zeroKeys;
   for (Cardinal key = 0; key < (1u << 20); ++key)
     if (FirstProbeCell(key) == 0) zeroKeys.push_back(key);
@@ -289,12 +294,10 @@ TEST(LZWEncoder, TheStringTableAnswersAsThePlainTable) {
   std::mt19937 random(5);
   std::vector<Cardinal> randomKeys(8100);
   for (Cardinal& key : randomKeys) key = random() % 0xFFEFFu;
-  const auto onOne = [&cycle](Cardinal key) { return cycle[FirstProbeCell(key)]; };
-  const auto onOther = [&cycle](Cardinal key) { return FirstProbeCell(key) != 0 && !cycle[FirstProbeCell(key)]; };
   std::vector<Cardinal> zeroThenOne = zeroKeys;
-  const auto one = keysWhere(onOne, 4100, 3);
+  const auto one = keysWhere(StartsOnCycleOfOne, 4100, 3);
   zeroThenOne.insert(zeroThenOne.begin() + 3, one.begin(), one.end());
-  std::vector<Cardinal> twice = keysWhere(onOther, 2100, 11);
+  std::vector<Cardinal> twice = keysWhere(StartsOnOtherCycle, 2100, 11);
   twice.insert(twice.end(), twice.begin(), twice.end());
   struct Case {
     const char* what;
@@ -302,8 +305,8 @@ TEST(LZWEncoder, TheStringTableAnswersAsThePlainTable) {
   };
   const Case cases[] = {
       {"random keys, more than the cells", randomKeys},
-      {"keys on the cycle through 1, past full", keysWhere(onOne, 4100, 0)},
-      {"keys on the other cycle, past full", keysWhere(onOther, 4100, 1)},
+      {"keys on the cycle through 1, past full", keysWhere(StartsOnCycleOfOne, 4100, 0)},
+      {"keys on the other cycle, past full", keysWhere(StartsOnOtherCycle, 4100, 1)},
       {"keys of cell 0 around the cycle they lead into", zeroThenOne},
       {"every key stored twice", twice},
   };
@@ -368,21 +371,21 @@ TEST(LZWEncoder, WritesThePlainCodersBytes) {
 TEST(LZWEncoder, FillsAProbeCycleAsThePlainCoderDoes) {
   // Pixels whose strings all start on one probe cycle until it is full: the
   // clear code that this forces must come where the plain coder's comes.
-  const auto cycle = CycleOfOne();
-  const auto onOne = [&cycle](Cardinal key) { return cycle[FirstProbeCell(key)]; };
-  const auto onOther = [&cycle](Cardinal key) { return FirstProbeCell(key) != 0 && !cycle[FirstProbeCell(key)]; };
   // Key 0 (the string 0 0) would change the trie's first steps.
-  const auto zeroOrOne = [&](Cardinal key) { return (key != 0 && FirstProbeCell(key) == 0) || onOne(key); };
+  const auto zeroOrOne = [](Cardinal key) {
+    return (key != 0 && FirstProbeCell(key) == 0) || StartsOnCycleOfOne(key);
+  };
   std::vector<Cardinal> keys;
   const Bytes withZero = CycleFillingPixels(zeroOrOne, 4005, &keys);
-  EXPECT_GE(std::count_if(keys.begin(), keys.end(), [](Cardinal key) { return FirstProbeCell(key) == 0; }), 2);
+  const auto startsAtZero = [](Cardinal key) { return FirstProbeCell(key) == 0; };
+  EXPECT_GE(std::count_if(keys.begin(), keys.end(), startsAtZero), 2);
   struct Case {
     const char* what;
     Bytes pixels;
   };
   const Case cases[] = {
-      {"the cycle through 1", CycleFillingPixels(onOne, 4004)},
-      {"the other cycle", CycleFillingPixels(onOther, 4004)},
+      {"the cycle through 1", CycleFillingPixels(StartsOnCycleOfOne, 4004)},
+      {"the other cycle", CycleFillingPixels(StartsOnOtherCycle, 4004)},
       {"cell 0 and the cycle it leads into", withZero},
   };
   for (const Case& c : cases) {
@@ -437,8 +440,8 @@ TEST(LZWEncoder, WritesThePlainCodersBytesForEveryKeptFile) {
     for (Integer i = 0; i < image.Images->GetCount(); ++i) {
       const TGIFSubImage& frame = *image.Images->FrameAt(i);
       if (frame.ReadPixels() == nullptr || frame.Width() <= 0 || frame.Height() <= 0) continue;
-      const std::size_t count = static_cast<std::size_t>(frame.Width()) * static_cast<std::size_t>(frame.Height());
-      const Bytes pixels(frame.ReadPixels(), frame.ReadPixels() + count);
+      const Bytes pixels(frame.ReadPixels(), frame.ReadPixels() + static_cast<std::ptrdiff_t>(frame.Width()) *
+                                                                  frame.Height());
       const int largest = *std::max_element(pixels.begin(), pixels.end());
       int bits = 1;
       while ((1 << bits) <= largest) ++bits;
