@@ -359,9 +359,20 @@ void TGIFImage::CopyFrom(TGIFImage& source) {
     ReductionMethod = source.ReductionMethod;
     DitherKind = source.DitherKind;
     Integer count = source.Images->GetCount();
+    const std::string copying = gifmsg::Copying;
+    // With no handler to run between the frames nothing can draw the copy
+    // meanwhile, so there is no composed bitmap or painter to let go of
+    // after each frame: Reset let go of them.
+    const bool unheard = !OnChange && !OnProgress && !OnWarningMessage;
     for (Integer i = 0; i < count; ++i) {
-      AppendFrame(std::make_unique<TGIFSubImage>(this, *source.Images->FrameAt(i)));
-      NotifyProgress(this, psRunning, PercentOf(i + 1, count), false, gifmsg::Copying);
+      auto frame = std::make_unique<TGIFSubImage>(this, *source.Images->FrameAt(i));
+      if (unheard) {
+        Images->Add(std::move(frame));
+        Changed(this);
+      } else {
+        AppendFrame(std::move(frame));
+      }
+      NotifyProgress(this, psRunning, PercentOf(i + 1, count), false, copying);
     }
   });
 }

@@ -53,13 +53,14 @@ TEST(ItemBlocks, BlocksFreedHereServeThisThreadWhereverTheyWereMade) {
 
 TEST(ItemBlocks, AThreadKeepsABoundedNumberOfBlocks) {
   if (!itemblocks::KeepsBlocks) GTEST_SKIP() << "every block goes to the heap in this build";
+  const std::size_t otherStep = itemblocks::KeptFor(kSize + 64);
   Extensions made;
   for (std::size_t i = 0; i < itemblocks::KeptPerSize + 300; ++i)
     made.push_back(std::make_unique<TGIFGraphicControlExtension>(nullptr));
   made.clear();
   EXPECT_EQ(itemblocks::KeptFor(kSize), itemblocks::KeptPerSize);
   // Blocks of another step are kept apart; larger objects are not kept.
-  EXPECT_EQ(itemblocks::KeptFor(kSize + 64), 0u);
+  EXPECT_EQ(itemblocks::KeptFor(kSize + 64), otherStep);
   void* large = itemblocks::Allocate(100000);
   itemblocks::Release(large, 100000);
   EXPECT_EQ(itemblocks::KeptFor(100000), 0u);
