@@ -24,9 +24,9 @@ inline constexpr bool KeepsBlocks = true;
 #else
 inline constexpr bool KeepsBlocks = true;
 #endif
-// A thread keeps at most this many blocks of one size (in all at most about
-// a megabyte): enough for an image of a thousand frames to be freed and
-// copied again without the heap.
+// A thread keeps at most this many blocks of one size step (a megabyte for
+// the largest step, about 9 MB if every step were full): enough for an image
+// of a thousand frames to be freed and copied again without the heap.
 inline constexpr std::size_t KeptPerSize = 1024;
 
 // A block of at least `size` bytes, aligned as operator new aligns; raises
