@@ -36,7 +36,9 @@ std::vector<Line>& Lines() {
   return lines;
 }
 
-// Keeps the time per run of every benchmark that ran without error.
+// Keeps the time per run of every benchmark that ran without error. With
+// --benchmark_repetitions, the fastest repetition stands for each side: on a
+// shared machine other work only ever adds time.
 class Collector : public benchmark::ConsoleReporter {
 public:
   Collector() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
@@ -44,7 +46,9 @@ public:
     for (const Run& run : runs) {
       if (run.error_occurred) failed = true;
       if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+      const double perRun = run.real_accumulated_time / static_cast<double>(run.iterations);
+      const auto [kept, first] = seconds.try_emplace(run.run_name.function_name, perRun);
+      if (!first && perRun < kept->second) kept->second = perRun;
     }
     ConsoleReporter::ReportRuns(runs);
   }
