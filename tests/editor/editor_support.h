@@ -72,7 +72,8 @@ protected:
 // SANE's test backend in a configuration of the test's own, for as long as
 // the object lives. The test device's page is 80 x 100 mm at 50 dpi, solid
 // black: 157 x 196 pixels. The library keeps the configuration folder it
-// first read for the whole process: one folder serves every test.
+// first read for the whole process: one folder serves every test. Reads
+// from the device wait for its reader thread to end (sane_support.cpp).
 class SaneTestDevice {
 public:
   SaneTestDevice();
