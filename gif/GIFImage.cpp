@@ -367,11 +367,12 @@ void TGIFImage::CopyFrom(TGIFImage& source) {
     for (Integer i = 0; i < count; ++i) {
       auto frame = std::make_unique<TGIFSubImage>(this, *source.Images->FrameAt(i));
       if (unheard) {
+        // Nobody hears the change or the progress either.
         Images->Add(std::move(frame));
         Changed(this);
-      } else {
-        AppendFrame(std::move(frame));
+        continue;
       }
+      AppendFrame(std::move(frame));
       NotifyProgress(this, psRunning, PercentOf(i + 1, count), false, copying);
     }
   });

@@ -393,7 +393,7 @@ void TGIFSubImage::CopyParts(TGIFSubImage& source) {
   Descriptor = source.Descriptor;
   TransparencyOn = source.TransparencyOn;
   // The copy shares the pixels until one of the two frames writes.
-  if (source.PixelBuffer != nullptr && source.PixelBufferSize == Width() * Height()) {
+  if (source.PixelBuffer != nullptr && source.PixelBufferSize == source.Width() * source.Height()) {
     PixelBuffer = source.PixelBuffer;
     PixelBufferSize = source.PixelBufferSize;
   } else {
