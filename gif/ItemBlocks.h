@@ -29,11 +29,67 @@ inline constexpr bool KeepsBlocks = true;
 // of a thousand frames to be freed and copied again without the heap.
 inline constexpr std::size_t KeptPerSize = 1024;
 
+namespace detail {
+
+// Sizes are kept in classes of kStep bytes up to kLargest; larger objects
+// go to the heap directly.
+inline constexpr std::size_t kStep = 64;
+inline constexpr std::size_t kClasses = 16;
+inline constexpr std::size_t kLargest = kStep * kClasses;
+
+struct Block {
+  Block* next;
+};
+
+// Plain data, so that reaching it costs no check of its construction and it
+// is still there while the thread's other objects are freed at its end.
+struct Kept {
+  Block* first[kClasses];
+  std::size_t count[kClasses];
+  bool armed;   // the thread's drain is made and will empty this
+  bool closed;  // the thread is ending: blocks go to the heap
+};
+
+extern thread_local constinit Kept kept;
+
+constexpr std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kStep; }
+
+// The ways that leave the thread's kept blocks alone, or arm their drain.
+void* AllocateFromHeap(std::size_t size);
+void ReleaseOtherwise(void* block, std::size_t size) noexcept;
+
+}  // namespace detail
+
 // A block of at least `size` bytes, aligned as operator new aligns; raises
 // std::bad_alloc when there is no memory.
-void* Allocate(std::size_t size);
+inline void* Allocate(std::size_t size) {
+  if (KeepsBlocks && size <= detail::kLargest) {
+    detail::Kept& kept = detail::kept;
+    const std::size_t c = detail::ClassOf(size);
+    if (detail::Block* block = kept.first[c]) {
+      kept.first[c] = block->next;
+      --kept.count[c];
+      return block;
+    }
+  }
+  return detail::AllocateFromHeap(size);
+}
+
 // Gives back a block from Allocate with the same size; none does nothing.
-void Release(void* block, std::size_t size) noexcept;
+inline void Release(void* block, std::size_t size) noexcept {
+  if (KeepsBlocks && block != nullptr && size <= detail::kLargest) {
+    detail::Kept& kept = detail::kept;
+    const std::size_t c = detail::ClassOf(size);
+    if (kept.armed && !kept.closed && kept.count[c] < KeptPerSize) {
+      auto* freed = static_cast<detail::Block*>(block);
+      freed->next = kept.first[c];
+      kept.first[c] = freed;
+      ++kept.count[c];
+      return;
+    }
+  }
+  detail::ReleaseOtherwise(block, size);
+}
 // The blocks the calling thread keeps for the given size (the blocks of one
 // size serve every size of its 64-byte step).
 std::size_t KeptFor(std::size_t size) noexcept;
