@@ -1,5 +1,7 @@
 #include "platform/classes/WorkerPool.h"
 
+#include <sched.h>
+
 #include <exception>
 
 // One ForEachInOrder call. Its mutex guards everything but the constants.
@@ -36,8 +38,16 @@ std::atomic<TWorkerPool*> chosenPool{nullptr};
 
 TWorkerPool& TWorkerPool::Shared() {
   if (TWorkerPool* chosen = chosenPool.load()) return *chosen;
-  static TWorkerPool pool(std::thread::hardware_concurrency());
+  static TWorkerPool pool(Processors());
   return pool;
+}
+
+unsigned TWorkerPool::Processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
 }
 
 TWorkerPool::TSharedPool::TSharedPool(TWorkerPool& pool) : previous_(chosenPool.exchange(&pool)) {}

@@ -1,7 +1,8 @@
-// The worker pool: one thread per hardware thread, made on first use and
-// kept for the program's life, for computations that split into parts of
-// their own (the frames of an image). Workers run plain computations only:
-// no painter, no event, nothing that reaches the main thread's hand-off.
+// The worker pool: one thread per processor the program may use, made on
+// first use and kept for the program's life, for computations that split
+// into parts of their own (the frames of an image). Workers run plain
+// computations only: no painter, no event, nothing that reaches the main
+// thread's hand-off.
 #pragma once
 
 #include <atomic>
@@ -24,9 +25,13 @@ public:
   TWorkerPool(const TWorkerPool&) = delete;
   TWorkerPool& operator=(const TWorkerPool&) = delete;
 
-  // The program's pool, sized by the hardware, or the one a TSharedPool
+  // The program's pool, one worker per processor, or the one a TSharedPool
   // scope names.
   static TWorkerPool& Shared();
+  // The processors the calling thread may run on: those of its affinity
+  // (taskset, a container's CPU set), or the hardware's when that cannot
+  // be read.
+  static unsigned Processors();
   unsigned Workers() const { return static_cast<unsigned>(threads_.size()); }
 
   // Runs work(0) ... work(count - 1), on the workers when there are any and

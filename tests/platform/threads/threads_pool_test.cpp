@@ -2,6 +2,7 @@
 // the calling thread in order, and a failure stops the job only after the
 // parts already running have ended.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -126,8 +127,26 @@ TEST(WorkerPool, CallersOnSeveralThreadsShareThePool) {
   for (size_t c = 0; c < sums.size(); ++c) EXPECT_EQ(sums[c], 1225L * long(c + 1)) << "caller " << c;
 }
 
-TEST(WorkerPool, TheSharedPoolIsSizedByTheHardware) {
-  const unsigned hardware = std::thread::hardware_concurrency();
-  EXPECT_EQ(TWorkerPool::Shared().Workers(), hardware < 2 ? 0u : hardware);
+TEST(WorkerPool, TheSharedPoolHasAWorkerForEachProcessorTheProgramMayUse) {
+  // A thread held to fewer processors than the machine has (as taskset or
+  // a container's CPU set holds a program) counts only those.
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> allowed;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &all)) allowed.push_back(cpu);
+  const unsigned processors = TWorkerPool::Processors();
+  EXPECT_EQ(processors, allowed.size());
+  for (size_t held : {size_t(1), size_t(2)}) {
+    if (held > allowed.size()) break;
+    cpu_set_t fewer;
+    CPU_ZERO(&fewer);
+    for (size_t i = 0; i < held; ++i) CPU_SET(allowed[i], &fewer);
+    std::thread([&] {
+      ASSERT_EQ(sched_setaffinity(0, sizeof fewer, &fewer), 0);
+      EXPECT_EQ(TWorkerPool::Processors(), held);
+    }).join();
+  }
+  EXPECT_EQ(TWorkerPool::Shared().Workers(), processors < 2 ? 0u : processors);
   EXPECT_EQ(&TWorkerPool::Shared(), &TWorkerPool::Shared());
 }
