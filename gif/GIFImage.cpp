@@ -367,7 +367,8 @@ void TGIFImage::CopyFrom(TGIFImage& source) {
     for (Integer i = 0; i < count; ++i) {
       auto frame = std::make_unique<TGIFSubImage>(this, *source.Images->FrameAt(i));
       if (unheard) {
-        // Nobody hears the change or the progress either.
+        // Changed only marks the copy modified: nobody hears it, nor a
+        // progress report.
         Images->Add(std::move(frame));
         Changed(this);
         continue;

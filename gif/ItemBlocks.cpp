@@ -61,10 +61,7 @@ void ReleaseOtherwise(void* block, std::size_t size) noexcept {
   // The thread's first kept block: its drain is made now.
   drain.made = true;
   kept.armed = true;
-  auto* freed = static_cast<Block*>(block);
-  freed->next = kept.first[c];
-  kept.first[c] = freed;
-  ++kept.count[c];
+  Keep(block, c);
 }
 
 }  // namespace detail

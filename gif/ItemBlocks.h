@@ -54,6 +54,14 @@ extern thread_local constinit Kept kept;
 
 constexpr std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kStep; }
 
+// Puts a freed block of class c first among the thread's kept ones.
+inline void Keep(void* block, std::size_t c) noexcept {
+  auto* freed = static_cast<Block*>(block);
+  freed->next = kept.first[c];
+  kept.first[c] = freed;
+  ++kept.count[c];
+}
+
 // The ways that leave the thread's kept blocks alone, or arm their drain.
 void* AllocateFromHeap(std::size_t size);
 void ReleaseOtherwise(void* block, std::size_t size) noexcept;
@@ -81,15 +89,13 @@ inline void Release(void* block, std::size_t size) noexcept {
     detail::Kept& kept = detail::kept;
     const std::size_t c = detail::ClassOf(size);
     if (kept.armed && !kept.closed && kept.count[c] < KeptPerSize) {
-      auto* freed = static_cast<detail::Block*>(block);
-      freed->next = kept.first[c];
-      kept.first[c] = freed;
-      ++kept.count[c];
+      detail::Keep(block, c);
       return;
     }
   }
   detail::ReleaseOtherwise(block, size);
 }
+
 // The blocks the calling thread keeps for the given size (the blocks of one
 // size serve every size of its 64-byte step).
 std::size_t KeptFor(std::size_t size) noexcept;
