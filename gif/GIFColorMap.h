@@ -150,6 +150,8 @@ public:
   ~TGIFLocalColorMap() override;
 
   TGIFSubImage* Frame() const { return frame_; }
+  // The frame that owns the table is being freed.
+  void ForgetFrame() { frame_ = nullptr; }
 
   void ReportWarning(Byte severity, const std::string& message) override;
   void CountColorUse(TColorHistogram& histogram) override;

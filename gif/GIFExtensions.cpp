@@ -208,6 +208,7 @@ void TGIFExtensionList::LoadFromStream(TStream& stream, TPersistent* owner) {
 }
 
 void TGIFExtensionList::CopyFrom(const TGIFExtensionList& source, TGIFSubImage* frame) {
+  Reserve(Count() + source.Count());
   Integer i = 0;
   for (; i < source.Count(); ++i) {
     std::unique_ptr<TGIFExtension> copy = source.GetExtension(i)->CopyForFrame(frame);
@@ -243,7 +244,10 @@ TGIFGraphicControlExtension::TGIFGraphicControlExtension(TGIFSubImage* frame)
 }
 
 TGIFGraphicControlExtension::~TGIFGraphicControlExtension() {
-  if (TGIFSubImage* frame = OwnerFrame()) frame->ControlExtensionFreed(this);
+  // Only the frame's link or a transparent extension changes the frame.
+  TGIFSubImage* frame = OwnerFrame();
+  if (frame != nullptr && (frame->ControlExtension == this || QueryTransparentFlag()))
+    frame->ControlExtensionFreed(this);
 }
 
 void TGIFGraphicControlExtension::SaveToStream(TStream& stream) {

@@ -364,6 +364,7 @@ void TGIFImage::CopyFrom(TGIFImage& source) {
     // meanwhile, so there is no composed bitmap or painter to let go of
     // after each frame: Reset let go of them.
     const bool unheard = !OnChange && !OnProgress && !OnWarningMessage;
+    Images->Reserve(count);
     for (Integer i = 0; i < count; ++i) {
       auto frame = std::make_unique<TGIFSubImage>(this, *source.Images->FrameAt(i));
       if (unheard) {

@@ -17,8 +17,11 @@ TGIFItem::TGIFItem(TGIFImage* image) : image_(image) {}
 
 TGIFItem::~TGIFItem() {
   // Still in a list: leave it without being freed a second time.
-  if (list_) list_->Remove(this);
+  if (list_) [[unlikely]]
+    LeaveList();
 }
+
+void TGIFItem::LeaveList() { list_->Remove(this); }
 
 TGIFFormatVersion TGIFItem::RequiredVersion() { return fv87a; }
 
@@ -44,12 +47,9 @@ TGIFList::TGIFList(TGIFImage* image) : image_(image) {}
 
 TGIFList::~TGIFList() { Clear(); }
 
-Integer TGIFList::Add(std::unique_ptr<TGIFItem> item) {
-  TGIFItem* raw = item.get();
-  if (raw->list_) raw->list_->Remove(raw);
-  Integer index = items_.Add(std::move(item));
-  raw->list_ = this;
-  return index;
+Integer TGIFList::AddFromList(std::unique_ptr<TGIFItem> item) {
+  item->LeaveList();
+  return Add(std::move(item));
 }
 
 std::unique_ptr<TGIFItem> TGIFList::Extract(Integer index) {
@@ -61,7 +61,10 @@ std::unique_ptr<TGIFItem> TGIFList::Extract(Integer index) {
 void TGIFList::Delete(Integer index) { Extract(index).reset(); }
 
 void TGIFList::Clear() {
-  while (Count() > 0) Delete(0);
+  while (!items_.Empty()) {
+    std::unique_ptr<TGIFItem> item = items_.TakeFirst();
+    item->list_ = nullptr;
+  }
 }
 
 void TGIFList::Exchange(Integer index1, Integer index2) { items_.Exchange(index1, index2); }

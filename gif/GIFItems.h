@@ -49,6 +49,10 @@ public:
 
 private:
   friend class TGIFList;
+  // Takes the item out of its list; kept apart from the destructor, which
+  // seldom needs it.
+  [[gnu::noinline]] void LeaveList();
+
   TGIFImage* image_;
   TGIFList* list_ = nullptr;
 };
@@ -71,11 +75,20 @@ public:
   TGIFItem* GetItem(Integer index) const { return items_[index].get(); }
   // Appends the item, which the list then owns; answers its index. An item
   // that is in another list is taken out of that one first.
-  Integer Add(std::unique_ptr<TGIFItem> item);
+  Integer Add(std::unique_ptr<TGIFItem> item) {
+    TGIFItem* raw = item.get();
+    if (raw->list_) [[unlikely]]
+      return AddFromList(std::move(item));
+    const Integer index = items_.Add(std::move(item));
+    raw->list_ = this;
+    return index;
+  }
   // Takes the item out of the list, then frees it.
   void Delete(Integer index);
   // Deletes the item at index 0 until the list is empty.
   void Clear();
+  // Makes room for n items in all, so that adding up to them moves none.
+  void Reserve(Integer n) { items_.Reserve(n); }
   void Exchange(Integer index1, Integer index2);
   void Move(Integer currentIndex, Integer newIndex);
   // Takes the item out without freeing it: the caller owns it now. Answers
@@ -90,6 +103,8 @@ public:
   virtual void LoadFromStream(TStream& stream, TPersistent* owner) = 0;
 
 private:
+  // Add for an item that another list holds.
+  Integer AddFromList(std::unique_ptr<TGIFItem> item);
   // Takes the item at the index out and hands it to the caller.
   std::unique_ptr<TGIFItem> Extract(Integer index);
 

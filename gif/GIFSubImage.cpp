@@ -1,6 +1,7 @@
 #include "gif/GIFSubImage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "gif/GIFColorMap.h"
@@ -10,6 +11,7 @@
 #include "gif/GIFImage.h"
 #include "gif/GIFRLEEncoder.h"
 #include "gif/GIFStreams.h"
+#include "gif/ItemBlocks.h"
 #include "gif/Octree.h"
 
 namespace {
@@ -25,6 +27,23 @@ Integer LargestIndex(const Byte* pixels, Integer count) {
   Byte largest = 0;
   for (Integer i = 0; i < count; ++i) largest = std::max(largest, pixels[i]);
   return largest;
+}
+
+// Pixels of undefined value. Their reference count lives apart from them,
+// among the frames' small blocks: copying and freeing a frame touches only
+// the count, and the counts of an image's frames lie close together instead
+// of one at the head of each frame's pixels.
+// Large pixels start on a page boundary, so that copying one frame's pixels
+// into another's reads and writes the same offsets within their pages: a
+// processor copies that fastest, as no write looks to it like the address
+// of a read that follows.
+std::shared_ptr<Byte[]> UnsetPixels(size_t size) {
+  constexpr size_t page = 4096, large = 16 * page;
+  if (size < large)
+    return std::shared_ptr<Byte[]>(new Byte[size], std::default_delete<Byte[]>(), itemblocks::Allocator<Byte>());
+  Byte* block = new Byte[size + page - 1];
+  Byte* start = block + (page - reinterpret_cast<std::uintptr_t>(block) % page) % page;
+  return std::shared_ptr<Byte[]>(start, [block](Byte*) { delete[] block; }, itemblocks::Allocator<Byte>());
 }
 
 }  // namespace
@@ -56,9 +75,11 @@ TGIFSubImage::~TGIFSubImage() {
   }
   DropBitmap();
   DropMask();
-  // The local table, freed after this, then finds no palette to drop.
   if (OwnPalette != nullptr) DeleteObject(OwnPalette);
   OwnPalette = nullptr;
+  // The local table is freed after this with the frame's other members, the
+  // bitmap among them: it has no frame left to tell.
+  LocalTable->ForgetFrame();
 }
 
 void TGIFSubImage::Reset() {
@@ -160,7 +181,7 @@ Byte* TGIFSubImage::Pixels() {
 
 void TGIFSubImage::Unshare() {
   if (PixelBuffer == nullptr || PixelBuffer.use_count() == 1) return;
-  auto own = std::make_shared_for_overwrite<Byte[]>(static_cast<size_t>(PixelBufferSize));
+  auto own = UnsetPixels(static_cast<size_t>(PixelBufferSize));
   std::memcpy(own.get(), PixelBuffer.get(), static_cast<size_t>(PixelBufferSize));
   PixelBuffer = std::move(own);
 }
@@ -179,7 +200,7 @@ void TGIFSubImage::AllocateUnset() {
   ReleasePixels();
   Int64 size = Int64(Width()) * Height();
   if (size == 0) return;
-  PixelBuffer = std::make_shared_for_overwrite<Byte[]>(static_cast<size_t>(size));
+  PixelBuffer = UnsetPixels(static_cast<size_t>(size));
   PixelBufferSize = static_cast<Integer>(size);
 }
 
@@ -399,7 +420,11 @@ void TGIFSubImage::CopyParts(TGIFSubImage& source) {
   } else {
     AllocatePixels();
   }
-  LocalTable->CopyColors(*source.LocalTable);
+  // This frame's table is still as made, with no palette to drop: a table
+  // in that state needs no copy.
+  const TGIFLocalColorMap& table = *source.LocalTable;
+  if (table.RGBEntries() != nullptr || table.UsedEntries() > 0 || table.AllocatedEntries() > 0 || table.SortedByUse())
+    LocalTable->CopyColors(table);
   ExtensionList->CopyFrom(*source.ExtensionList, this);
   if (source.CachedBitmap != nullptr) {
     FreshBitmap();

@@ -66,15 +66,20 @@ public:
   // from its front stays linear.
   T Extract(Integer index) {
     Check(index);
+    if (index == 0) return TakeFirst();
     T item = std::move(items_[first_ + static_cast<size_t>(index)]);
-    if (index == 0) {
-      ++first_;
-      if (first_ * 2 >= items_.size()) {
-        items_.erase(items_.begin(), At(0));
-        first_ = 0;
-      }
-    } else {
-      items_.erase(At(index));
+    items_.erase(At(index));
+    return item;
+  }
+  // Extract(0) of a list that is not empty.
+  T TakeFirst() {
+    T item = std::move(items_[first_]);
+    if (++first_ == items_.size()) {
+      items_.clear();
+      first_ = 0;
+    } else if (first_ * 2 >= items_.size()) {
+      items_.erase(items_.begin(), At(0));
+      first_ = 0;
     }
     return item;
   }
@@ -106,6 +111,10 @@ public:
   void Clear() {
     items_.clear();
     first_ = 0;
+  }
+  // Room for n items in all.
+  void Reserve(Integer n) {
+    if (n > 0) items_.reserve(first_ + static_cast<size_t>(n));
   }
 
   auto begin() { return At(0); }

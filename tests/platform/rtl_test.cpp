@@ -103,6 +103,9 @@ TEST(List, TakingItemsFromTheFront) {
   EXPECT_EQ(values(), (std::vector<int>{2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(*list[0], 2);
   EXPECT_EQ(list.IndexOf(list[3].get()), 3);
+  // Room made after taking from the front keeps the rest where they are.
+  list.Reserve(20);
+  EXPECT_EQ(values(), (std::vector<int>{2, 3, 4, 5, 6, 7, 8}));
   list.Add(std::make_unique<int>(9));
   list.Insert(1, std::make_unique<int>(10));
   list.Move(0, 2);
