@@ -13,14 +13,6 @@ void TGIFItem::operator delete(void* block, std::size_t size) noexcept {
   itemblocks::Release(block, size);
 }
 
-TGIFItem::TGIFItem(TGIFImage* image) : image_(image) {}
-
-TGIFItem::~TGIFItem() {
-  // Still in a list: leave it without being freed a second time.
-  if (list_) [[unlikely]]
-    LeaveList();
-}
-
 void TGIFItem::LeaveList() { list_->Remove(this); }
 
 TGIFFormatVersion TGIFItem::RequiredVersion() { return fv87a; }
@@ -43,10 +35,6 @@ void TGIFItem::RestoreFromFile(const std::string& fileName) {
 // TGIFList
 // ---------------------------------------------------------------------------
 
-TGIFList::TGIFList(TGIFImage* image) : image_(image) {}
-
-TGIFList::~TGIFList() { Clear(); }
-
 Integer TGIFList::AddFromList(std::unique_ptr<TGIFItem> item) {
   item->LeaveList();
   return Add(std::move(item));
@@ -60,7 +48,7 @@ std::unique_ptr<TGIFItem> TGIFList::Extract(Integer index) {
 
 void TGIFList::Delete(Integer index) { Extract(index).reset(); }
 
-void TGIFList::Clear() {
+void TGIFList::FreeItems() {
   while (!items_.Empty()) {
     std::unique_ptr<TGIFItem> item = items_.TakeFirst();
     item->list_ = nullptr;

@@ -26,8 +26,12 @@ public:
   static void* operator new(std::size_t size);
   static void operator delete(void* block, std::size_t size) noexcept;
 
-  explicit TGIFItem(TGIFImage* image);
-  ~TGIFItem() override;
+  explicit TGIFItem(TGIFImage* image) : image_(image) {}
+  // Still in a list: leaves it without being freed a second time.
+  ~TGIFItem() override {
+    if (list_) [[unlikely]]
+      LeaveList();
+  }
   TGIFItem(const TGIFItem&) = delete;
   TGIFItem& operator=(const TGIFItem&) = delete;
 
@@ -62,9 +66,9 @@ private:
 // the list unchanged.
 class TGIFList : public TPersistent {
 public:
-  explicit TGIFList(TGIFImage* image);
+  explicit TGIFList(TGIFImage* image) : image_(image) {}
   // Clears the list.
-  ~TGIFList() override;
+  ~TGIFList() override { Clear(); }
   TGIFList(const TGIFList&) = delete;
   TGIFList& operator=(const TGIFList&) = delete;
 
@@ -86,7 +90,9 @@ public:
   // Takes the item out of the list, then frees it.
   void Delete(Integer index);
   // Deletes the item at index 0 until the list is empty.
-  void Clear();
+  void Clear() {
+    if (!items_.Empty()) FreeItems();
+  }
   // Makes room for n items in all, so that adding up to them moves none.
   void Reserve(Integer n) { items_.Reserve(n); }
   void Exchange(Integer index1, Integer index2);
@@ -103,6 +109,8 @@ public:
   virtual void LoadFromStream(TStream& stream, TPersistent* owner) = 0;
 
 private:
+  // Clear for a list that holds items.
+  void FreeItems();
   // Add for an item that another list holds.
   Integer AddFromList(std::unique_ptr<TGIFItem> item);
   // Takes the item at the index out and hands it to the caller.

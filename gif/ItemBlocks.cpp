@@ -34,7 +34,7 @@ void Empty(Kept& blocks) noexcept {
 struct Drain {
   bool made = false;
   ~Drain() {
-    kept.closed = true;
+    kept.state = Kept::closed;
     Empty(kept);
   }
 };
@@ -54,13 +54,13 @@ void* AllocateFromHeap(std::size_t size) {
 void ReleaseOtherwise(void* block, std::size_t size) noexcept {
   if (block == nullptr) return;
   const std::size_t c = ClassOf(size);
-  if (!KeepsBlocks || size > kLargest || kept.closed || kept.count[c] >= KeptPerSize) {
+  if (!KeepsBlocks || size > kLargest || kept.state == Kept::closed || kept.count[c] >= KeptPerSize) {
     ::operator delete(block);
     return;
   }
   // The thread's first kept block: its drain is made now.
   drain.made = true;
-  kept.armed = true;
+  kept.state = Kept::armed;
   Keep(block, c);
 }
 

@@ -46,8 +46,10 @@ struct Block {
 struct Kept {
   Block* first[kClasses];
   std::size_t count[kClasses];
-  bool armed;   // the thread's drain is made and will empty this
-  bool closed;  // the thread is ending: blocks go to the heap
+  // Unarmed until the thread keeps its first block and its drain is made,
+  // which empties this when the thread ends; closed from then on, when
+  // blocks go to the heap.
+  enum State : unsigned char { unarmed, armed, closed } state;
 };
 
 extern thread_local constinit Kept kept;
@@ -88,7 +90,7 @@ inline void Release(void* block, std::size_t size) noexcept {
   if (KeepsBlocks && block != nullptr && size <= detail::kLargest) {
     detail::Kept& kept = detail::kept;
     const std::size_t c = detail::ClassOf(size);
-    if (kept.armed && !kept.closed && kept.count[c] < KeptPerSize) {
+    if (kept.state == detail::Kept::armed && kept.count[c] < KeptPerSize) {
       detail::Keep(block, c);
       return;
     }
