@@ -4,6 +4,7 @@
 // side, leaves the other side as it was.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -260,6 +261,34 @@ TEST(ImageShare, ACopySharesEveryFramesPixels) {
   EXPECT_EQ(copy.Images->FrameAt(2)->ReadPixels(), original.Images->FrameAt(2)->ReadPixels());
   EXPECT_EQ(original.Images->FrameAt(1)->PixelAt(0, 0), 3);
   EXPECT_EQ(copy.Images->FrameAt(1)->PixelAt(0, 0), 7);
+}
+
+// Large frames keep their pixels apart from their reference count and at a
+// page boundary: parting, writing and freeing either side keeps every pixel.
+TEST(ImageShare, LargeFramesPartWithEveryPixel) {
+  TGIFImage original;
+  for (int i = 0; i < 16; ++i) original.GlobalColorTable().AppendColor(TColor(0x111111 * (i % 15) + i));
+  TGIFSubImage* frame = AddFrame(original, 401, 203);
+  ASSERT_GE(frame->PixelBufferSize, 65536);
+  for (Integer i = 0; i < frame->PixelBufferSize; ++i) frame->Pixels()[i] = Byte((i * 7 + i / 401) % 16);
+  const Bytes before(frame->ReadPixels(), frame->ReadPixels() + frame->PixelBufferSize);
+  auto copy = std::make_unique<TGIFImage>();
+  copy->Assign(&original);
+  TGIFSubImage* copied = copy->Images->FrameAt(0);
+  copied->Pixels()[frame->PixelBufferSize - 1] ^= 1;
+  EXPECT_NE(copied->ReadPixels(), frame->ReadPixels());
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(copied->ReadPixels()) % 4096, 0u);
+  Bytes expected = before;
+  expected.back() ^= 1;
+  EXPECT_EQ(Bytes(copied->ReadPixels(), copied->ReadPixels() + copied->PixelBufferSize), expected);
+  // A copy of the copy stays whole when the original and the copy are freed.
+  TGIFImage second;
+  second.Assign(copy.get());
+  original.Reset();
+  copy.reset();
+  EXPECT_EQ(Bytes(second.Images->FrameAt(0)->ReadPixels(),
+                  second.Images->FrameAt(0)->ReadPixels() + second.Images->FrameAt(0)->PixelBufferSize),
+            expected);
 }
 
 TEST(ImageShare, ACopySharesTheColourTables) {
