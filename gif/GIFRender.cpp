@@ -210,9 +210,7 @@ bool TGIFSubImage::MaskReady() {
 }
 
 void TGIFSubImage::ControlExtensionFreed(TGIFGraphicControlExtension* extension) {
-  const bool linked = ControlExtension == extension;
-  if (!linked && !extension->QueryTransparentFlag()) return;
-  if (linked) {
+  if (ControlExtension == extension) {
     ControlExtension = nullptr;
     for (Integer i = 0; i < ExtensionList->GetCount(); ++i) {
       auto* next = dynamic_cast<TGIFGraphicControlExtension*>(ExtensionList->GetItem(i));

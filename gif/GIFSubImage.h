@@ -191,8 +191,9 @@ public:
   std::unique_ptr<TBitmap> RenderDirect();
   std::unique_ptr<TBitmap> RenderDithered();
   // Called by a graphic control extension of this frame that is being
-  // freed: the frame's link moves on to the next one in the list, and the
-  // transparency mirror follows the linked extension.
+  // freed, when it is the frame's link or transparent (no other one changes
+  // the frame): the frame's link moves on to the next one in the list, and
+  // the transparency mirror follows the linked extension.
   void ControlExtensionFreed(TGIFGraphicControlExtension* extension);
   // A bitmap target takes a copy of the rendered bitmap; others are refused.
   void AssignTo(TPersistent* dest) override;
