@@ -42,6 +42,8 @@ public:
   const Byte* RGBEntries() const { return entries_.get(); }
   // The colours are ordered by use, most used first.
   bool SortedByUse() const { return sorted_; }
+  // As made and as Reset leaves it: no colours, no block, not sorted.
+  bool Blank() const { return !entries_ && used_ == 0 && allocated_ == 0 && !sorted_; }
   void SetSortedByUse(bool sorted) { sorted_ = sorted; }
 
   // Stream form and bookkeeping.

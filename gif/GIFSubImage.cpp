@@ -422,9 +422,7 @@ void TGIFSubImage::CopyParts(TGIFSubImage& source) {
   }
   // This frame's table is still as made, with no palette to drop: a table
   // in that state needs no copy.
-  const TGIFLocalColorMap& table = *source.LocalTable;
-  if (table.RGBEntries() != nullptr || table.UsedEntries() > 0 || table.AllocatedEntries() > 0 || table.SortedByUse())
-    LocalTable->CopyColors(table);
+  if (!source.LocalTable->Blank()) LocalTable->CopyColors(*source.LocalTable);
   ExtensionList->CopyFrom(*source.ExtensionList, this);
   if (source.CachedBitmap != nullptr) {
     FreshBitmap();
