@@ -344,7 +344,7 @@ void TGIFSubImage::TrimTransparentBorder() {
   }
   const Integer width = box.Right - box.Left, height = box.Bottom - box.Top;
   if (width == Width() && height == Height()) return;
-  auto pixels = std::make_unique_for_overwrite<Byte[]>(size_t(width) * size_t(height));
+  auto pixels = UnsetPixels(size_t(width) * size_t(height));
   for (Integer y = 0; y < height; ++y)
     std::memcpy(pixels.get() + size_t(y) * size_t(width),
                 ReadPixels() + size_t(box.Top + y) * size_t(Width()) + size_t(box.Left),

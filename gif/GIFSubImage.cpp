@@ -29,6 +29,8 @@ Integer LargestIndex(const Byte* pixels, Integer count) {
   return largest;
 }
 
+}  // namespace
+
 // Pixels of undefined value. Their reference count lives apart from them,
 // among the frames' small blocks: copying and freeing a frame touches only
 // the count, and the counts of an image's frames lie close together instead
@@ -37,7 +39,7 @@ Integer LargestIndex(const Byte* pixels, Integer count) {
 // into another's reads and writes the same offsets within their pages: a
 // processor copies that fastest, as no write looks to it like the address
 // of a read that follows.
-std::shared_ptr<Byte[]> UnsetPixels(size_t size) {
+std::shared_ptr<Byte[]> TGIFSubImage::UnsetPixels(size_t size) {
   constexpr size_t page = 4096, large = 16 * page;
   if (size < large)
     return std::shared_ptr<Byte[]>(new Byte[size], std::default_delete<Byte[]>(), itemblocks::Allocator<Byte>());
@@ -45,8 +47,6 @@ std::shared_ptr<Byte[]> UnsetPixels(size_t size) {
   Byte* start = block + (page - reinterpret_cast<std::uintptr_t>(block) % page) % page;
   return std::shared_ptr<Byte[]>(start, [block](Byte*) { delete[] block; }, itemblocks::Allocator<Byte>());
 }
-
-}  // namespace
 
 TGIFSubImage::TGIFSubImage(TGIFImage* image)
     : TGIFItem(image),

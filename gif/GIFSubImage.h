@@ -255,6 +255,8 @@ private:
   // The pixels (PixelBufferSize bytes), shared with the frames copied from
   // this one or that this one was copied from.
   std::shared_ptr<Byte[]> PixelBuffer;
+  // Pixels of undefined value, of the given size, for any frame.
+  static std::shared_ptr<Byte[]> UnsetPixels(size_t size);
   // Makes shared pixels this frame's alone.
   void Unshare();
   // The copy of another frame into this empty one.
