@@ -1,6 +1,9 @@
-// gifdump FILE [--streamline HEX] [--merge] [--save OUT] [--play DIR
-// --backdrop RRGGBB] [--composite DIR]: loads a GIF file, optimises it when
-// asked, prints its logical screen and one line per frame; with --save it
+// gifdump FILE [--delete LIST] [--move FROM:TO] [--exchange A:B]
+// [--streamline HEX] [--merge] [--save OUT] [--play DIR --backdrop RRGGBB]
+// [--composite DIR]: loads a GIF file, deletes, moves and exchanges frames
+// (0-based numbers as printed, LIST comma-separated; in the order given,
+// through the project's frame operations), optimises it when asked, prints
+// its logical screen and one line per frame; with --save it
 // writes the image to OUT; with --play it plays the image once and writes
 // what the canvas shows after each frame as DIR/frame-K.ppm; with
 // --composite it writes the composed first frame as DIR/frame-0.ppm.
@@ -8,8 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "editor/core/Project.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFPainter.h"
@@ -127,6 +133,45 @@ bool ParseOptions(const char* text, int& options) {
   return true;
 }
 
+// A frame edit: the project operation and its frame numbers.
+struct FrameEdit {
+  enum Kind { Delete, Move, Exchange } kind;
+  std::vector<Integer> frames;
+};
+
+// Frame numbers: `count` of them separated by `separator`, or (count 0) any
+// number of them.
+bool ParseFrames(const char* text, char separator, size_t count, std::vector<Integer>& frames) {
+  for (const char* at = text;; ++at) {
+    char* end = nullptr;
+    if (*at < '0' || *at > '9') return false;
+    const unsigned long value = std::strtoul(at, &end, 10);
+    if (value > 0xFFFF) return false;
+    frames.push_back(Integer(value));
+    at = end;
+    if (*at == 0) return count == 0 || frames.size() == count;
+    if (*at != separator || (count != 0 && frames.size() == count)) return false;
+  }
+}
+
+// Applies the edits in order; false, with a message, for a frame that the
+// image does not have.
+bool ApplyEdits(TProject& project, const std::vector<FrameEdit>& edits) {
+  for (const FrameEdit& edit : edits) {
+    for (Integer frame : edit.frames)
+      if (frame >= project.Image()->Images->Count()) {
+        std::fprintf(stderr, "frame %d does not exist\n", frame);
+        return false;
+      }
+    switch (edit.kind) {
+      case FrameEdit::Delete: project.DeleteFrames(edit.frames); break;
+      case FrameEdit::Move: project.MoveFrame(edit.frames[0], edit.frames[1]); break;
+      case FrameEdit::Exchange: project.ExchangeFrames(edit.frames[0], edit.frames[1]); break;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,12 +183,23 @@ int main(int argc, char** argv) {
   bool usage = false;
   int streamline = -1;
   bool merge = false;
+  std::vector<FrameEdit> edits;
+  const auto edit = [&](FrameEdit::Kind kind, const char* text, char separator, size_t count) {
+    edits.push_back(FrameEdit{kind, {}});
+    return ParseFrames(text, separator, count, edits.back().frames);
+  };
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc)
       output = argv[++i];
     // Optimisation options.
     else if (std::strcmp(argv[i], "--streamline") == 0 && i + 1 < argc)
       usage = !ParseOptions(argv[++i], streamline) || usage;
+    else if (std::strcmp(argv[i], "--delete") == 0 && i + 1 < argc)
+      usage = !edit(FrameEdit::Delete, argv[++i], ',', 0) || usage;
+    else if (std::strcmp(argv[i], "--move") == 0 && i + 1 < argc)
+      usage = !edit(FrameEdit::Move, argv[++i], ':', 2) || usage;
+    else if (std::strcmp(argv[i], "--exchange") == 0 && i + 1 < argc)
+      usage = !edit(FrameEdit::Exchange, argv[++i], ':', 2) || usage;
     else if (std::strcmp(argv[i], "--merge") == 0)
       merge = true;
     else if (std::strcmp(argv[i], "--play") == 0 && i + 1 < argc)
@@ -160,16 +216,28 @@ int main(int argc, char** argv) {
   usage = usage || (playDir != nullptr && backdrop == clNone);
   if (input == nullptr || usage) {
     std::fprintf(stderr,
-                 "usage: gifdump FILE [--streamline HEX] [--merge] [--save OUT] "
+                 "usage: gifdump FILE [--delete LIST] [--move FROM:TO] [--exchange A:B] "
+                 "[--streamline HEX] [--merge] [--save OUT] "
                  "[--play DIR --backdrop RRGGBB] [--composite DIR]\n");
     return 2;
   }
-  TGIFImage image;
-  image.OnWarningMessage = [](TPersistent*, Byte, const std::string& message) {
-    std::fprintf(stderr, "warning: %s\n", message.c_str());
-  };
+  TProject project;
+  {
+    auto loaded = std::make_unique<TGIFImage>();
+    loaded->OnWarningMessage = [](TPersistent*, Byte, const std::string& message) {
+      std::fprintf(stderr, "warning: %s\n", message.c_str());
+    };
+    try {
+      loaded->LoadFromFile(input);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+    project.Replace(std::move(loaded), input);
+  }
+  TGIFImage& image = *project.Image();
   try {
-    image.LoadFromFile(input);
+    if (!ApplyEdits(project, edits)) return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

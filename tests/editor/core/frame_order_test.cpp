@@ -1,0 +1,358 @@
+// Deleting, moving and exchanging frames of optimised GIFs keeps what every
+// remaining frame shows. The files are made here by the peers: an FFmpeg
+// test clip optimised by gifsicle -O2, and a screen-recording-like clip (a
+// still picture with a small moving and changing area) optimised by
+// ImageMagick's -layers optimize. Every result is saved, composed by
+// ImageMagick's -coalesce and compared, frame by frame, with the original's
+// composed frames in the new order; giflib reads which frames kept their
+// bytes.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestFiles.h"
+#include "editor/core/Project.h"
+#include "editor/gif_support.h"
+#include "gif/GIFImage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kConvert = "/usr/bin/convert";
+constexpr const char* kGifsicle = "/usr/bin/gifsicle";
+constexpr const char* kFfmpeg = "/usr/bin/ffmpeg";
+constexpr int kWidth = 160, kHeight = 120;
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string MissingPeer() {
+  for (const char* peer : {kConvert, kGifsicle, kFfmpeg})
+    if (!fs::exists(peer)) return std::string(peer) + " is not installed";
+  return "";
+}
+
+// The composed frames as ImageMagick shows them: red, green, blue, alpha.
+std::vector<std::string> Coalesced(const fs::path& gif, const TempDir& dir) {
+  const fs::path raw = dir / "coalesced.rgba";
+  EXPECT_TRUE(Shell(std::string(kConvert) + " " + Quoted(gif) + " -coalesce -depth 8 rgba:" + Quoted(raw)));
+  const std::string bytes = ReadFile(raw.string());
+  const size_t size = size_t(kWidth) * kHeight * 4;
+  std::vector<std::string> frames;
+  for (size_t at = 0; at + size <= bytes.size(); at += size) frames.push_back(bytes.substr(at, size));
+  EXPECT_EQ(bytes.size() % size, 0u);
+  return frames;
+}
+
+// Pixels that differ; two pixels that show nothing are the same whatever
+// their colour bytes.
+long DifferingPixels(const std::string& a, const std::string& b) {
+  long count = 0;
+  for (size_t at = 0; at + 4 <= std::min(a.size(), b.size()); at += 4) {
+    if (a[at + 3] == 0 && b[at + 3] == 0) continue;
+    if (a.compare(at, 4, b, at, 4) != 0) ++count;
+  }
+  return count;
+}
+
+// Every frame as giflib reads it: placement, interlacing, local colours,
+// extensions and pixels, one string per frame.
+std::vector<std::string> FrameBytes(const fs::path& gif) {
+  int error = 0;
+  GifFileType* file = DGifOpenFileName(gif.c_str(), &error);
+  EXPECT_NE(file, nullptr) << gif;
+  if (file == nullptr) return {};
+  EXPECT_EQ(DGifSlurp(file), GIF_OK);
+  std::vector<std::string> frames;
+  for (int i = 0; i < file->ImageCount; ++i) {
+    const SavedImage& image = file->SavedImages[i];
+    const GifImageDesc& d = image.ImageDesc;
+    std::string bytes = std::to_string(d.Left) + "," + std::to_string(d.Top) + "," + std::to_string(d.Width) +
+                        "," + std::to_string(d.Height) + "," + std::to_string(d.Interlace) + ";";
+    if (d.ColorMap != nullptr)
+      bytes.append(reinterpret_cast<const char*>(d.ColorMap->Colors), size_t(d.ColorMap->ColorCount) * 3);
+    for (int k = 0; k < image.ExtensionBlockCount; ++k) {
+      const ExtensionBlock& block = image.ExtensionBlocks[k];
+      bytes += "!" + std::to_string(block.Function) + ":";
+      bytes.append(reinterpret_cast<const char*>(block.Bytes), size_t(block.ByteCount));
+    }
+    bytes.append(reinterpret_cast<const char*>(image.RasterBits), size_t(d.Width) * size_t(d.Height));
+    frames.push_back(std::move(bytes));
+  }
+  DGifCloseFile(file, &error);
+  return frames;
+}
+
+// The test files, made by the peers.
+struct Clip {
+  const char* name;
+  std::function<bool(const TempDir&, const fs::path&)> make;
+};
+
+void PrintTo(const Clip& clip, std::ostream* out) { *out << clip.name; }
+
+// An FFmpeg test clip of 24 frames, optimised by gifsicle -O2.
+bool MakeGifsicleClip(const TempDir& dir, const fs::path& out) {
+  const fs::path plain = dir / "testsrc.gif";
+  return Shell(std::string(kFfmpeg) + " -v error -f lavfi -i testsrc=size=" + std::to_string(kWidth) + "x" +
+               std::to_string(kHeight) + ":rate=10 -frames:v 24 -y " + Quoted(plain)) &&
+         Shell(std::string(kGifsicle) + " -O2 " + Quoted(plain) + " -o " + Quoted(out));
+}
+
+// A still picture with a square that moves and a bar that grows, 20
+// frames, optimised by ImageMagick's -layers optimize.
+bool MakeScreenClip(const TempDir& dir, const fs::path& out) {
+  const fs::path still = dir / "still.png";
+  if (!Shell(std::string(kConvert) + " -size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+             " gradient:'#3060a0'-'#f0e0c0' -fill '#202020' -draw 'rectangle 10,10 150,20' " + Quoted(still)))
+    return false;
+  std::string command = std::string(kConvert) + " -delay 8";
+  for (int i = 0; i < 20; ++i) {
+    const int x = 20 + 5 * i, y = 60 + (i % 4) * 3;
+    command += " \\( " + Quoted(still) + " -fill '#e02020' -draw 'rectangle " + std::to_string(x) + "," +
+               std::to_string(y) + " " + std::to_string(x + 12) + "," + std::to_string(y + 9) + "'" +
+               " -fill '#20c040' -draw 'rectangle 12,100 " + std::to_string(14 + 6 * (i % 7)) + ",108' \\)";
+  }
+  return Shell(command + " -layers optimize " + Quoted(out));
+}
+
+// Every frame whole, as a plain writer makes them.
+bool MakeUnoptimisedClip(const TempDir& dir, const fs::path& out) {
+  const fs::path optimised = dir / "optimised.gif";
+  return MakeGifsicleClip(dir, optimised) &&
+         Shell(std::string(kGifsicle) + " --unoptimize " + Quoted(optimised) + " -o " + Quoted(out));
+}
+
+// A frame operation through the project, and the new order of the old
+// frames for a clip of `count` frames.
+struct Operation {
+  const char* name;
+  std::function<void(TProject&, int count)> apply;
+  std::function<std::vector<int>(int count)> order;
+};
+
+std::vector<int> Without(int count, const std::vector<int>& deleted) {
+  std::vector<int> order;
+  for (int i = 0; i < count; ++i)
+    if (std::find(deleted.begin(), deleted.end(), i) == deleted.end()) order.push_back(i);
+  return order;
+}
+
+std::vector<int> Identity(int count) { return Without(count, {}); }
+
+std::vector<Integer> EverySecond(int count) {
+  std::vector<Integer> frames;
+  for (int i = 1; i < count; i += 2) frames.push_back(i);
+  return frames;
+}
+
+Operation Delete(const char* name, std::function<std::vector<Integer>(int)> frames) {
+  return Operation{name, [frames](TProject& p, int count) { p.DeleteFrames(frames(count)); },
+                   [frames](int count) {
+                     const auto deleted = frames(count);
+                     return Without(count, std::vector<int>(deleted.begin(), deleted.end()));
+                   }};
+}
+
+Operation Move(const char* name, int from, int to) {
+  return Operation{name, [=](TProject& p, int) { p.MoveFrame(from, to); }, [=](int count) {
+                     std::vector<int> order = Identity(count);
+                     order.erase(order.begin() + from);
+                     order.insert(order.begin() + to, from);
+                     return order;
+                   }};
+}
+
+Operation Exchange(const char* name, int a, int b) {
+  return Operation{name, [=](TProject& p, int) { p.ExchangeFrames(a, b); }, [=](int count) {
+                     std::vector<int> order = Identity(count);
+                     std::swap(order[size_t(a)], order[size_t(b)]);
+                     return order;
+                   }};
+}
+
+const std::vector<Operation>& Operations() {
+  static const std::vector<Operation> operations = {
+      Delete("delete every second", EverySecond),
+      Delete("delete one", [](int) { return std::vector<Integer>{7}; }),
+      Delete("delete first", [](int) { return std::vector<Integer>{0}; }),
+      Delete("delete last", [](int count) { return std::vector<Integer>{count - 1}; }),
+      Delete("delete a run", [](int) { return std::vector<Integer>{3, 4, 5, 6}; }),
+      Move("move forward", 2, 11),
+      Move("move back", 12, 1),
+      Move("move first to last", 0, 19),
+      Exchange("exchange neighbours", 5, 6),
+      Exchange("exchange far", 1, 17),
+  };
+  return operations;
+}
+
+std::unique_ptr<TProject> Open(const fs::path& gif) {
+  auto image = std::make_unique<TGIFImage>();
+  image->LoadFromFile(gif.string());
+  auto project = std::make_unique<TProject>();
+  project->Replace(std::move(image), gif.string());
+  return project;
+}
+
+// The position of the first frame whose place in the order changed.
+size_t FirstChanged(const std::vector<int>& order) {
+  size_t k = 0;
+  while (k < order.size() && order[k] == int(k)) ++k;
+  return k;
+}
+
+class FrameOrderTest : public ::testing::TestWithParam<Clip> {};
+
+TEST_P(FrameOrderTest, EveryFrameShowsWhatItShowedBefore) {
+  const std::string missing = MissingPeer();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  TempDir dir;
+  const fs::path original = dir / "original.gif";
+  ASSERT_TRUE(GetParam().make(dir, original)) << "the peers could not make the clip";
+  const std::vector<std::string> before = Coalesced(original, dir);
+  const std::vector<std::string> originalBytes = FrameBytes(original);
+  const int count = int(before.size());
+  ASSERT_GE(count, 20);
+  // Our own saving of the unchanged file, to compare frames with.
+  const fs::path resaved = dir / "resaved.gif";
+  Open(original)->Image()->SaveToFile(resaved.string());
+  const std::vector<std::string> ownBytes = FrameBytes(resaved);
+  ASSERT_EQ(ownBytes.size(), size_t(count));
+  for (const Operation& operation : Operations()) {
+    SCOPED_TRACE(operation.name);
+    auto project = Open(original);
+    operation.apply(*project, count);
+    const fs::path saved = dir / "saved.gif";
+    project->Image()->SaveToFile(saved.string());
+    const std::vector<int> order = operation.order(count);
+    const std::vector<std::string> after = Coalesced(saved, dir);
+    ASSERT_EQ(after.size(), order.size());
+    for (size_t k = 0; k < order.size(); ++k)
+      EXPECT_EQ(DifferingPixels(after[k], before[size_t(order[k])]), 0) << "frame " << k << " (was " << order[k] << ")";
+    // Frames before the first one that changed place keep their bytes.
+    const std::vector<std::string> bytes = FrameBytes(saved);
+    ASSERT_EQ(bytes.size(), order.size());
+    for (size_t k = 0; k < FirstChanged(order); ++k) EXPECT_EQ(bytes[k], ownBytes[k]) << "frame " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, FrameOrderTest,
+                         ::testing::Values(Clip{"gifsicle", MakeGifsicleClip}, Clip{"imagemagick", MakeScreenClip},
+                                           Clip{"unoptimised", MakeUnoptimisedClip}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// After one frame of a clip whose frames leave what they draw goes, only the
+// frame that built on it changes; the others keep their bytes. On a clip of
+// whole frames no operation changes any frame's bytes.
+TEST(FrameOrder, FramesThatDidNotDependOnTheChangeKeepTheirBytes) {
+  const std::string missing = MissingPeer();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  TempDir dir;
+  const fs::path optimised = dir / "optimised.gif", plain = dir / "plain.gif";
+  ASSERT_TRUE(MakeGifsicleClip(dir, optimised));
+  ASSERT_TRUE(MakeUnoptimisedClip(dir, plain));
+  {
+    auto project = Open(optimised);
+    const fs::path resaved = dir / "resaved.gif";
+    project->Image()->SaveToFile(resaved.string());
+    const std::vector<std::string> ownBytes = FrameBytes(resaved);
+    project->DeleteFrames({7});
+    const fs::path saved = dir / "saved.gif";
+    project->Image()->SaveToFile(saved.string());
+    const std::vector<std::string> bytes = FrameBytes(saved);
+    ASSERT_EQ(bytes.size() + 1, ownBytes.size());
+    for (size_t k = 0; k < bytes.size(); ++k) {
+      const size_t old = k < 7 ? k : k + 1;
+      if (k == 7)
+        EXPECT_NE(bytes[k], ownBytes[old]) << "the frame after the deleted one builds on it";
+      else
+        EXPECT_EQ(bytes[k], ownBytes[old]) << "frame " << k;
+    }
+  }
+  const std::vector<std::string> plainBytes = FrameBytes(plain);
+  const fs::path plainResaved = dir / "plain-resaved.gif";
+  Open(plain)->Image()->SaveToFile(plainResaved.string());
+  const std::vector<std::string> resaved = FrameBytes(plainResaved);
+  for (const Operation& operation : Operations()) {
+    SCOPED_TRACE(operation.name);
+    auto project = Open(plain);
+    operation.apply(*project, int(plainBytes.size()));
+    const fs::path saved = dir / "saved.gif";
+    project->Image()->SaveToFile(saved.string());
+    const std::vector<std::string> bytes = FrameBytes(saved);
+    const std::vector<int> order = operation.order(int(plainBytes.size()));
+    ASSERT_EQ(bytes.size(), order.size());
+    for (size_t k = 0; k < order.size(); ++k) EXPECT_EQ(bytes[k], resaved[size_t(order[k])]) << "frame " << k;
+  }
+}
+
+// Frames that show nothing where the frame now before them leaves a colour:
+// the frame before clears its area, grown where it has to be.
+TEST(FrameOrder, AFrameThatShowsLessThanTheFrameBeforeLeavesIsCleared) {
+  if (!fs::exists(kConvert)) GTEST_SKIP() << kConvert << " is not installed";
+  giftest::GifSpec spec;
+  spec.width = 20;
+  spec.height = 12;
+  spec.global = {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {255, 255, 0}, {0, 0, 0}, {9, 9, 9}, {7, 7, 7}, {8, 8, 8}};
+  const auto frame = [&](int width, int height, int disposal, int color) {
+    spec.frames.push_back(giftest::FrameSpec{width, height, {}, {giftest::Control(disposal, false, false, 5, 0)}});
+    spec.pixels.push_back(giftest::Bytes(size_t(width) * height, std::uint8_t(color)));
+  };
+  frame(20, 12, 2, 0);  // red, then cleared
+  frame(4, 4, 1, 1);    // a blue square, left
+  frame(20, 12, 1, 1);  // placeholder, made a green square below
+  frame(20, 12, 2, 3);  // yellow, then cleared
+  frame(20, 12, 1, 4);  // placeholder, made a black square below
+  // The green square at (10, 5) and the black one at (15, 8): frames that
+  // are smaller than the screen at an offset.
+  giftest::Bytes data = giftest::WriteGif(spec);
+  TempDir dir;
+  const fs::path original = dir / "original.gif";
+  WriteFile(original.string(), std::string(data.begin(), data.end()));
+  {
+    auto image = std::make_unique<TGIFImage>();
+    image->LoadFromFile(original.string());
+    TGIFSubImage& green = *image->Images->FrameAt(2);
+    green.SetPlacement(10, 5, 4, 4);
+    std::fill(green.Pixels(), green.Pixels() + green.PixelBufferSize, Byte(2));
+    TGIFSubImage& black = *image->Images->FrameAt(4);
+    black.SetPlacement(15, 8, 2, 2);
+    std::fill(black.Pixels(), black.Pixels() + black.PixelBufferSize, Byte(4));
+    image->SaveToFile(original.string());
+  }
+  const auto coalesced = [&](const fs::path& gif) {
+    const fs::path raw = dir / "c.rgba";
+    EXPECT_TRUE(Shell(std::string(kConvert) + " " + Quoted(gif) + " -coalesce -depth 8 rgba:" + Quoted(raw)));
+    const std::string bytes = ReadFile(raw.string());
+    std::vector<std::string> frames;
+    for (size_t at = 0; at + 20 * 12 * 4 <= bytes.size(); at += 20 * 12 * 4) frames.push_back(bytes.substr(at, 20 * 12 * 4));
+    return frames;
+  };
+  const std::vector<std::string> before = coalesced(original);
+  ASSERT_EQ(before.size(), 5u);
+  // The black square alone, after blue and green that nothing cleared.
+  for (const Operation& operation : {Move("black before yellow", 4, 3), Exchange("green and blue", 1, 2)}) {
+    SCOPED_TRACE(operation.name);
+    auto project = Open(original);
+    operation.apply(*project, 5);
+    const fs::path saved = dir / "saved.gif";
+    project->Image()->SaveToFile(saved.string());
+    const std::vector<std::string> after = coalesced(saved);
+    const std::vector<int> order = operation.order(5);
+    ASSERT_EQ(after.size(), order.size());
+    for (size_t k = 0; k < order.size(); ++k)
+      EXPECT_EQ(DifferingPixels(after[k], before[size_t(order[k])]), 0) << "frame " << k;
+  }
+}
+
+}  // namespace
