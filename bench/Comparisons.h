@@ -21,6 +21,9 @@ void RegisterAssign();
 void RegisterLoadMemory();
 // Frames per second of converting AVI video into a GIF file against ffmpeg.
 void RegisterAvi();
+// The size after deleting every second frame of an optimised animation
+// against gifsicle's unoptimise, delete and -O2.
+void RegisterDeleteHalf();
 // The Create command's frames against giflib putting the same frames out.
 void RegisterCreate();
 

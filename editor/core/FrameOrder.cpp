@@ -303,10 +303,15 @@ public:
       const size_t at = size_t(y) * size_t(width_);
       for (Integer x = box.left; x < box.right; ++x) {
         const Pixel p = picture[at + x];
-        if (transparent >= 0 && !differs(before[at + x], p))
-          row[x - box.left] = Byte(transparent);
-        else
-          row[x - box.left] = index->Of(p);
+        Byte& out = row[x - box.left];
+        if (transparent < 0 || differs(before[at + x], p)) {
+          out = index->Of(p);
+        } else {
+          // A pixel that already shows its colour: transparent, unless it
+          // carries on the run of its own colour that stands before it.
+          const bool carriesOn = p != 0 && x > box.left && row[x - box.left - 1] == index->Of(p);
+          out = carriesOn ? row[x - box.left - 1] : Byte(transparent);
+        }
       }
     }
     if (transparent >= 0 && transparent != old)

@@ -356,3 +356,48 @@ TEST(FrameOrder, AFrameThatShowsLessThanTheFrameBeforeLeavesIsCleared) {
 }
 
 }  // namespace
+
+namespace {
+
+// gifdump's --delete, --move and --exchange, applied in the order given
+// before --save, make the file that the project's operations make; a bad
+// list or pair is a usage error, a frame that the file lacks an error.
+TEST(FrameOrder, GifdumpEditsFramesThroughTheProject) {
+  const std::string missing = MissingPeer();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const fs::path gifdump = fs::path(PELISKO_BIN) / "gifdump";
+  ASSERT_TRUE(fs::exists(gifdump)) << gifdump;
+  TempDir dir;
+  const fs::path original = dir / "original.gif", saved = dir / "saved.gif", errors = dir / "errors.txt";
+  ASSERT_TRUE(MakeGifsicleClip(dir, original));
+  const std::string run = Quoted(gifdump) + " " + Quoted(original);
+  ASSERT_TRUE(Shell(run + " --delete 1,3 --move 0:5 --exchange 2:7 --save " + Quoted(saved)));
+
+  auto project = Open(original);
+  project->DeleteFrames({1, 3});
+  project->MoveFrame(0, 5);
+  project->ExchangeFrames(2, 7);
+  const fs::path expected = dir / "expected.gif";
+  project->Image()->SaveToFile(expected.string());
+  EXPECT_EQ(ReadFile(saved.string()), ReadFile(expected.string()));
+  std::vector<int> order = Without(24, {1, 3});
+  const int moved = order.front();
+  order.erase(order.begin());
+  order.insert(order.begin() + 5, moved);
+  std::swap(order[2], order[7]);
+  const std::vector<std::string> before = Coalesced(original, dir), after = Coalesced(saved, dir);
+  ASSERT_EQ(after.size(), order.size());
+  for (size_t k = 0; k < order.size(); ++k)
+    EXPECT_EQ(DifferingPixels(after[k], before[size_t(order[k])]), 0) << "frame " << k;
+
+  for (const char* bad : {"--delete 1,,2", "--delete ''", "--delete 1,x", "--move 3", "--move 1:2:3", "--exchange a:b",
+                          "--exchange 1-2"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(std::system((run + " " + bad + " 2>" + Quoted(errors) + " >/dev/null").c_str()) >> 8, 2);
+    EXPECT_EQ(ReadFile(errors.string()).substr(0, 6), "usage:");
+  }
+  EXPECT_EQ(std::system((run + " --move 2:24 2>" + Quoted(errors) + " >/dev/null").c_str()) >> 8, 1);
+  EXPECT_EQ(ReadFile(errors.string()), "frame 24 does not exist\n");
+}
+
+}  // namespace
