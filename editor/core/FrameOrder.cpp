@@ -298,22 +298,34 @@ public:
       index = std::make_unique<TColorIndex>(*frame.LocalTable, transparent);
     }
     frame.SetPlacement(Word(box.left), Word(box.top), Word(box.right - box.left), Word(box.bottom - box.top));
+    // Two ways to write the pixels that already show their colour: all
+    // transparent, or in their colour where that carries on the run of
+    // that colour before them. The one that codes smaller stays.
+    const size_t width = size_t(box.right - box.left);
+    std::vector<Byte> plain(frame.PixelBufferSize), runs(frame.PixelBufferSize);
+    bool same = true;
     for (Integer y = box.top; y < box.bottom; ++y) {
-      Byte* row = frame.RowAt(y - box.top);
-      const size_t at = size_t(y) * size_t(width_);
+      const size_t at = size_t(y) * size_t(width_), out = size_t(y - box.top) * width;
       for (Integer x = box.left; x < box.right; ++x) {
         const Pixel p = picture[at + x];
-        Byte& out = row[x - box.left];
+        const size_t i = out + size_t(x - box.left);
         if (transparent < 0 || differs(before[at + x], p)) {
-          out = index->Of(p);
+          plain[i] = runs[i] = index->Of(p);
         } else {
-          // A pixel that already shows its colour: transparent, unless it
-          // carries on the run of its own colour that stands before it.
-          const bool carriesOn = p != 0 && x > box.left && row[x - box.left - 1] == index->Of(p);
-          out = carriesOn ? row[x - box.left - 1] : Byte(transparent);
+          plain[i] = Byte(transparent);
+          runs[i] = p != 0 && x > box.left && runs[i - 1] == index->Of(p) ? runs[i - 1] : Byte(transparent);
+          same = same && runs[i] == plain[i];
         }
       }
     }
+    const auto coded = [&](const std::vector<Byte>& pixels) {
+      std::copy(pixels.begin(), pixels.end(), frame.Pixels());
+      TMemoryStream stream;
+      frame.CodeImageData(stream);
+      return stream.Bytes().size();
+    };
+    const size_t runsSize = same ? 0 : coded(runs);
+    if (same || coded(plain) > runsSize) std::copy(runs.begin(), runs.end(), frame.Pixels());
     if (transparent >= 0 && transparent != old)
       MakeTransparent(frame, transparent);
     else if (transparent < 0 && old >= 0)
