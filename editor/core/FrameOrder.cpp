@@ -431,8 +431,13 @@ void Reorder(TGIFImage& image, const std::vector<Integer>& order, Change change)
   change();
 }
 
-std::vector<Integer> Identity(Integer count) {
-  std::vector<Integer> order(size_t(std::max<Integer>(count, 0)));
+// The frames in their old order, for an operation on frames a and b of the
+// list; empty when they are the same frame or one lies outside the list
+// (the list then decides what happens).
+std::vector<Integer> OldOrder(TGIFImage& image, Integer a, Integer b) {
+  const Integer count = image.Images->Count();
+  if (a == b || a < 0 || b < 0 || a >= count || b >= count) return {};
+  std::vector<Integer> order(static_cast<size_t>(count));
   for (Integer i = 0; i < count; ++i) order[size_t(i)] = i;
   return order;
 }
@@ -455,24 +460,16 @@ void DeleteFramesKeepingPictures(TGIFImage& image, std::vector<Integer> indices)
 }
 
 void MoveFrameKeepingPictures(TGIFImage& image, Integer from, Integer to) {
-  const Integer count = image.Images->Count();
-  if (from == to || from < 0 || to < 0 || from >= count || to >= count) {
-    image.Images->Move(from, to);
-    return;
-  }
-  std::vector<Integer> order = Identity(count);
+  std::vector<Integer> order = OldOrder(image, from, to);
+  if (order.empty()) return image.Images->Move(from, to);
   order.erase(order.begin() + from);
   order.insert(order.begin() + to, from);
   Reorder(image, order, [&] { image.Images->Move(from, to); });
 }
 
 void ExchangeFramesKeepingPictures(TGIFImage& image, Integer a, Integer b) {
-  const Integer count = image.Images->Count();
-  if (a == b || a < 0 || b < 0 || a >= count || b >= count) {
-    image.Images->Exchange(a, b);
-    return;
-  }
-  std::vector<Integer> order = Identity(count);
+  std::vector<Integer> order = OldOrder(image, a, b);
+  if (order.empty()) return image.Images->Exchange(a, b);
   std::swap(order[size_t(a)], order[size_t(b)]);
   Reorder(image, order, [&] { image.Images->Exchange(a, b); });
 }

@@ -42,11 +42,12 @@ std::string MissingPeer() {
 }
 
 // The composed frames as ImageMagick shows them: red, green, blue, alpha.
-std::vector<std::string> Coalesced(const fs::path& gif, const TempDir& dir) {
+std::vector<std::string> Coalesced(const fs::path& gif, const TempDir& dir, int width = kWidth,
+                                   int height = kHeight) {
   const fs::path raw = dir / "coalesced.rgba";
   EXPECT_TRUE(Shell(std::string(kConvert) + " " + Quoted(gif) + " -coalesce -depth 8 rgba:" + Quoted(raw)));
   const std::string bytes = ReadFile(raw.string());
-  const size_t size = size_t(kWidth) * kHeight * 4;
+  const size_t size = size_t(width) * size_t(height) * 4;
   std::vector<std::string> frames;
   for (size_t at = 0; at + size <= bytes.size(); at += size) frames.push_back(bytes.substr(at, size));
   EXPECT_EQ(bytes.size() % size, 0u);
@@ -330,15 +331,7 @@ TEST(FrameOrder, AFrameThatShowsLessThanTheFrameBeforeLeavesIsCleared) {
     std::fill(black.Pixels(), black.Pixels() + black.PixelBufferSize, Byte(4));
     image->SaveToFile(original.string());
   }
-  const auto coalesced = [&](const fs::path& gif) {
-    const fs::path raw = dir / "c.rgba";
-    EXPECT_TRUE(Shell(std::string(kConvert) + " " + Quoted(gif) + " -coalesce -depth 8 rgba:" + Quoted(raw)));
-    const std::string bytes = ReadFile(raw.string());
-    std::vector<std::string> frames;
-    for (size_t at = 0; at + 20 * 12 * 4 <= bytes.size(); at += 20 * 12 * 4) frames.push_back(bytes.substr(at, 20 * 12 * 4));
-    return frames;
-  };
-  const std::vector<std::string> before = coalesced(original);
+  const std::vector<std::string> before = Coalesced(original, dir, 20, 12);
   ASSERT_EQ(before.size(), 5u);
   // The black square alone, after blue and green that nothing cleared.
   for (const Operation& operation : {Move("black before yellow", 4, 3), Exchange("green and blue", 1, 2)}) {
@@ -347,7 +340,7 @@ TEST(FrameOrder, AFrameThatShowsLessThanTheFrameBeforeLeavesIsCleared) {
     operation.apply(*project, 5);
     const fs::path saved = dir / "saved.gif";
     project->Image()->SaveToFile(saved.string());
-    const std::vector<std::string> after = coalesced(saved);
+    const std::vector<std::string> after = Coalesced(saved, dir, 20, 12);
     const std::vector<int> order = operation.order(5);
     ASSERT_EQ(after.size(), order.size());
     for (size_t k = 0; k < order.size(); ++k)
