@@ -25,26 +25,38 @@ void TProject::MarkModified() {
 
 Integer TProject::FrameCount() const { return image_ ? image_->Images->Count() : 0; }
 
-bool TProject::AskGuards() {
-  // A copy, so that a guard may come or go while the guards are asked.
-  const auto guards = guards_;
-  for (const auto& [id, guard] : guards)
-    if (!guard()) return false;
+namespace {
+
+// Calls each entry of a list of callbacks, in order, while call answers
+// true. The ids come first, so that entries may come and go meanwhile: one
+// removed during the round is not called, one added is called from the next
+// round on.
+template <class F, class Call>
+bool EachEntry(const std::vector<std::pair<int, F>>& entries, const Call& call) {
+  std::vector<int> ids;
+  for (const auto& entry : entries) ids.push_back(entry.first);
+  for (int id : ids)
+    for (const auto& [entryId, function] : entries)
+      if (entryId == id) {
+        // A copy: the entry may be removed while it runs.
+        const F callback = function;
+        if (!call(callback)) return false;
+        break;
+      }
   return true;
 }
 
+}  // namespace
+
+bool TProject::AskGuards() {
+  return EachEntry(guards_, [](const TProjectGuard& guard) { return guard(); });
+}
+
 void TProject::Tell(const TProjectChange& change) {
-  // The ids first, so that listeners may come and go during the round: one
-  // removed meanwhile is not told, one added is told from the next round.
-  std::vector<int> ids;
-  for (const auto& entry : listeners_) ids.push_back(entry.first);
-  for (int id : ids)
-    for (const auto& [listenerId, listener] : listeners_)
-      if (listenerId == id) {
-        const TProjectListener call = listener;
-        call(change);
-        break;
-      }
+  EachEntry(listeners_, [&change](const TProjectListener& listener) {
+    listener(change);
+    return true;
+  });
 }
 
 bool TProject::Replace(std::unique_ptr<TGIFImage> image, const std::string& fileName) {
