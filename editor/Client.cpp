@@ -8,10 +8,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "editor/core/FrameStore.h"
 #include "editor/Main.h"
-#include "editor/Preview.h"
-#include "editor/core/ProjectEvents.h"
+#include "editor/core/Project.h"
 #include "platform/graphics/Clipbrd.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
@@ -187,11 +185,27 @@ TGifClientForm::TGifClientForm() {
   for (Integer i = 0; i < kBrushStyles; ++i) BrushStyleCB->Items().Add(IntToStr(i));
   PenStyleCB->SetItemIndex(0);
   BrushStyleCB->SetItemIndex(0);
+  // Before the project is replaced or its frames move or go, the editor
+  // closes with its question, so that it never stores into another frame
+  // or project; Cancel there stops the command.
+  project_ = EditorProject();
+  if (project_) guard_ = project_->AddGuard([this] { return CloseBeforeChange(); });
   FormShow(this);
 }
 
 TGifClientForm::~TGifClientForm() {
+  StopGuarding();
   if (GifClientForm == this) GifClientForm = nullptr;
+}
+
+void TGifClientForm::StopGuarding() {
+  if (project_ && EditorProject() == project_) project_->RemoveGuard(guard_);
+  project_ = nullptr;
+}
+
+bool TGifClientForm::CloseBeforeChange() {
+  Close();
+  return closed_;
 }
 
 TBitmap& TGifClientForm::FrameBitmap() { return *FramePaint->Picture()->Bitmap(); }
@@ -580,11 +594,10 @@ bool TGifClientForm::Modified() const { return !StatusBar1->Panels(7)->Text().em
 void TGifClientForm::SetMarker(bool modified) { StatusBar1->Panels(7)->SetText(modified ? "Modified" : ""); }
 
 void TGifClientForm::StoreFrame() {
-  if (!Rozora || !Rozora->ProjectImage) throw EAbort("");
-  StoreFramePicture(*Rozora->ProjectImage, FrameIndex, FrameBitmap());
-  if (GifPreview) GifPreview->SetCopy(Rozora->ProjectImage.get());
+  TProject* project = EditorProject();
+  if (!project || !project->IsOpen()) throw EAbort("");
+  project->StoreFrame(FrameIndex, FrameBitmap());
   SetMarker(false);
-  ProjectChanged();
 }
 
 void TGifClientForm::ConfirmSaveFrame() {
@@ -628,6 +641,8 @@ void TGifClientForm::FormClose(TPersistent*, TCloseAction& Action) {
   UndoBitmap.reset();
   RedoBitmap.reset();
   Action = caFree;
+  closed_ = true;
+  StopGuarding();
   if (GifClientForm == this) GifClientForm = nullptr;
   if (Rozora) Rozora->EnableDrawingTools(false);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "editor/core/Project.h"
 #include "editor/core/draw/Tool.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Controls.h"
@@ -97,8 +98,8 @@ public:
   // integer division; never below 1 x 1 for the frame image.
   void ScalePanel(double factor);
   void HalvePanel();
-  // Writes the frame bitmap into frame FrameIndex of the project image and
-  // gives the preview a fresh copy; the marker is emptied.
+  // Writes the frame bitmap into frame FrameIndex of the project image;
+  // the marker is emptied.
   void StoreFrame();
   // Asks "Frame was modified Save changes?" when the marker is set: Yes
   // stores, No does nothing, Cancel raises EAbort.
@@ -124,9 +125,16 @@ private:
   void Whiten();
   TLabel* BandLabel(TWinControl* parent, const std::string& text, Integer left, bool heading = false);
 
+  // Closes the window with its question; answers whether it closed.
+  bool CloseBeforeChange();
+  void StopGuarding();
+
   std::unique_ptr<TDrawTool> tool_;  // the tool of the press being followed
   TMouseButton pressed_ = mbLeft;    // the button that began it
   bool shown_ = false;
+  bool closed_ = false;
+  TProject* project_ = nullptr;
+  int guard_ = 0;
 };
 
 extern TGifClientForm* GifClientForm;

@@ -5,9 +5,8 @@
 #include "editor/EditPropDlg.h"
 #include "editor/ExtensTypeDlg.h"
 #include "editor/core/ExtensionRows.h"
-#include "editor/Main.h"
-#include "editor/Preview.h"
-#include "editor/core/ProjectEvents.h"
+#include "editor/EditorServices.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/rtl/SysUtils.h"
 
 TExtensionsForm* ExtensionsForm = nullptr;
@@ -60,7 +59,7 @@ TExtensionsForm::TExtensionsForm() {
   ExtenTree = Add<TTreeView>(this);
   ExtenTree->SetWidth(193);
   ExtenTree->SetAlign(alLeft);
-  ExtenTree->SetImages(Rozora ? Rozora->ImageList1 : nullptr);
+  ExtenTree->SetImages(EditorImages());
   Splitter1 = Add<TSplitter>(this, alLeft);
 
   Panel3 = Add<TPanel>(this);
@@ -99,7 +98,8 @@ TExtensionsForm::TExtensionsForm() {
 
   // Every change of the project's frames or extensions rebuilds the tree,
   // so that no node stands for an extension or table that is gone.
-  listener_ = AddProjectListener([this] {
+  project_ = EditorProject();
+  if (project_) listener_ = project_->AddListener([this](const TProjectChange&) {
     if (!filling_) FillExtenTree();
   });
   AlignControls();
@@ -108,13 +108,15 @@ TExtensionsForm::TExtensionsForm() {
 }
 
 TExtensionsForm::~TExtensionsForm() {
-  RemoveProjectListener(listener_);
+  if (Owner()) Owner()->RemoveListener(listener_);
   if (ExtensionsForm == this) ExtensionsForm = nullptr;
 }
 
+TProject* TExtensionsForm::Owner() const { return project_ && EditorProject() == project_ ? project_ : nullptr; }
+
 TGIFSubImage* TExtensionsForm::Frame(Integer index) const {
-  if (!Rozora || !Rozora->ProjectImage) return nullptr;
-  TGIFImageList& frames = *Rozora->ProjectImage->Images;
+  if (!Owner() || !Owner()->IsOpen()) return nullptr;
+  TGIFImageList& frames = *Owner()->Image()->Images;
   if (index < 0 || index >= frames.GetCount()) return nullptr;
   return frames.FrameAt(index);
 }
@@ -171,7 +173,7 @@ void TExtensionsForm::FillExtenTree() {
   SelectedData = nullptr;
   gridTable_ = nullptr;
   TTreeNode* reselect = nullptr;
-  const Integer count = Rozora && Rozora->ProjectImage ? Rozora->ProjectImage->Images->GetCount() : 0;
+  const Integer count = Owner() ? Owner()->FrameCount() : 0;
   for (Integer n = 0; n < count; ++n) {
     TGIFSubImage* frame = Frame(n);
     TTreeNode* root = ExtenTree->AddChild(nullptr, "Frame " + IntToStr(n));
@@ -227,10 +229,8 @@ void TExtensionsForm::ExtenTreeChange(TPersistent*) {
   PaintBoxPalette->Hide();
   TTreeNode* node = ExtenTree->Selected();
   if (node) {
-    const TTreeNode* root = node->Parent() ? node->Parent() : node;
-    const std::string caption = root->Text();
-    const size_t blank = caption.find(' ');
-    SelectedFrame = blank == std::string::npos ? -1 : StrToIntDef(caption.substr(blank + 1), -1);
+    // The roots stand for the frames in their order.
+    SelectedFrame = (node->Parent() ? node->Parent() : node)->Index();
   }
   EnableChildCommands(node && node->Parent());
   if (SaveButton->Enabled()) {
@@ -314,43 +314,45 @@ void TExtensionsForm::MemoPreviewChange(TPersistent*) { SaveButton->SetEnabled(t
 
 void TExtensionsForm::SaveButtonClick(TPersistent*) {
   TTreeNode* node = ExtenTree->Selected();
+  std::function<void()> write = [] {};
   if (node && node->Data() && SelectedFrame != -1) {
-    if (!ApplyExtensionEdits(node->Data(), node->Index())) return;
+    write = ExtensionEdits(node->Data(), node->Index());
+    if (!write) return;
   }
   SaveButton->SetEnabled(false);
-  if (node && node->Data()) ProjectEdited();
+  if (node && node->Data()) EditExtensions([&] { write(); });
 }
 
-bool TExtensionsForm::ApplyExtensionEdits(TPersistent* data, Integer index) {
+std::function<void()> TExtensionsForm::ExtensionEdits(TPersistent* data, Integer index) {
   TGIFExtension* extension = SelectedExtension();
-  if (!extension || extension != data || ExtenTree->Selected()->Index() != index) return false;
+  if (!extension || extension != data || ExtenTree->Selected()->Index() != index) return {};
   const auto row = [this](Integer i) { return ListViewInfo->ItemText(i, 1); };
   if (auto* comment = dynamic_cast<TGIFCommentExtension*>(extension)) {
-    comment->CommentLines = MemoPreview->Lines();
+    return [comment, lines = MemoPreview->Lines()] { comment->CommentLines = lines; };
   } else if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extension)) {
-    // Every value is checked before any is written.
     const Integer delay = CheckedRowValue("Delay", row(0), 0, kMaxDelayMilliseconds);
     const Integer colours = extension->OwnerFrame()->ActiveColorTable().UsedEntries();
-    const Integer index = CheckedRowValue("TransparentColor", row(2), 0, std::clamp<Integer>(colours, 1, 256) - 1);
-    control->StoreDelay(DelayFromMilliseconds(delay));
-    control->StoreTransparentFlag(row(1) == "Yes");
-    control->StoreTransparentIndex(index);
-    control->StoreUserInput(row(3) == "Yes");
+    const Integer transparent =
+        CheckedRowValue("TransparentColor", row(2), 0, std::clamp<Integer>(colours, 1, 256) - 1);
+    const bool transparency = row(1) == "Yes", userInput = row(3) == "Yes";
     const Integer disposal = DisposalFromName(row(4));
-    if (disposal >= 0) control->StoreDisposal(disposal);
+    return [=] {
+      control->StoreDelay(DelayFromMilliseconds(delay));
+      control->StoreTransparentFlag(transparency);
+      control->StoreTransparentIndex(transparent);
+      control->StoreUserInput(userInput);
+      if (disposal >= 0) control->StoreDisposal(disposal);
+    };
   } else if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(extension)) {
-    loop->LoopCount = static_cast<Word>(CheckedRowValue("Loops", row(0), 0, 65535));
-  } else {
-    return true;
+    const Word count = static_cast<Word>(CheckedRowValue("Loops", row(0), 0, 65535));
+    return [loop, count] { loop->LoopCount = count; };
   }
-  return true;
+  return [] {};
 }
 
-void TExtensionsForm::ProjectEdited() {
-  if (!Rozora || !Rozora->ProjectImage) return;
-  if (GifPreview) GifPreview->SetCopy(Rozora->ProjectImage.get());
-  Rozora->MarkProjectModified();
-  ProjectChanged();
+void TExtensionsForm::EditExtensions(const std::function<void()>& edit) {
+  if (TProject* project = Owner(); project && project->IsOpen())
+    project->EditExtensions(SelectedFrame, [&](TGIFImage&) { edit(); });
 }
 
 void TExtensionsForm::DelButtonClick(TPersistent*) {
@@ -361,8 +363,8 @@ void TExtensionsForm::DelButtonClick(TPersistent*) {
     return;
   // The node may have gone while the question was open.
   if (!SelectedExtension()) return;
-  Frame(SelectedFrame)->ExtensionList->Delete(ExtenTree->Selected()->Index());
-  ProjectEdited();
+  const Integer index = ExtenTree->Selected()->Index();
+  EditExtensions([&] { Frame(SelectedFrame)->ExtensionList->Delete(index); });
 }
 
 void TExtensionsForm::AddButtonClick(TPersistent*) {
@@ -386,17 +388,16 @@ void TExtensionsForm::AddButtonClick(TPersistent*) {
                               MB_OK | MB_ICONINFORMATION);
       return;
     }
-    list.Add(std::make_unique<TGIFGraphicControlExtension>(frame));
+    EditExtensions([&] { list.Add(std::make_unique<TGIFGraphicControlExtension>(frame)); });
   } else if (chooser.NetscapeLoop->Checked() && SelectedFrame == 0) {
     if (has(static_cast<TGIFAppExtNSLoop*>(nullptr))) {
       Application->MessageBox("The frame has a loop extension already.", "Warning", MB_OK | MB_ICONINFORMATION);
       return;
     }
-    list.Add(std::make_unique<TGIFAppExtNSLoop>(frame));
+    EditExtensions([&] { list.Add(std::make_unique<TGIFAppExtNSLoop>(frame)); });
   } else {
-    list.Add(std::make_unique<TGIFCommentExtension>(frame));
+    EditExtensions([&] { list.Add(std::make_unique<TGIFCommentExtension>(frame)); });
   }
-  ProjectEdited();
 }
 
 void TExtensionsForm::LayoutPaletteGrid(TGIFColorMap* table) {

@@ -3,9 +3,11 @@
 // editing, adding and deleting extensions, and a local table's colours.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "editor/core/PaletteGrid.h"
+#include "editor/core/Project.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFSubImage.h"
@@ -39,9 +41,11 @@ public:
   void FillExtenTree();
   void AddExtensionNode(TTreeNode* parent, TGIFSubImage* frame, Integer index);
   void LayoutPaletteGrid(TGIFColorMap* table);
-  // Writes the rows or the memo back into the extension at index of frame
-  // SelectedFrame; false, with nothing written, when a value does not fit.
-  bool ApplyExtensionEdits(TPersistent* data, Integer index);
+  // Checks the rows or the memo for the extension at index of frame
+  // SelectedFrame and answers what writes them back into it; none when the
+  // node no longer stands for that extension. A value that does not fit
+  // raises before anything is written.
+  std::function<void()> ExtensionEdits(TPersistent* data, Integer index);
 
   void AddTextRow(const std::string& caption, const std::string& text);
   void AddNumberRow(const std::string& caption, Integer value);
@@ -70,12 +74,16 @@ private:
   // The selected node's extension when it still is the entry at the node's
   // place in its frame's list; none otherwise.
   TGIFExtension* SelectedExtension() const;
-  // Gives the preview a fresh copy of the project and tells the windows.
-  void ProjectEdited();
+  // The project; none without a main window.
+  TProject* Owner() const;
+  // Runs edit on frame SelectedFrame's extensions through the project,
+  // which tells every window.
+  void EditExtensions(const std::function<void()>& edit);
   void EnableChildCommands(bool on);
   void ShowBottom(TControl* control);
 
   TGIFColorMap* gridTable_ = nullptr;  // the table that the grid shows
+  TProject* project_ = nullptr;
   int listener_ = 0;
   bool filling_ = false;
 };

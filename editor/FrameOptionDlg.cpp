@@ -1,8 +1,6 @@
 #include "editor/FrameOptionDlg.h"
 
-#include "editor/Main.h"
-#include "editor/Preview.h"
-#include "editor/core/ProjectEvents.h"
+#include "editor/EditorServices.h"
 #include "gif/GIFImage.h"
 
 TFrameOptionForm* FrameOptionForm = nullptr;
@@ -17,7 +15,7 @@ TFrameOptionForm::TFrameOptionForm() {
   Panel2->SetBevelOuter(bvLowered);
   ToolBar1 = Add<TToolBar>(Panel2);
   ToolBar1->SetAlign(alTop);
-  if (Rozora) ToolBar1->SetImages(Rozora->ImageList1);
+  ToolBar1->SetImages(EditorImages());
   ExitButton = MakeToolButton(*this, ToolBar1, tbsButton, "Выход", "Close|Close Gif global palette",
                               "close");
   ExitButton->SetWidth(52);
@@ -44,7 +42,8 @@ TFrameOptionForm::TFrameOptionForm() {
   FormShow(this);
   // A changed project is laid out afresh: its table may hold other colours
   // or none, and a closed project leaves the box empty.
-  listener_ = AddProjectListener([this] {
+  project_ = EditorProject();
+  if (project_) listener_ = project_->AddListener([this](const TProjectChange&) {
     if (TGIFColorMap* table = ShownTable()) {
       ShowColorMap(table);
       return;
@@ -55,18 +54,22 @@ TFrameOptionForm::TFrameOptionForm() {
 }
 
 TFrameOptionForm::~TFrameOptionForm() {
-  RemoveProjectListener(listener_);
+  if (project_ && EditorProject() == project_) project_->RemoveListener(listener_);
   if (FrameOptionForm == this) FrameOptionForm = nullptr;
 }
 
+TProject* TFrameOptionForm::OpenProject() const {
+  return project_ && EditorProject() == project_ && project_->IsOpen() ? project_ : nullptr;
+}
+
 TGIFColorMap* TFrameOptionForm::ShownTable() const {
-  if (!Rozora || Rozora->ProjectOpen != 1 || !GifPreview) return nullptr;
-  TGIFImage* copy = GifPreview->PreviewCopy();
+  TProject* project = OpenProject();
+  TGIFImage* copy = project && project->View() ? project->View()->ShownCopy() : nullptr;
   return copy ? &copy->GlobalColorTable() : nullptr;
 }
 
 void TFrameOptionForm::ShowColorMap(TGIFColorMap* table) {
-  if (!Rozora || Rozora->ProjectOpen != 1 || !table) return;
+  if (!OpenProject() || !table) return;
   if (table->UsedEntries() == 0) {
     HasColorMap = false;
     PaintBoxPalette->Repaint();
@@ -79,13 +82,13 @@ void TFrameOptionForm::ShowColorMap(TGIFColorMap* table) {
 }
 
 void TFrameOptionForm::FormShow(TPersistent*) {
-  if (Rozora && Rozora->ProjectOpen == 1) ShowColorMap(ShownTable());
+  if (OpenProject()) ShowColorMap(ShownTable());
 }
 
 void TFrameOptionForm::FormResize(TPersistent*) { ShowColorMap(ShownTable()); }
 
 void TFrameOptionForm::PaintBoxPalettePaint(TPersistent*) {
-  if (!Rozora || Rozora->ProjectOpen != 1 || !HasColorMap) return;
+  if (!OpenProject() || !HasColorMap) return;
   TGIFColorMap* table = ShownTable();
   if (!table || table->UsedEntries() == 0) return;
   // A table that another command replaced since the layout is laid out
@@ -114,17 +117,13 @@ void TFrameOptionForm::PaintBoxPaletteMouseUp(TPersistent*, TMouseButton, TShift
   // The dialog may have run events that replaced the copy: look it up again.
   table = ShownTable();
   if (!table || index >= table->UsedEntries()) return;
-  TGIFImage* copy = GifPreview->PreviewCopy();
+  // The project takes the shown table with the new colour; frames rendered
+  // with the old colour show the new one at once.
   table->SetEntry(index, ColorDialog1.Color);
-  Rozora->ProjectImage->GlobalColorTable().Assign(table);
-  // Frames rendered with the old colour show the new one at once.
-  copy->DropCachedRendering();
-  Rozora->ProjectImage->DropCachedRendering();
-  GifPreview->PreviewImage->Update();
-  GifPreview->ShowCurrentFrame();
-  ShowColorMap(ShownTable());
-  Rozora->MarkProjectModified();
-  ProjectChanged();
+  OpenProject()->EditColorTable([table](TGIFImage& image) {
+    image.GlobalColorTable().Assign(table);
+    image.DropCachedRendering();
+  });
 }
 
 void TFrameOptionForm::ExitButtonClick(TPersistent*) { Close(); }

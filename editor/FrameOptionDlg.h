@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editor/core/PaletteGrid.h"
+#include "editor/core/Project.h"
 #include "gif/GIFColorMap.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
@@ -43,6 +44,10 @@ public:
   void FormClose(TPersistent* Sender, TCloseAction& Action);
 
 private:
+  // The project while one is open; none otherwise.
+  TProject* OpenProject() const;
+
+  TProject* project_ = nullptr;
   int listener_ = 0;
 };
 

@@ -14,7 +14,6 @@
 #include "editor/OpenWizDlg.h"
 #include "editor/Optimize.h"
 #include "editor/Preview.h"
-#include "editor/core/ProjectEvents.h"
 #include "editor/SaveJPEGDlg.h"
 #include "gif/GIFPainter.h"
 #include "platform/graphics/Jpeg.h"
@@ -128,6 +127,8 @@ TRozora::TRozora() {
   // temporary images) paints straight onto its target, without a composed
   // bitmap; then the start directory, the drawing tools off.
   DefaultDrawFlags |= afUnbuffered;
+  SetEditorProject(&Project);
+  Project.AddListener([this](const TProjectChange& change) { ProjectChanged(change); });
   StartDir = GetCurrentDir();
   EnableDrawingTools(false);
   FormResize(this);
@@ -411,7 +412,7 @@ void TRozora::FormClose(TPersistent*, TCloseAction& Action) {
     return;
   }
   if (TGIFImage* copy = GifPreview ? GifPreview->PreviewCopy() : nullptr) copy->HaltPainter();
-  if (ProjectOpen == 1) {
+  if (Project.IsOpen()) {
     switch (MessageDlg("Save changes?", mtConfirmation, {mbYes, mbNo, mbCancel})) {
       case mrYes: {
         // A failing save keeps the editor open with its error.
@@ -521,22 +522,32 @@ void TRozora::ImageProgress(TPersistent*, TProgressStage Stage, Byte PercentDone
 // Project lifecycle
 
 void TRozora::CloseProject() {
-  if (!ProjectFileName.empty()) AddRecentProject(ProjectFileName);
-  ProjectImage.reset();
-  SetCaption(kBaseCaption);
-  EnableProjectCommands(false);
-  ProjectOpen = 0;
-  ProjectModified = false;
-  ProjectChanged();
+  if (!Project.FileName().empty()) AddRecentProject(Project.FileName());
+  Project.Close();
 }
 
-void TRozora::MarkProjectModified() {
-  if (ProjectOpen == 1) ProjectModified = true;
+void TRozora::ProjectChanged(const TProjectChange& change) {
+  if (change.Event != TProjectEvent::Replaced) return;
+  if (!Project.IsOpen())
+    SetCaption(kBaseCaption);
+  else
+    SetCaption(std::string(kBaseCaption) + ": " +
+               (Project.FileName().empty() ? std::string("New Gif") : ExtractFileName(Project.FileName())));
+  if (Project.IsOpen()) StatusBar->Panels(1)->SetText("");
+  EnableProjectCommands(Project.IsOpen());
+}
+
+void TRozora::ReplaceProject(std::unique_ptr<TGIFImage> image, const std::string& fileName) {
+  // An opened file joins the recent list, as the name of a project that a
+  // new one replaces does.
+  const std::string recent = fileName.empty() ? Project.FileName() : fileName;
+  if (!recent.empty()) AddRecentProject(recent);
+  Project.Replace(std::move(image), fileName);
 }
 
 bool TRozora::ConfirmProjectReplace() {
-  if (!CloseFrameEditor()) return false;
-  if (ProjectOpen != 1 || !ProjectModified) return true;
+  if (!Project.AskGuards()) return false;
+  if (!Project.IsOpen() || !Project.Modified()) return true;
   switch (MessageDlg("Save changes?", mtConfirmation, {mbYes, mbNo, mbCancel})) {
     case mrYes: {
       bool saved = false;
@@ -549,7 +560,7 @@ bool TRozora::ConfirmProjectReplace() {
 }
 
 void TRozora::PrepareFileDialog(TOpenDialog& dialog) const {
-  dialog.InitialDir = ProjectFileName.empty() ? std::string() : ExtractFilePath(ProjectFileName);
+  dialog.InitialDir = Project.FileName().empty() ? std::string() : ExtractFilePath(Project.FileName());
 }
 
 void TRozora::OpenButtonClick(TPersistent*) {
@@ -582,23 +593,7 @@ void TRozora::CreateButtonClick(TPersistent*) {
   SetUpProjectImage(*image);
   image->ReductionMethod = rdOctreeSystem;
   AppendBlankFrames(*image, count, width, height);
-  CloseProject();
-  ProjectFileName.clear();
-  EnableProjectCommands(true);
-  ProjectImage = std::move(image);
-  SetCaption(std::string(kBaseCaption) + ": New Gif");
-  StatusBar->Panels(1)->SetText("");
-  GifPreview->SetCopy(ProjectImage.get());
-  GifPreview->ApplyPlayOptions();
-  GifPreview->CurrentFrame = 0;
-  GifPreview->PreviewImage->Hide();
-  GifPreview->FillFrameList(true);
-  ProjectOpen = 1;
-  GifPreview->PreviewImage->Repaint();
-  GifPreview->ShowCurrentFrame();
-  SetUpPreviewCopy();
-  EnableProjectCommands(true);
-  ProjectChanged();
+  ReplaceProject(std::move(image), "");
 }
 
 void TRozora::Saveas1Click(TPersistent*) {
@@ -609,17 +604,17 @@ void TRozora::Saveas1Click(TPersistent*) {
 }
 
 void TRozora::Optimize1Click(TPersistent*) {
-  if (ProjectOpen != 1) return;
+  if (!Project.IsOpen()) return;
   if (TGIFImage* copy = GifPreview->PreviewCopy()) {
     copy->MergeColorTables();
-    MarkProjectModified();
+    Project.MarkModified();
   }
 }
 
 void TRozora::SaveButtonClick(TPersistent*) { SaveProject(); }
 
 bool TRozora::SaveProject() {
-  if (!ProjectFileName.empty()) return SaveProjectAs(ProjectFileName, false);
+  if (!Project.FileName().empty()) return SaveProjectAs(Project.FileName(), false);
   PrepareFileDialog(*SaveGif);
   SaveGif->FileName.clear();
   if (!SaveGif->Execute()) return false;
@@ -635,12 +630,12 @@ bool TRozora::SaveProjectAs(const std::string& name, bool caption) {
   // The JPEG options come before the name is taken: their Cancel leaves the
   // project's name and the caption as they were.
   if (jpeg && SaveJPEGForm->ShowModal() != mrOk) return false;
-  ProjectFileName = name;
-  if (caption) SetCaption(std::string(kBaseCaption) + ": " + ExtractFileName(ProjectFileName));
+  Project.SetFileName(name);
+  if (caption) SetCaption(std::string(kBaseCaption) + ": " + ExtractFileName(name));
   if (ext == ".BMP") {
     TBitmap bitmap;
     bitmap.Assign(copy);
-    bitmap.SaveToFile(ProjectFileName);
+    bitmap.SaveToFile(name);
   } else if (jpeg) {
     // ".jpeg" is a JPEG name as much as ".jpg".
     TJPEGImage picture;
@@ -650,13 +645,13 @@ bool TRozora::SaveProjectAs(const std::string& name, bool caption) {
     TBitmap bitmap;
     bitmap.Assign(copy);
     picture.Assign(&bitmap);
-    picture.SaveToFile(ProjectFileName);
+    picture.SaveToFile(name);
   } else if (ext == ".AVI") {
-    ExportAvi(ProjectFileName);
+    ExportAvi(name);
   } else {
-    copy->SaveToFile(ProjectFileName);
+    copy->SaveToFile(name);
   }
-  ProjectModified = false;
+  Project.MarkSaved();
   return true;
 }
 
@@ -817,38 +812,19 @@ void TRozora::OpenProjectFile(const std::string& name) {
   // cannot be read leaves the project as it was.
   TPicture picture;
   picture.LoadFromFile(fileName);
-  ProjectFileName = fileName;
-  std::exception_ptr failure;
+  auto image = std::make_unique<TGIFImage>();
+  SetUpProjectImage(*image);
   try {
-    CloseProject();
-    EnableProjectCommands(true);
-    ProjectImage = std::make_unique<TGIFImage>();
-    SetUpProjectImage(*ProjectImage);
-    ProjectImage->Assign(picture.Graphic());
-    GifPreview->SetCopy(ProjectImage.get());
-    SetUpPreviewCopy();
-    SetCaption(std::string(kBaseCaption) + ": " + ExtractFileName(ProjectFileName));
+    image->Assign(picture.Graphic());
   } catch (...) {
-    failure = std::current_exception();
-  }
-  StatusBar->Panels(1)->SetText("");
-  if (failure) {
     // The picture was read but could not become the project (a warning
-    // answered with Abort, say) after the previous one had gone: nothing of
-    // that stays where Save could write it over the file, no project is open.
-    GifPreview->SetCopy(nullptr);
-    GifPreview->FrameImage->Picture()->Assign(nullptr);
+    // answered with Abort, say): nothing of it stays where Save could write
+    // it over the file, and no project is open.
+    Project.SetFileName(fileName);
     CloseProject();
+    throw;
   }
-  GifPreview->ApplyPlayOptions();
-  GifPreview->CurrentFrame = 0;
-  GifPreview->PreviewImage->Hide();
-  GifPreview->ShowCurrentFrame();
-  GifPreview->FillFrameList(true);
-  if (!failure) ProjectOpen = 1;
-  GifPreview->PreviewImage->Repaint();
-  ProjectChanged();
-  if (failure) std::rethrow_exception(failure);
+  ReplaceProject(std::move(image), fileName);
 }
 
 void TRozora::LoadRecentProjects() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/core/Project.h"
 #include "editor/core/effects/Transitions.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFSubImage.h"
@@ -65,13 +66,10 @@ public:
   std::unique_ptr<TSaveDialog> ExportDialog1;
   std::unique_ptr<TOpenPictureDialog> ImportDialog1;
 
-  // Project state
-  std::unique_ptr<TGIFImage> ProjectImage;
-  Byte ProjectOpen = 0;
-  std::string ProjectFileName;
+  // The project: its image, file name and flags, and every change of it
+  // (editor/core). The windows reach it through EditorProject().
+  TProject Project;
   std::string StartDir;
-  // The open project was changed since it was opened, created or saved.
-  bool ProjectModified = false;
 
   // Handlers and operations
   void FormShow(TPersistent* Sender);
@@ -92,13 +90,6 @@ public:
   void CloseButtonClick(TPersistent* Sender);
 
   // The frame editor (MainFrameEditor.cpp).
-  // Closes the frame editor when one is open, first asking "Frame was
-  // modified Save changes?" for a modified frame (Yes stores it, No drops
-  // it). Answers false when the user cancels: the editor stays open and the
-  // caller must not go on. Every command that closes or replaces the
-  // project, or deletes, moves or exchanges frames, calls it first, so the
-  // editor never stores into another frame or project.
-  bool CloseFrameEditor();
   // "Save current frame": stores the edited frame when the frame editor is
   // the active child.
   void SaveFrameClick(TPersistent* Sender);
@@ -108,17 +99,22 @@ public:
   void WireFrameEditorCommands();
 
   // Project lifecycle
+  // The project's file name joins the recent list, and the project closes.
   void CloseProject();
-  // Every change of the open project comes here (a fresh copy for the
-  // preview does it): replacing the project then asks first.
-  void MarkProjectModified();
+  // What the main window shows of the project (caption, command groups,
+  // frame counter) follows each change of it.
+  void ProjectChanged(const TProjectChange& change);
   // Asked before anything replaces the open project (Open, Create, the
-  // wizards, AVI conversion): when it was changed since it was opened,
-  // created or saved, "Save changes?" with Yes, No and Cancel; Yes saves as
-  // the Save command does. Answers whether the caller may replace it: not
-  // after Cancel, nor when the save was cancelled or failed (its error is
-  // shown then).
+  // wizards, AVI conversion): first the project's guards (an open frame
+  // editor closes with its question), then, when the project was changed
+  // since it was opened, created or saved, "Save changes?" with Yes, No and
+  // Cancel; Yes saves as the Save command does. Answers whether the caller
+  // may replace it: not after Cancel, nor when the save was cancelled or
+  // failed (its error is shown then).
   bool ConfirmProjectReplace();
+  // Makes image the project with fileName (empty: a new project, "New
+  // Gif" in the caption); the windows follow.
+  void ReplaceProject(std::unique_ptr<TGIFImage> image, const std::string& fileName);
   // The Save command; answers whether the file was written (not when a
   // dialog on the way was cancelled).
   bool SaveProject();

@@ -25,7 +25,7 @@ void TRozora::RunAviOperation(const std::function<void()>& operation) {
     ~Running() {
       window.aviRunning_ = false;
       window.EnableReplacingCommands(true);
-      window.EnableProjectCommands(window.ProjectOpen == 1);
+      window.EnableProjectCommands(window.Project.IsOpen());
     }
   } running(*this);
   operation();
@@ -59,7 +59,7 @@ std::unique_ptr<TGIFImage> TRozora::ConvertAviToGif(const std::string& fileName)
     ProgressBar->SetMin(0);
     ProgressBar->SetMax(100);
     ProgressBar->SetPosition(0);
-    if (ProjectImage && GifPreview->PreviewCopy())
+    if (Project.IsOpen() && GifPreview->PreviewCopy())
       GifPreview->ShowCurrentFrame();
     else
       GifPreview->FrameImage->Picture()->Assign(nullptr);

@@ -6,7 +6,6 @@
 #include "editor/Main.h"
 #include "editor/MoveApart.h"
 #include "editor/Preview.h"
-#include "editor/core/ProjectEvents.h"
 #include "editor/RainDFlg.h"
 
 namespace {
@@ -35,33 +34,27 @@ bool ReadRun(TEffectForm& form, Integer frameCount, bool dividesByCount, TTransi
   return true;
 }
 
-Integer ProjectFrames() { return Rozora->ProjectImage ? Rozora->ProjectImage->Images->Count() : 0; }
+Integer ProjectFrames() { return Rozora->Project.FrameCount(); }
 }  // namespace
 
 void TRozora::RunEffect(TCursor cursor,
                         const std::function<void(TGIFImage& copy, const TFrameStore& store)>& effect) {
   TGIFImage* copy = GifPreview->PreviewCopy();
-  if (!copy || !ProjectImage) return;
+  if (!copy || !Project.IsOpen()) return;
   TCursorOverride wait(cursor);
-  // Rewritten frames keep their timing, disposal, comments and looping.
-  const TFrameStore store = [this](Integer index, TBitmap& picture) {
-    StoreFramePicture(*ProjectImage, index, picture);
-  };
   struct Finish {
     TRozora& window;
-    ~Finish() {
-      window.StatusBar->Panels(0)->SetText("Ready");
-      // Frames rewritten before a failure stay in the project.
-      try {
-        GifPreview->SetCopy(window.ProjectImage.get());
-        window.SetUpPreviewCopy();
-        GifPreview->ShowCurrentFrame();
-        ProjectChanged();
-      } catch (...) {
-      }
-    }
+    ~Finish() { window.StatusBar->Panels(0)->SetText("Ready"); }
   } finish{*this};
-  effect(*copy, store);
+  // The effect draws on the preview's copy; the rewritten frames go into
+  // the project, and keep their timing, disposal, comments and looping.
+  // Frames rewritten before a failure stay in the project.
+  Project.EditPixels([&](TGIFImage& project) {
+    const TFrameStore store = [&project](Integer index, TBitmap& picture) {
+      StoreFramePicture(project, index, picture);
+    };
+    effect(*copy, store);
+  });
 }
 
 void TRozora::Fallwall1Click(TPersistent*) {

@@ -3,11 +3,9 @@
 #include <filesystem>
 
 #include "editor/ExchangePlace.h"
-#include "editor/core/FrameStore.h"
 #include "editor/Main.h"
 #include "editor/MoveFrameDlg.h"
 #include "editor/Preview.h"
-#include "editor/core/ProjectEvents.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/services/Registry.h"
 #include "platform/services/Tewlin.h"
@@ -36,47 +34,33 @@ bool ReadFrameNumbers(const TEditN& first, const char* firstName, const TEditN& 
   return true;
 }
 
-// After a frame command changed the project: a fresh copy for the preview,
-// which shows what now stands at its current frame, and the notification.
-void ShowChangedProject(TGIFImage& project) {
-  GifPreview->SetCopy(&project);
-  GifPreview->ShowCurrentFrame();
-  ProjectChanged();
-}
-
 }  // namespace
 
 TGIFSubImage& TRozora::CurrentPictureFrame() {
   const Integer index = GifPreview ? GifPreview->CurrentFrame : -1;
-  if (!ProjectImage || index < 0 || index >= ProjectImage->Images->Count())
-    throw EInvalidGraphicOperation("The project has no frame to work on.");
-  TGIFSubImage* frame = ProjectImage->Images->FrameAt(index);
+  if (index < 0 || index >= Project.FrameCount()) throw EInvalidGraphicOperation("The project has no frame to work on.");
+  TGIFSubImage* frame = Project.Image()->Images->FrameAt(index);
   if (frame->IsEmptyFrame()) throw EInvalidGraphicOperation("The current frame has no picture.");
   return *frame;
 }
 
 void TRozora::Exchange1Click(TPersistent*) {
   if (ExchangePlaceForm->ShowModal() != mrOk) return;
-  const Integer count = ProjectImage ? ProjectImage->Images->Count() : 0;
+  const Integer count = Project.FrameCount();
   Integer a = 0, b = 0;
   if (!ReadFrameNumbers(*ExchangePlaceForm->FirstFrameEdit, "First", *ExchangePlaceForm->SecondFrameEdit, "Second",
                         count, a, b))
     return;
-  // The frame editor must not store into a frame that moved.
-  if (!CloseFrameEditor()) return;
-  ProjectImage->Images->Exchange(a - 1, b - 1);
-  ShowChangedProject(*ProjectImage);
+  Project.ExchangeFrames(a - 1, b - 1);
 }
 
 void TRozora::Moveframe1Click(TPersistent*) {
   if (MoveFrameForm->ShowModal() != mrOk) return;
-  const Integer count = ProjectImage ? ProjectImage->Images->Count() : 0;
+  const Integer count = Project.FrameCount();
   Integer c = 0, n = 0;
   if (!ReadFrameNumbers(*MoveFrameForm->CurrentEdit, "Current", *MoveFrameForm->NewEdit, "New", count, c, n))
     return;
-  if (!CloseFrameEditor()) return;
-  ProjectImage->Images->Move(c - 1, n - 1);
-  ShowChangedProject(*ProjectImage);
+  Project.MoveFrame(c - 1, n - 1);
 }
 
 void TRozora::Export1Click(TPersistent*) {
@@ -109,8 +93,7 @@ void TRozora::Insertfromfile1Click(TPersistent*) {
   loaded.Assign(picture.Graphic());
   TBitmap* first = loaded.Images->Count() > 0 ? loaded.Images->FrameAt(0)->RenderedBitmap() : nullptr;
   if (!first) throw EInvalidGraphicOperation("The picture \"" + ImportDialog1->FileName + "\" has no frame to import.");
-  StoreFramePicture(*ProjectImage, GifPreview->CurrentFrame, *first);
-  ShowChangedProject(*ProjectImage);
+  Project.StoreFrame(GifPreview->CurrentFrame, *first);
 }
 
 std::string TRozora::ScannerDevice() const {
@@ -128,8 +111,7 @@ void TRozora::LoadScannedFrame() {
   CurrentPictureFrame();
   TBitmap bitmap;
   bitmap.LoadFromFile((std::filesystem::path(StartDir) / kScanFileName).string());
-  StoreFramePicture(*ProjectImage, GifPreview->CurrentFrame, bitmap);
-  ShowChangedProject(*ProjectImage);
+  Project.StoreFrame(GifPreview->CurrentFrame, bitmap);
 }
 
 void TRozora::AboutClick(TPersistent*) {

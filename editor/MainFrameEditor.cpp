@@ -1,14 +1,8 @@
-// The main window's commands that act on the frame editor: closing it before
-// the project or its frames change, storing, the edit commands and zoom.
+// The main window's commands that act on the frame editor: storing, the edit
+// commands and zoom.
 #include "editor/Client.h"
 #include "editor/Main.h"
 #include "editor/Preview.h"
-
-bool TRozora::CloseFrameEditor() {
-  if (!GifClientForm) return true;
-  GifClientForm->Close();
-  return GifClientForm == nullptr;
-}
 
 void TRozora::SaveFrameClick(TPersistent*) {
   if (GifClientForm && ActiveMDIChild() == GifClientForm) GifClientForm->StoreFrame();

@@ -29,5 +29,5 @@ void TRozora::MapofGIF1Click(TPersistent*) { ShowToolWindow(MapForm); }
 
 void TRozora::ImportWizardAfterCreate(TPersistent* Sender) {
   CreateButtonClick(Sender);
-  if (ProjectImage) MapofGIF1Click(Sender);
+  if (Project.IsOpen()) MapofGIF1Click(Sender);
 }

@@ -10,7 +10,7 @@ void TRozora::GIFWizard1Click(TPersistent*) {
     GIFWizardForm = wizard.get();
     wizard->ShowModal();
   }
-  if (!ProjectImage) return;
-  SetUpProjectImage(*ProjectImage);
-  SetUpPreviewCopy();
+  // Whether or not the wizard made a new project, its image reports
+  // warnings and progress through the window.
+  if (Project.IsOpen()) SetUpProjectImage(*Project.Image());
 }

@@ -2,10 +2,8 @@
 
 #include <filesystem>
 
-#include "editor/core/FrameStore.h"
-#include "editor/Main.h"
-#include "editor/Preview.h"
-#include "editor/core/ProjectEvents.h"
+#include "editor/EditorServices.h"
+#include "editor/core/Project.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFSubImage.h"
 #include "platform/rtl/SysUtils.h"
@@ -84,11 +82,12 @@ TMapForm::TMapForm() {
   ScanButton->OnClick = [this](TPersistent* s) { ScanButtonClick(s); };
   CreateScanButton->OnClick = [this](TPersistent* s) { CreateScanButtonClick(s); };
 
-  // A change of the project elsewhere refills the list (keeping the
-  // selected place where it still exists), so that no entry names a frame
-  // the project no longer has; a closed project leaves the list empty.
-  listener_ = AddProjectListener([this] {
-    if (editing_) return;
+  // Every change of the project refills the list (keeping the selected
+  // place where it still exists), so that no entry names a frame the
+  // project no longer has and every thumbnail shows its frame; a closed
+  // project leaves the list empty.
+  project_ = EditorProject();
+  if (project_) listener_ = project_->AddListener([this](const TProjectChange&) {
     const Integer selected = ImagePicker->ItemIndex();
     FillFrameList();
     ImagePicker->SetItemIndex(selected);
@@ -99,11 +98,13 @@ TMapForm::TMapForm() {
 }
 
 TMapForm::~TMapForm() {
-  RemoveProjectListener(listener_);
+  if (Owner()) Owner()->RemoveListener(listener_);
   if (MapForm == this) MapForm = nullptr;
 }
 
-TGIFImage* TMapForm::Project() const { return Rozora ? Rozora->ProjectImage.get() : nullptr; }
+TProject* TMapForm::Owner() const { return project_ && EditorProject() == project_ ? project_ : nullptr; }
+
+TGIFImage* TMapForm::Project() const { return Owner() ? Owner()->Image() : nullptr; }
 
 Integer TMapForm::SelectedFrame() const {
   const Integer index = ImagePicker->ItemIndex();
@@ -140,21 +141,6 @@ void TMapForm::FillFrameList() {
 TBitmap* TMapForm::Thumbnail(Integer index) const {
   if (index < 0 || index >= static_cast<Integer>(thumbnails_.size())) return nullptr;
   return thumbnails_[static_cast<size_t>(index)].get();
-}
-
-void TMapForm::ProjectEdited(bool countChanged) {
-  TGIFImage* project = Project();
-  if (GifPreview) {
-    GifPreview->SetCopy(project);
-    if (countChanged) GifPreview->FillFrameList(false);
-    GifPreview->ShowCurrentFrame();
-  }
-  editing_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{editing_};
-  ProjectChanged();
 }
 
 void TMapForm::FormShow(TPersistent*) {
@@ -201,12 +187,8 @@ void TMapForm::ImagePickerDragDrop(TListBox*, TPersistent*, Integer X, Integer Y
   if (!project || target < 0 || DraggedIndex < 0 || DraggedIndex >= project->Images->GetCount() ||
       target >= project->Images->GetCount())
     return;
-  project->Images->Move(DraggedIndex, target);
-  // The thumbnails go with their frames, as the entries' texts number places.
-  auto moved = std::move(thumbnails_[static_cast<size_t>(DraggedIndex)]);
-  thumbnails_.erase(thumbnails_.begin() + DraggedIndex);
-  thumbnails_.insert(thumbnails_.begin() + target, std::move(moved));
-  ProjectEdited(false);
+  // An open frame editor closes first (its Cancel keeps the order).
+  if (!Owner()->MoveFrame(DraggedIndex, target)) return;
   ImagePicker->Update();
   ImagePickerClick(ImagePicker);
 }
@@ -222,8 +204,7 @@ void TMapForm::InsertButtonClick(TPersistent*) {
   // A GIF picture gives its composed first frame at the image's size.
   TBitmap bitmap;
   bitmap.Assign(picture.Graphic());
-  Project()->AppendFrame(&bitmap);
-  ProjectEdited(true);
+  Owner()->AppendFrame(&bitmap);
   FillFrameList();
 }
 
@@ -239,15 +220,14 @@ void TMapForm::DelButtonClick(TPersistent*) {
   if (Application->MessageBox("Are you sure that you want delete this frame?", "Warning",
                               MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
     return;
-  project->Images->Delete(index);
-  ProjectEdited(true);
+  if (!Owner()->DeleteFrames({index})) return;
   FillFrameList();
   ImagePickerClick(ImagePicker);
 }
 
 std::unique_ptr<TBitmap> TMapForm::ScanPage() {
-  const std::string directory = Rozora->StartDir;
-  if (TewlinScan(this, directory, Rozora->ScannerDevice()) != 1) return nullptr;
+  const std::string directory = EditorStartDir();
+  if (TewlinScan(this, directory, EditorScannerDevice()) != 1) return nullptr;
   auto page = std::make_unique<TBitmap>();
   page->LoadFromFile((std::filesystem::path(directory) / kScanFileName).string());
   return page;
@@ -261,9 +241,7 @@ void TMapForm::ScanButtonClick(TPersistent*) {
   if (!page) return;
   // The project may have changed while the scanner ran.
   const Integer index = SelectedFrame();
-  StoreFramePicture(*Project(), index, *page);
-  thumbnails_[static_cast<size_t>(index)] = MakeThumbnail(index);
-  ProjectEdited(false);
+  Owner()->StoreFrame(index, *page);
   ImagePicker->Update();
   ImagePickerClick(ImagePicker);
 }
@@ -272,8 +250,7 @@ void TMapForm::CreateScanButtonClick(TPersistent*) {
   if (!Project()) return;
   std::unique_ptr<TBitmap> page = ScanPage();
   if (!page || !Project()) return;
-  Project()->AppendFrame(page.get());
-  ProjectEdited(true);
+  Owner()->AppendFrame(page.get());
   FillFrameList();
   ImagePicker->SetItemIndex(1);
   ImagePickerClick(ImagePicker);

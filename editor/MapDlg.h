@@ -16,6 +16,7 @@
 #include "platform/ui/Views.h"
 
 class TGIFImage;
+class TProject;
 
 class TMapForm : public TForm {
 public:
@@ -55,7 +56,8 @@ public:
   void CreateScanButtonClick(TPersistent* Sender);
 
 private:
-  // The project image as it is now; none while no project is open.
+  // The project, and its image as it is now; none while no project is open.
+  TProject* Owner() const;
   TGIFImage* Project() const;
   // The selected frame's index; EListError(-1) when no entry is selected.
   Integer SelectedFrame() const;
@@ -63,14 +65,9 @@ private:
   // Runs the scanner into the start directory and loads the page it wrote;
   // none when the scanner wrote nothing.
   std::unique_ptr<TBitmap> ScanPage();
-  // After a change of the project by this window: the preview gets a fresh
-  // copy (with its frame-number list refilled when the count changed) and
-  // shows its current frame, and the other windows are told.
-  void ProjectEdited(bool countChanged);
-
   std::vector<std::unique_ptr<TBitmap>> thumbnails_;
+  TProject* project_ = nullptr;
   int listener_ = 0;
-  bool editing_ = false;
 };
 
 extern TMapForm* MapForm;

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "editor/EditorServices.h"
 #include "editor/core/FrameStore.h"
-#include "editor/Main.h"
-#include "editor/Preview.h"
-#include "editor/core/ProjectEvents.h"
+#include "editor/core/Project.h"
 #include "gif/ColorReduction.h"
 #include "gif/GIFOptimize.h"
 #include "gif/GIFSubImage.h"
+#include "platform/ui/Dialogs.h"
 
 TOptimizerForm* OptimizerForm = nullptr;
 
@@ -39,7 +39,7 @@ TOptimizerForm::TOptimizerForm() {
 
   ToolBar1 = Add<TToolBar>(this);
   ToolBar1->SetAlign(alBottom);
-  if (Rozora) ToolBar1->SetImages(Rozora->ImageList1);
+  ToolBar1->SetImages(EditorImages());
   ToolBar1->SetShowCaptions(true);
   ToolButton1 = MakeToolButton(*this, ToolBar1, tbsButton, "Optimize", "Optimize|", "optimize");
   Add<TToolButton>(ToolBar1)->SetStyle(tbsSeparator);
@@ -138,7 +138,7 @@ void TOptimizerForm::RadioButton5Click(TPersistent* Sender) {
 }
 
 void TOptimizerForm::FormShow(TPersistent*) {
-  TGIFImage* project = Rozora ? Rozora->ProjectImage.get() : nullptr;
+  TGIFImage* project = EditorProject() ? EditorProject()->Image() : nullptr;
   if (!project) return;
   bool shown = false;
   for (const TMethodButton& entry : kMethodButtons)
@@ -160,28 +160,31 @@ TReductionMethod TOptimizerForm::SelectedMethod() const {
 
 void TOptimizerForm::ToolButton1Click(TPersistent*) {
   TCursorOverride wait(crHourGlass);
-  TGIFImage* project = Rozora->ProjectImage.get();
-  if (!project) throw EInvalidGraphicOperation("There is no project to optimize");
-  project->ReductionMethod = SelectedMethod();
-  project->CodeKind = LZWCompress->Checked() ? ckLZW : ckRunLength;
-  project->ChangeReductionBits(DefaultReductionBits);
-  if (MaxCompressBox->Checked()) project->DropCachedRendering();
-  if (AllFrameCb->Checked()) {
-    project->Streamline(sfCropTransparent | sfSortColorTables | sfReduceColors, project->ReductionMethod,
-                        project->DitherKind, project->ReductionBits);
-  } else {
-    const Integer index = GifPreview->CurrentFrame;
-    TGIFSubImage* frame = index >= 0 && index < project->Images->Count() ? project->Images->FrameAt(index) : nullptr;
-    TBitmap* picture = frame ? frame->RenderedBitmap() : nullptr;
+  TProject* owner = EditorProject();
+  if (!owner || !owner->IsOpen()) throw EInvalidGraphicOperation("There is no project to optimize");
+  const bool allFrames = AllFrameCb->Checked();
+  const Integer index = owner->View() ? owner->View()->ShownFrame() : 0;
+  if (!allFrames) {
+    TGIFImage& image = *owner->Image();
+    TGIFSubImage* frame = index >= 0 && index < image.Images->Count() ? image.Images->FrameAt(index) : nullptr;
+    if (!frame || !frame->RenderedBitmap()) throw EInvalidGraphicOperation("The current frame has no picture to reduce");
+  }
+  owner->EditPixels([&](TGIFImage& project) {
+    project.ReductionMethod = SelectedMethod();
+    project.CodeKind = LZWCompress->Checked() ? ckLZW : ckRunLength;
+    project.ChangeReductionBits(DefaultReductionBits);
+    if (MaxCompressBox->Checked()) project.DropCachedRendering();
+    if (allFrames) {
+      project.Streamline(sfCropTransparent | sfSortColorTables | sfReduceColors, project.ReductionMethod,
+                         project.DitherKind, project.ReductionBits);
+      return;
+    }
+    TBitmap* picture = project.Images->FrameAt(index)->RenderedBitmap();
     if (!picture) throw EInvalidGraphicOperation("The current frame has no picture to reduce");
     const std::unique_ptr<TBitmap> reduced =
-        ReduceToPalette(*picture, project->ReductionMethod, project->DitherKind, project->ReductionBits, nullptr);
-    StoreFramePicture(*project, index, *reduced);
-  }
-  GifPreview->SetCopy(project);
-  Rozora->SetUpPreviewCopy();
-  GifPreview->ShowCurrentFrame();
-  ProjectChanged();
+        ReduceToPalette(*picture, project.ReductionMethod, project.DitherKind, project.ReductionBits, nullptr);
+    StoreFramePicture(project, index, *reduced);
+  });
   Application->MessageBox("GIF was be optimized.", "Error!", MB_OK | MB_ICONINFORMATION);
 }
 

@@ -6,7 +6,6 @@
 
 #include "editor/Main.h"
 #include "editor/OptionDlg.h"
-#include "editor/core/ProjectEvents.h"
 #include "gif/DIB.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFSubImage.h"
@@ -86,11 +85,23 @@ TGifPreview::TGifPreview() {
   AddButton->OnClick = [this](TPersistent* s) { AddButtonClick(s); };
   OptionButton->OnClick = [this](TPersistent* s) { OptionButtonClick(s); };
   OnActivate = [this](TPersistent* s) { FormActivate(s); };
+
+  project_ = EditorProject();
+  if (project_) {
+    listener_ = project_->AddListener([this](const TProjectChange& change) { ProjectChanged(change); });
+    project_->SetView(this);
+  }
 }
 
 TGifPreview::~TGifPreview() {
+  if (TProject* project = Project()) {
+    project->RemoveListener(listener_);
+    if (project->View() == this) project->SetView(nullptr);
+  }
   if (GifPreview == this) GifPreview = nullptr;
 }
+
+TProject* TGifPreview::Project() const { return project_ && EditorProject() == project_ ? project_ : nullptr; }
 
 TToolButton* TGifPreview::Button(const std::string& caption, const std::string& hint, TToolButtonStyle style,
                                  const std::string& picture) {
@@ -131,12 +142,64 @@ TGIFImage* TGifPreview::PreviewCopy() const {
 
 void TGifPreview::SetCopy(TGIFImage* image) {
   PreviewImage->Picture()->Assign(image);
-  if (image && Rozora) Rozora->MarkProjectModified();
+  if (Rozora) Rozora->SetUpPreviewCopy();
 }
 
-Integer TGifPreview::FrameCount() const {
-  return Rozora && Rozora->ProjectImage ? Rozora->ProjectImage->Images->Count() : 0;
+Integer TGifPreview::FrameCount() const { return Project() ? Project()->FrameCount() : 0; }
+
+void TGifPreview::ProjectChanged(const TProjectChange& change) {
+  TProject* project = Project();
+  if (!project) return;
+  switch (change.Event) {
+    case TProjectEvent::Replaced:
+      if (!project->IsOpen()) {
+        // Nothing of a closed project stays where Save or the frame
+        // commands could take it for the next one.
+        SetCopy(nullptr);
+        FrameImage->Picture()->Assign(nullptr);
+        FillFrameList(false);
+        return;
+      }
+      SetCopy(project->Image());
+      ApplyPlayOptions();
+      CurrentFrame = 0;
+      PreviewImage->Hide();
+      ShowCurrentFrame();
+      FillFrameList(true);
+      PreviewImage->Repaint();
+      return;
+    case TProjectEvent::ColorTableChanged:
+      // The copy keeps what only it has (a merged colour map, a frame's
+      // size) and takes the new colours; frames rendered with the old ones
+      // show the new ones at once.
+      if (TGIFImage* copy = PreviewCopy()) {
+        copy->GlobalColorTable().Assign(&project->Image()->GlobalColorTable());
+        copy->DropCachedRendering();
+      }
+      PreviewImage->Update();
+      ShowCurrentFrame();
+      return;
+    case TProjectEvent::ExtensionsChanged: SetCopy(project->Image()); return;
+    case TProjectEvent::FramesChanged:
+    case TProjectEvent::PixelsChanged:
+      SetCopy(project->Image());
+      if (ownCommand_) return;
+      if (FrameList->Items().Count() != FrameCount()) FillFrameList(false);
+      ShowCurrentFrame();
+      return;
+  }
 }
+
+namespace {
+
+// Marks a window's own command while it runs.
+struct OwnCommand {
+  bool& flag;
+  explicit OwnCommand(bool& f) : flag(f) { flag = true; }
+  ~OwnCommand() { flag = false; }
+};
+
+}  // namespace
 
 void TGifPreview::FillFrameList(bool selectFirst) {
   FrameList->Items().Clear();
@@ -202,12 +265,12 @@ void TGifPreview::DelButtonClick(TPersistent*) {
   if (Application->MessageBox("Are you sure that you want delete this frame?", "Warning",
                               MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
     return;
-  if (!Rozora->CloseFrameEditor()) return;
-  Rozora->ProjectImage->Images->Delete(CurrentFrame);
-  SetCopy(Rozora->ProjectImage.get());
+  {
+    OwnCommand own(ownCommand_);
+    if (!Project()->DeleteFrames({CurrentFrame})) return;
+  }
   Step(true);
   FillFrameList(false);
-  ProjectChanged();
 }
 
 namespace {
@@ -248,22 +311,25 @@ void TransparentThroughMaskedIndex(TGIFSubImage& frame, HBITMAP mask) {
 }  // namespace
 
 void TGifPreview::AddButtonClick(TPersistent*) {
-  TGIFImage* project = Rozora->ProjectImage.get();
+  TProject* project = Project();
+  if (!project || !project->IsOpen()) return;
   TBitmap bitmap;
   bitmap.SetSize(10, 10);
   const Integer count = FrameCount();
-  TGIFSubImage* last = count > 0 ? project->Images->FrameAt(count - 1) : nullptr;
+  TGIFSubImage* last = count > 0 ? project->Image()->Images->FrameAt(count - 1) : nullptr;
   if (last) bitmap.Assign(last->RenderedBitmap());
-  TGIFSubImage* added = project->Images->FrameAt(project->AppendFrame(&bitmap));
-  // The copy shows what the last frame shows: transparent where it is.
-  if (last && last->TransparencyOn && last->MaskReady()) {
-    added->TransparencyFromHandle(last->MaskBitmap);
-    if (!added->ControlExtension) TransparentThroughMaskedIndex(*added, last->MaskBitmap);
+  {
+    OwnCommand own(ownCommand_);
+    project->AppendFrame(&bitmap, [last](TGIFSubImage& added) {
+      // The copy shows what the last frame shows: transparent where it is.
+      if (last && last->TransparencyOn && last->MaskReady()) {
+        added.TransparencyFromHandle(last->MaskBitmap);
+        if (!added.ControlExtension) TransparentThroughMaskedIndex(added, last->MaskBitmap);
+      }
+    });
   }
   CurrentFrame = FrameCount() - 1;
-  SetCopy(project);
   FillFrameList(false);
-  ProjectChanged();
 }
 
 void TGifPreview::OptionButtonClick(TPersistent*) {
@@ -279,16 +345,17 @@ void TGifPreview::OptionButtonClick(TPersistent*) {
   TBitmap* bitmap = frame->RenderedBitmap();
   bitmap->SetWidth(StrToInt(OptionForm->EditWidth->Text()));
   bitmap->SetHeight(StrToInt(OptionForm->EditHeight->Text()));
-  Rozora->MarkProjectModified();
+  Project()->MarkModified();
   ShowCurrentFrame();
 }
 
 void TGifPreview::ShowCurrentFrame() {
-  if (!Rozora || !Rozora->ProjectImage) return;
+  if (!Rozora || !Project() || !Project()->IsOpen()) return;
   const Integer count = FrameCount();
   if (CurrentFrame > count - 1) CurrentFrame = count - 1;
   if (CurrentFrame < 0) CurrentFrame = 0;
-  if (!StopGif->Enabled()) return;
+  // A project without frames has nothing to show.
+  if (!StopGif->Enabled() || count == 0) return;
   TStatusBar* status = Rozora->StatusBar;
   status->Panels(0)->SetText("Redering");
   status->Repaint();

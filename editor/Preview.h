@@ -2,6 +2,7 @@
 // browsed and played, with the play options and the speed.
 #pragma once
 
+#include "editor/core/Project.h"
 #include "gif/GIFImage.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -9,7 +10,10 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/StdCtrls.h"
 
-class TGifPreview : public TForm {
+// The preview is the project's view: the copy it shows and its current frame
+// are what the other windows act on and save. It follows every change of the
+// project by itself.
+class TGifPreview : public TForm, public TProjectView {
 public:
   TGifPreview();
   ~TGifPreview() override;
@@ -39,10 +43,14 @@ public:
 
   // The preview's copy of the project image (none while it holds none).
   TGIFImage* PreviewCopy() const;
-  // Gives the preview a fresh copy of image (none: no copy). A fresh copy
-  // follows every change of the project image, so the open project counts
-  // as changed (TRozora::MarkProjectModified).
+  // Gives the preview a fresh copy of image (none: no copy), set up to
+  // report its progress and frames through the main window.
   void SetCopy(TGIFImage* image);
+  // What the preview shows after a change of the project: a fresh copy of
+  // it, the frame list and the current frame, as the change asks.
+  void ProjectChanged(const TProjectChange& change);
+  TGIFImage* ShownCopy() const override { return PreviewCopy(); }
+  Integer ShownFrame() const override { return CurrentFrame; }
   // Empties the frame list and fills it with "1" to the project's frame count.
   void FillFrameList(bool selectFirst);
   void ApplyPlayOptions();
@@ -62,11 +70,19 @@ public:
   void OptionButtonClick(TPersistent* Sender);
 
 private:
+  // The project the preview shows; none without a main window.
+  TProject* Project() const;
   Integer FrameCount() const;
   void Step(bool forward);
   TToolButton* Button(const std::string& caption, const std::string& hint, TToolButtonStyle style,
                       const std::string& picture);
   TCheckBox* Box(TWinControl* page, const std::string& caption, Integer left, Integer top, bool checked);
+
+  TProject* project_ = nullptr;
+  int listener_ = 0;
+  // Set while the preview's own frame command runs: it shows the result
+  // its own way.
+  bool ownCommand_ = false;
 };
 
 extern TGifPreview* GifPreview;

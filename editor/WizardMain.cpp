@@ -5,8 +5,6 @@
 #include "editor/core/FrameStore.h"
 #include "editor/Main.h"
 #include "editor/PrevWizDlj.h"
-#include "editor/Preview.h"
-#include "editor/core/ProjectEvents.h"
 
 TGIFWizardForm* GIFWizardForm = nullptr;
 
@@ -351,7 +349,6 @@ void TGIFWizardForm::BuildAnimation() {
   TStatusBar& status = *Rozora->StatusBar;
   status.Panels(1)->SetText("Creating GIF");
   status.Repaint();
-  bool replaced = false;
   try {
     TPicture holder;
     const std::string background = BackGroundEdit->Text();
@@ -370,42 +367,29 @@ void TGIFWizardForm::BuildAnimation() {
     }
     // A cancelled question or save keeps the project and the wizard.
     if (!Rozora->ConfirmProjectReplace()) return EnableButtons();
-    replaced = true;
-    Rozora->CloseProject();
-    status.Panels(1)->SetText("Creating GIF");
-    status.Repaint();
-    Rozora->ProjectFileName.clear();
-    Rozora->EnableProjectCommands(true);
-    Rozora->ProjectImage = std::make_unique<TGIFImage>();
-    TGIFImage& project = *Rozora->ProjectImage;
-    project.ReductionMethod = rdOctreeSystem;
-    Rozora->SetCaption("Tavrel Pelisko: New Gif");
-    status.Panels(1)->SetText("");
+    // The animation is built apart and then replaces the project: a build
+    // that fails leaves the open project as it was.
+    auto project = std::make_unique<TGIFImage>();
+    project->ReductionMethod = rdOctreeSystem;
+    // The pictures are drawn on a fresh copy of the animation so far.
+    std::unique_ptr<TGIFImage> drawing;
     const auto freshCopy = [&]() -> TGIFImage& {
-      GifPreview->SetCopy(&project);
-      return *GifPreview->PreviewCopy();
+      drawing = std::make_unique<TGIFImage>();
+      drawing->Assign(project.get());
+      return *drawing;
     };
-    const TFrameStore store = [&](Integer index, TBitmap& picture) {
-      StoreFramePicture(project, index, picture);
-    };
-    Rozora->ProjectOpen = 1;
-    BuildWizardAnimation(project, request, freshCopy, store);
-    GifPreview->SetCopy(&project);
-    GifPreview->ApplyPlayOptions();
-    GifPreview->CurrentFrame = 0;
-    GifPreview->PreviewImage->Hide();
-    GifPreview->FillFrameList(true);
-    Rozora->EnableProjectCommands(true);
+    TGIFImage& built = *project;
+    const TFrameStore store = [&built](Integer index, TBitmap& picture) { StoreFramePicture(built, index, picture); };
+    BuildWizardAnimation(built, request, freshCopy, store);
+    drawing.reset();
+    status.Panels(1)->SetText("Ready");
+    Rozora->ReplaceProject(std::move(project), "");
+    // A new animation counts as changed: replacing it asks to save it.
+    Rozora->Project.MarkModified();
+    Rozora->SetCaption("Tavrel Pelisko: New Gif");
   } catch (...) {
     EnableButtons();
-    if (replaced) {
-      GifPreview->SetCopy(Rozora->ProjectImage.get());
-      ProjectChanged();
-    }
     throw;
   }
-  status.Panels(1)->SetText("Ready");
   SetModalResult(mrOk);
-  GifPreview->ShowCurrentFrame();
-  ProjectChanged();
 }

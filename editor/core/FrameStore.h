@@ -27,5 +27,5 @@ class TGIFImage;
 // EListError when the image has no frame `index`; an empty picture leaves an
 // empty frame that still carries its extensions. When the import fails, the
 // frame gets its extensions back and the exception passes on.
-// The caller tells the windows (ProjectChanged) and refreshes the preview.
+// The project stores through it (TProject::StoreFrame) and tells the windows.
 void StoreFramePicture(TGIFImage& image, Integer index, TBitmap& picture);

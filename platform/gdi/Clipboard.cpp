@@ -88,7 +88,25 @@ struct Item {
   HANDLE data;
 };
 
+void Release(const Item& item) {
+  if (item.format == CF_BITMAP || item.format == CF_PALETTE)
+    DeleteObject(static_cast<HGDIOBJ>(item.data));
+  else
+    GlobalFree(static_cast<HGLOBAL>(item.data));
+}
+
+// What is on the clipboard at exit is freed with it. The block list and the
+// handle table (made with the stock objects) are made first, so that they
+// are still there then.
 struct ClipboardState {
+  ClipboardState() {
+    BlockLock();
+    Blocks();
+    StockDefaultPalette();
+  }
+  ~ClipboardState() {
+    for (const Item& item : items) Release(item);
+  }
   std::mutex lock;
   std::thread::id opener;
   bool open = false;
@@ -105,13 +123,6 @@ ClipboardState& State() {
 }
 
 bool OpenedHere(ClipboardState& s) { return s.open && s.opener == std::this_thread::get_id(); }
-
-void Release(const Item& item) {
-  if (item.format == CF_BITMAP || item.format == CF_PALETTE)
-    DeleteObject(static_cast<HGDIOBJ>(item.data));
-  else
-    GlobalFree(static_cast<HGLOBAL>(item.data));
-}
 
 bool Fits(UINT format, HANDLE data) {
   if (!data) return false;

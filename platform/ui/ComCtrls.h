@@ -143,6 +143,10 @@ public:
   std::string Caption() const { return caption_; }
   void SetCaption(const std::string& value);
 
+protected:
+  // The page control shows its active page alone.
+  void AfterConstruction() override {}
+
 private:
   TPageControl* control_;
   std::string caption_;

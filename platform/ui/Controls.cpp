@@ -178,10 +178,11 @@ TComponent::~TComponent() {
 }
 
 TControl::TControl(TWinControl* parent, QWidget* widget) : parent_(parent), widget_(widget) {
-  if (parent) {
-    parent->InsertControl(this);
-    widget->show();  // shown with its parent, as a new control is
-  }
+  if (parent) parent->InsertControl(this);
+}
+
+void TControl::AfterConstruction() {
+  if (parent_ && visible_) widget_->show();  // shown with its parent, as a new control is
 }
 
 TControl::~TControl() {

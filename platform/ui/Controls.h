@@ -40,11 +40,18 @@ public:
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = component.get();
     components_.push_back(std::move(component));
+    static_cast<TComponent*>(raw)->AfterConstruction();
     return raw;
   }
   Integer ComponentCount() const { return static_cast<Integer>(components_.size()); }
   // The components in the order of their creation.
   TComponent* Components(Integer index) const;
+
+protected:
+  // Runs once the last constructor of a component made by Add has run:
+  // whatever would reach the whole component (a shown widget sends its
+  // events to the control) waits for it.
+  virtual void AfterConstruction() {}
 
 private:
   std::vector<std::unique_ptr<TComponent>> components_;
@@ -82,7 +89,9 @@ using TMouseMoveEvent = std::function<void(TPersistent* Sender, TShiftState Shif
 // ---------------------------------------------------------------------------
 // TControl: a component with a widget. Left and Top are relative to the
 // parent's client area. Visible is the control's own flag: a control on a
-// hidden parent may be Visible without showing.
+// hidden parent may be Visible without showing. A control is made by its
+// owner's Add, which shows its widget on the parent once the control is
+// whole, never while a constructor of it still runs.
 // ---------------------------------------------------------------------------
 class TControl : public TComponent {
 public:
@@ -138,6 +147,7 @@ public:
   TNotifyEvent OnClick;
 
 protected:
+  void AfterConstruction() override;
   // Runs OnClick through the application's event dispatcher.
   void DoClick();
   virtual void FontChanged() {}

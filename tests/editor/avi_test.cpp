@@ -79,12 +79,12 @@ TEST_F(AviTest, OpenConvertsTheVideoIntoAGifProjectBesideIt) {
   ASSERT_GE(positions.size(), 2u) << "the progress bar runs";
   EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
   EXPECT_GE(positions.back(), 15);
-  EXPECT_EQ(Rozora->ProjectOpen, 1);
-  EXPECT_EQ(Rozora->ProjectFileName, Converted);
+  EXPECT_EQ(Rozora->Project.IsOpen(), true);
+  EXPECT_EQ(Rozora->Project.FileName(), Converted);
   EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro: clip.gif");
-  ASSERT_NE(Rozora->ProjectImage, nullptr);
-  ASSERT_EQ(Rozora->ProjectImage->Images->Count(), 20);
-  EXPECT_EQ(Rozora->ProjectImage->Images->FrameAt(19)->ControlExtension->QueryDelay(), 7);
+  ASSERT_NE(Rozora->Project.Image(), nullptr);
+  ASSERT_EQ(Rozora->Project.Image()->Images->Count(), 20);
+  EXPECT_EQ(Rozora->Project.Image()->Images->FrameAt(19)->ControlExtension->QueryDelay(), 7);
   EXPECT_EQ(GifPreview->FrameList->Items().Count(), 20);
   EXPECT_EQ(Screen->Cursor(), crDefault);
   EXPECT_TRUE(Rozora->OpenButton->Enabled());
@@ -103,20 +103,20 @@ TEST_F(AviTest, AnExistingGifFileIsReplacedOnlyAfterOk) {
   Dialogs().ExpectMessage("File exist. Overwrite", IDCANCEL, "Attention", MB_OKCANCEL | MB_ICONINFORMATION);
   Rozora->OpenButton->Click();
   EXPECT_EQ(ReadFile(Converted), "keep me");
-  EXPECT_EQ(Rozora->ProjectFileName, kLoop);
-  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 4);
+  EXPECT_EQ(Rozora->Project.FileName(), kLoop);
+  EXPECT_EQ(Rozora->Project.Image()->Images->Count(), 4);
 
   Dialogs().ExpectFileDialog(Video, TFileDialogKind::Open);
   Dialogs().ExpectMessage("File exist. Overwrite", IDOK, "Attention");
   Rozora->OpenButton->Click();
-  EXPECT_EQ(Rozora->ProjectFileName, Converted);
-  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 20);
+  EXPECT_EQ(Rozora->Project.FileName(), Converted);
+  EXPECT_EQ(Rozora->Project.Image()->Images->Count(), 20);
 }
 
 TEST_F(AviTest, AFailedConversionLeavesTheProjectAndThePreviewAsTheyWere) {
   StartAndShow({kLoop});
   GifPreview->NextFrameButton->Click();
-  TGIFImage* project = Rozora->ProjectImage.get();
+  TGIFImage* project = Rozora->Project.Image();
   TGIFImage* copy = GifPreview->PreviewCopy();
   const Integer shown = GifPreview->FrameImage->Picture()->Bitmap()->GetWidth();
   // A video whose header promises more frames than it holds: the
@@ -130,9 +130,9 @@ TEST_F(AviTest, AFailedConversionLeavesTheProjectAndThePreviewAsTheyWere) {
   Dialogs().ExpectFileDialog(Video, TFileDialogKind::Open);
   Dialogs().ExpectMessage("Failed to decompress AVI frame", IDOK);
   Rozora->OpenButton->Click();
-  EXPECT_EQ(Rozora->ProjectImage.get(), project);
+  EXPECT_EQ(Rozora->Project.Image(), project);
   EXPECT_EQ(GifPreview->PreviewCopy(), copy);
-  EXPECT_EQ(Rozora->ProjectFileName, kLoop);
+  EXPECT_EQ(Rozora->Project.FileName(), kLoop);
   EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro: animated_loop.gif");
   EXPECT_EQ(GifPreview->CurrentFrame, 1);
   EXPECT_EQ(GifPreview->FrameImage->Picture()->Bitmap()->GetWidth(), shown) << "the still picture is frame 2 again";
@@ -164,9 +164,9 @@ TEST_F(AviTest, ClosingDuringAConversionWaitsForItsEnd) {
 
 TEST_F(AviTest, TheCommandLineOpensAVideoAsAProject) {
   StartAndShow({Video});
-  EXPECT_EQ(Rozora->ProjectFileName, Converted);
-  ASSERT_NE(Rozora->ProjectImage, nullptr);
-  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 20);
+  EXPECT_EQ(Rozora->Project.FileName(), Converted);
+  ASSERT_NE(Rozora->Project.Image(), nullptr);
+  EXPECT_EQ(Rozora->Project.Image()->Images->Count(), 20);
 }
 
 TEST_F(AviTest, SavingUnderAnAviNameWritesThePreviewsCopyAsVideo) {
@@ -177,7 +177,7 @@ TEST_F(AviTest, SavingUnderAnAviNameWritesThePreviewsCopyAsVideo) {
   Dialogs().ExpectFileDialog(target, TFileDialogKind::Save);
   Rozora->Saveas1->Click();
   EXPECT_TRUE(blocked);
-  EXPECT_EQ(Rozora->ProjectFileName, target);
+  EXPECT_EQ(Rozora->Project.FileName(), target);
   EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro: saved.avi");
   EXPECT_EQ(Screen->Cursor(), crDefault);
   EXPECT_TRUE(GifPreview->DelButton->Enabled());

@@ -114,7 +114,7 @@ TEST_F(EditorTest, OpeningAndSteppingShowRederingWhileAFrameRendersThenReady) {
     TStatusPaints paints;
     Dialogs().ExpectFileDialog(gif, TFileDialogKind::Open);
     Rozora->OpenButton->Click();
-    ASSERT_EQ(Rozora->ProjectOpen, 1);
+    ASSERT_EQ(Rozora->Project.IsOpen(), true);
     ASSERT_FALSE(paints.painted.empty());
     const auto redering = std::find(paints.painted.begin(), paints.painted.end(), Shown{"Redering", 0});
     ASSERT_NE(redering, paints.painted.end()) << "\"Redering\" is painted before the frame renders";

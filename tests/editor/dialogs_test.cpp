@@ -121,7 +121,7 @@ namespace {
 
 TEST_F(EditorTest, CreateRefusesAZeroParameterAndChangesNothing) {
   StartAndShow();
-  Rozora->ProjectFileName = "/p/kept.gif";
+  Rozora->Project.SetFileName("/p/kept.gif");
   for (const char* field : {"count", "width", "height"}) {
     SCOPED_TRACE(field);
     Dialogs().ExpectModal("Create GIF", [&](TForm&) {
@@ -140,7 +140,7 @@ TEST_F(EditorTest, CreateRefusesAZeroParameterAndChangesNothing) {
     if (std::string(field) != "count")
       Dialogs().ExpectMessage("One of parameter = 0.", IDOK, "Error!", MB_OK | MB_ICONINFORMATION);
     Rozora->CreateButton->Click();
-    EXPECT_EQ(Rozora->ProjectFileName, "/p/kept.gif");
+    EXPECT_EQ(Rozora->Project.FileName(), "/p/kept.gif");
     EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro");
     EXPECT_EQ(Screen->Cursor(), crDefault);
   }
@@ -158,7 +158,7 @@ TEST_F(EditorTest, TheStartUpChoiceRunsItsCommandWhileOpen) {
   });
   Rozora->Show();
   EXPECT_FALSE(OpenWizForm->Modal());
-  EXPECT_EQ(Rozora->ProjectImage, nullptr);
+  EXPECT_EQ(Rozora->Project.Image(), nullptr);
   EXPECT_EQ(StoredSetting("ShowOpenWiz"), "1");
 }
 
@@ -171,7 +171,7 @@ TEST_F(EditorTest, OpenAndSaveAsAskForANameAndCancelChangesNothing) {
   EXPECT_EQ(Dialogs().History().back().Request.Filter, Rozora->OpenGifDialog->Filter);
   Dialogs().ExpectFileDialog("", TFileDialogKind::Save);
   Rozora->Saveas1->Click();
-  EXPECT_EQ(Rozora->ProjectFileName, "");
+  EXPECT_EQ(Rozora->Project.FileName(), "");
   EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro");
   EXPECT_EQ(Dialogs().History().back().Request.DefaultExt, "gif");
 }

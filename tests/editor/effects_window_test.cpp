@@ -38,7 +38,7 @@ protected:
     Rozora->OpenProjectFile(file);
   }
   TColor ProjectPixel(Integer frame, Integer x, Integer y) {
-    return Rozora->ProjectImage->Images->FrameAt(frame)->RenderedBitmap()->Canvas()->Pixels(x, y);
+    return Rozora->Project.Image()->Images->FrameAt(frame)->RenderedBitmap()->Canvas()->Pixels(x, y);
   }
   // Answers the dialog of the caption with first frame and count, and Ok.
   void Answer(const std::string& caption, TEffectForm& form, const std::string& first,
@@ -143,7 +143,7 @@ TEST_F(EffectsTest, RewrittenFramesReachTheProjectAndTheFreshCopy) {
   EXPECT_EQ(ProjectPixel(1, 15, 5), TColor(0));
   EXPECT_EQ(ProjectPixel(0, 10, 5), TColor(0)) << "the band is empty at the run's start";
   for (Integer frame : {0, 1, 2}) {
-    TGIFSubImage& stored = *Rozora->ProjectImage->Images->FrameAt(frame);
+    TGIFSubImage& stored = *Rozora->Project.Image()->Images->FrameAt(frame);
     ASSERT_NE(stored.ControlExtension, nullptr) << frame;
     EXPECT_EQ(stored.ControlExtension->QueryDelay(), 7) << "rewritten frames keep their timing";
   }

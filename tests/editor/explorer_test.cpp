@@ -8,7 +8,6 @@
 #include "editor/EditPropDlg.h"
 #include "editor/ExtensTypeDlg.h"
 #include "editor/ExtensionsDlg.h"
-#include "editor/core/ProjectEvents.h"
 #include "editor_support.h"
 #include "gif/GIFColorMap.h"
 #include "gif/GIFSubImage.h"
@@ -100,7 +99,7 @@ protected:
     });
   }
   static TGIFGraphicControlExtension& Control(Integer frame) {
-    return *Rozora->ProjectImage->Images->FrameAt(frame)->ControlExtension;
+    return *Rozora->Project.Image()->Images->FrameAt(frame)->ControlExtension;
   }
 
   std::string File;
@@ -234,7 +233,7 @@ TEST_F(ExplorerTest, TheEditorOffersTheRowsValueAndEveryFieldIsWrittenBackToTheF
   ExtensionsForm->SaveButton->Click();
 
   const std::string saved = Work() + "/saved.gif";
-  Rozora->ProjectFileName = saved;
+  Rozora->Project.SetFileName(saved);
   Rozora->SaveButton->Click();
   int error = 0;
   GifFileType* gif = DGifOpenFileName(saved.c_str(), &error);
@@ -295,7 +294,7 @@ TEST_F(ExplorerTest, ValuesThatDoNotFitTheirFieldAreRefusedAndNothingIsWritten) 
     EXPECT_TRUE(ExtensionsForm->SaveButton->Enabled()) << "the edits wait to be mended";
     EXPECT_EQ(Control(0).QueryDelay(), 7);
     EXPECT_EQ(Control(1).QueryTransparentIndex(), 0);
-    auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(Rozora->ProjectImage->Images->FrameAt(0)->ExtensionList->GetExtension(1));
+    auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(Rozora->Project.Image()->Images->FrameAt(0)->ExtensionList->GetExtension(1));
     ASSERT_NE(loop, nullptr);
     EXPECT_EQ(loop->LoopCount, 0);
     // Leaving the item drops the edits with the warning.
@@ -307,8 +306,7 @@ TEST_F(ExplorerTest, ValuesThatDoNotFitTheirFieldAreRefusedAndNothingIsWritten) 
 
 TEST_F(ExplorerTest, ReservedDisposalsShowTheirNumber) {
   for (Integer disposal = 4; disposal < 8; ++disposal) {
-    Control(0).StoreDisposal(disposal);
-    ProjectChanged();
+    Rozora->Project.EditExtensions(0, [&](TGIFImage&) { Control(0).StoreDisposal(disposal); });
     Select(0, 0);
     EXPECT_EQ(Rows()[4], "Disposal=Reserved (" + std::to_string(disposal) + ")");
     // Saving other rows keeps the reserved value.
@@ -338,7 +336,7 @@ TEST_F(ExplorerTest, AddAppendsTheChosenKindAndOffersTheLoopOnlyOnFrameZero) {
   });
   Dialogs().ExpectMessage("The frame has a graphic control extension already.", IDOK);
   form.AddButton->Click();
-  EXPECT_EQ(Rozora->ProjectImage->Images->FrameAt(3)->ExtensionList->GetCount(), 2);
+  EXPECT_EQ(Rozora->Project.Image()->Images->FrameAt(3)->ExtensionList->GetCount(), 2);
   // Frame 0 offers the loop, and has one already.
   Select(0);
   Dialogs().ExpectModal("Extension type ", [](TForm&) {
@@ -366,10 +364,11 @@ TEST_F(ExplorerTest, AddAppendsTheChosenKindAndOffersTheLoopOnlyOnFrameZero) {
 
 TEST_F(ExplorerTest, TheLocalPaletteIsDrawnAsAGridWithBlackCellsAfterTheLastColour) {
   // Frame 1's table, made 10 colours: 3 rows of 4.
-  TGIFColorMap& table = *Rozora->ProjectImage->Images->FrameAt(1)->LocalTable;
-  table.Reset();
-  for (Integer i = 0; i < 10; ++i) table.AppendColor(static_cast<TColor>(0x0000FF + i * 0x001500));
-  ProjectChanged();
+  TGIFColorMap& table = *Rozora->Project.Image()->Images->FrameAt(1)->LocalTable;
+  Rozora->Project.EditPixels([&](TGIFImage&) {
+    table.Reset();
+    for (Integer i = 0; i < 10; ++i) table.AppendColor(static_cast<TColor>(0x0000FF + i * 0x001500));
+  });
   ExtensionsForm->SetBounds(0, 0, 509, 258);
   Select(1, 2);
   TExtensionsForm& form = *ExtensionsForm;
@@ -399,8 +398,7 @@ TEST_F(ExplorerTest, TheTreeIsRebuiltWhenTheProjectChangesElsewhereKeepingWhatWa
   Select(2, 1);  // the application extension of frame 2
   Node(1)->SetExpanded(true);
   // Frame 2 goes, as a frame command deletes it.
-  Rozora->ProjectImage->Images->Delete(2);
-  ProjectChanged();
+  Rozora->Project.DeleteFrames({2});
   ASSERT_EQ(Tree().RootCount(), 3);
   EXPECT_EQ(Node(2)->Text(), "Frame 2");
   EXPECT_TRUE(Node(1)->Expanded());
@@ -410,7 +408,7 @@ TEST_F(ExplorerTest, TheTreeIsRebuiltWhenTheProjectChangesElsewhereKeepingWhatWa
   EXPECT_FALSE(ExtensionsForm->DelButton->Enabled());
   // The comment stays selected through a change that keeps it.
   Select(1, 1);
-  ProjectChanged();
+  Rozora->Project.EditPixels([](TGIFImage&) {});
   EXPECT_EQ(Tree().Selected(), Node(1, 1));
   EXPECT_TRUE(ExtensionsForm->MemoPreview->Visible());
   // Closing the project empties the tree and the rows.
@@ -433,7 +431,7 @@ TEST_F(ExplorerTest, TheWindowIsOneAndFreesItselfWhenClosed) {
   first->Close();
   Application->ProcessMessages();
   EXPECT_EQ(ExtensionsForm, nullptr);
-  ProjectChanged();  // heard by no freed window
+  Rozora->Project.EditPixels([](TGIFImage&) {});  // heard by no freed window
   Rozora->Extensions1->Click();
   ASSERT_NE(ExtensionsForm, nullptr);
   EXPECT_EQ(Tree().RootCount(), 4);

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QImage>
 
+#include "editor/MapDlg.h"
 #include "editor/Preview.h"
 #include "frame_editor_support.h"
 #include "gif/GIFExtensions.h"
@@ -190,10 +191,10 @@ TEST_F(FrameEditorTest, SaveCurrentFrameStoresThePaintedPixels) {
   OpenEditor();
   Rozora->PenButton->Click();
   FrameMouse().Drag({{10, 7}});
-  EXPECT_EQ(Rozora->ProjectImage->Images->FrameAt(0)->PixelAt(9, 6), 15) << "not stored yet";
+  EXPECT_EQ(Rozora->Project.Image()->Images->FrameAt(0)->PixelAt(9, 6), 15) << "not stored yet";
   Rozora->Save2->Click();
   EXPECT_EQ(Editor()->StatusBar1->Panels(7)->Text(), "");
-  TGIFSubImage* frame = Rozora->ProjectImage->Images->FrameAt(0);
+  TGIFSubImage* frame = Rozora->Project.Image()->Images->FrameAt(0);
   EXPECT_EQ(frame->PixelAt(9, 6), 0);
   ASSERT_NE(frame->ControlExtension, nullptr);
   EXPECT_EQ(frame->ControlExtension->QueryDelay(), 7);
@@ -221,10 +222,10 @@ TEST_F(FrameEditorTest, SaveCurrentFrameStoresOnlyFromTheActiveEditor) {
   GifPreview->BringToFront();
   ASSERT_EQ(Rozora->ActiveMDIChild(), GifPreview);
   Rozora->Save2->Click();
-  EXPECT_EQ(Rozora->ProjectImage->Images->FrameAt(0)->PixelAt(9, 6), 15) << "the preview is active";
+  EXPECT_EQ(Rozora->Project.Image()->Images->FrameAt(0)->PixelAt(9, 6), 15) << "the preview is active";
   Editor()->BringToFront();
   Rozora->Save2->Click();
-  EXPECT_EQ(Rozora->ProjectImage->Images->FrameAt(0)->PixelAt(9, 6), 0);
+  EXPECT_EQ(Rozora->Project.Image()->Images->FrameAt(0)->PixelAt(9, 6), 0);
 }
 
 TEST_F(FrameEditorTest, ClosingAModifiedEditorAsks) {
@@ -235,7 +236,7 @@ TEST_F(FrameEditorTest, ClosingAModifiedEditorAsks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
     // A stored frame changed the project: reopening it asks to save.
-    if (Rozora->ProjectModified) Dialogs().ExpectMessageDlg("Save changes?", mrNo);
+    if (Rozora->Project.Modified()) Dialogs().ExpectMessageDlg("Save changes?", mrNo);
     Rozora->OpenProjectFile(Path);
     OpenEditor();
     Rozora->PenButton->Click();
@@ -244,11 +245,11 @@ TEST_F(FrameEditorTest, ClosingAModifiedEditorAsks) {
                                TMsgDlgButtons{mbYes, mbNo, mbCancel});
     Editor()->Close();
     EXPECT_EQ(GifClientForm == nullptr, c.closed);
-    EXPECT_EQ(Rozora->ProjectImage->Images->FrameAt(0)->PixelAt(9, 6) == 0, c.stored);
+    EXPECT_EQ(Rozora->Project.Image()->Images->FrameAt(0)->PixelAt(9, 6) == 0, c.stored);
     EXPECT_EQ(Rozora->PenButton->Enabled(), !c.closed);
     if (!c.closed) {
       Dialogs().ExpectMessageDlg("Frame was modified Save changes?", mrNo);
-      EXPECT_TRUE(Rozora->CloseFrameEditor());
+      EXPECT_TRUE(Rozora->Project.AskGuards());
     }
     Application->ProcessMessages();
   }
@@ -264,17 +265,17 @@ TEST_F(FrameEditorTest, CommandsThatChangeFramesCloseTheEditorFirst) {
   OpenEditor();
   Rozora->PenButton->Click();
   FrameMouse().Drag({{10, 7}});
-  TGIFImage* project = Rozora->ProjectImage.get();
+  TGIFImage* project = Rozora->Project.Image();
 
   Dialogs().ExpectMessageDlg("Frame was modified Save changes?", mrCancel);
   Rozora->OpenProjectFile(Path);
-  EXPECT_EQ(Rozora->ProjectImage.get(), project) << "Cancel keeps the project";
+  EXPECT_EQ(Rozora->Project.Image(), project) << "Cancel keeps the project";
   ASSERT_NE(GifClientForm, nullptr);
 
   Dialogs().ExpectMessage("Are you sure that you want delete this frame?", IDOK);
   Dialogs().ExpectMessageDlg("Frame was modified Save changes?", mrCancel);
   GifPreview->DelButtonClick(GifPreview);
-  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 2) << "Cancel keeps the frame";
+  EXPECT_EQ(Rozora->Project.Image()->Images->Count(), 2) << "Cancel keeps the frame";
 
   Dialogs().ExpectMessageDlg("Frame was modified Save changes?", mrCancel);
   Rozora->Close();
@@ -286,8 +287,8 @@ TEST_F(FrameEditorTest, CommandsThatChangeFramesCloseTheEditorFirst) {
   Dialogs().ExpectMessageDlg("Frame was modified Save changes?", mrYes);
   GifPreview->DelButtonClick(GifPreview);
   EXPECT_EQ(GifClientForm, nullptr);
-  ASSERT_EQ(Rozora->ProjectImage->Images->Count(), 1);
-  TGIFSubImage* left = Rozora->ProjectImage->Images->FrameAt(0);
+  ASSERT_EQ(Rozora->Project.Image()->Images->Count(), 1);
+  TGIFSubImage* left = Rozora->Project.Image()->Images->FrameAt(0);
   ASSERT_NE(left->ControlExtension, nullptr);
   EXPECT_EQ(left->ControlExtension->QueryDelay(), 3) << "frame 1 is left; the stored frame 0 was deleted";
 }
@@ -299,7 +300,7 @@ TEST_F(FrameEditorTest, ExchangeAndMoveCloseTheEditorFirst) {
   for (TMenuItem* command : {Rozora->Exchange1, Rozora->Moveframe1}) {
     const std::string caption = command == Rozora->Exchange1 ? "Exchange place" : "Move frame";
     SCOPED_TRACE(caption);
-    if (Rozora->ProjectModified) Dialogs().ExpectMessageDlg("Save changes?", mrNo);
+    if (Rozora->Project.Modified()) Dialogs().ExpectMessageDlg("Save changes?", mrNo);
     Rozora->OpenProjectFile(Path);
     OpenEditor();
     Rozora->PenButton->Click();
@@ -307,8 +308,8 @@ TEST_F(FrameEditorTest, ExchangeAndMoveCloseTheEditorFirst) {
     // The frames by their delays: 7 for the edited one, 3 for the other.
     const auto delays = [] {
       std::vector<Integer> d;
-      for (Integer i = 0; i < Rozora->ProjectImage->Images->Count(); ++i)
-        d.push_back(Rozora->ProjectImage->Images->FrameAt(i)->ControlExtension->QueryDelay());
+      for (Integer i = 0; i < Rozora->Project.Image()->Images->Count(); ++i)
+        d.push_back(Rozora->Project.Image()->Images->FrameAt(i)->ControlExtension->QueryDelay());
       return d;
     };
 
@@ -323,10 +324,89 @@ TEST_F(FrameEditorTest, ExchangeAndMoveCloseTheEditorFirst) {
     command->Click();
     EXPECT_EQ(GifClientForm, nullptr);
     EXPECT_EQ(delays(), (std::vector<Integer>{3, 7}));
-    EXPECT_EQ(Rozora->ProjectImage->Images->FrameAt(1)->PixelAt(9, 6), 0) << "stored before the frame moved";
-    EXPECT_NE(Rozora->ProjectImage->Images->FrameAt(0)->PixelAt(9, 6), 0) << "the other frame is untouched";
+    EXPECT_EQ(Rozora->Project.Image()->Images->FrameAt(1)->PixelAt(9, 6), 0) << "stored before the frame moved";
+    EXPECT_NE(Rozora->Project.Image()->Images->FrameAt(0)->PixelAt(9, 6), 0) << "the other frame is untouched";
     EXPECT_EQ(Dialogs().Pending(), 0u);
   }
+}
+
+// The import wizard moves and deletes frames as the frame commands do: an
+// editor open on frame 2 closes with its question first, so that "Save
+// current frame" afterwards never stores over frame 1 nor into a frame that
+// is gone.
+class FrameEditorUnderImportTest : public FrameEditorTest {
+protected:
+  // Frame 2 is edited: one black pixel at (9, 6); the import wizard opens.
+  void EditSecondFrame() {
+    GifPreview->CurrentFrame = 1;
+    OpenEditor();
+    ASSERT_EQ(Editor()->FrameIndex, 1);
+    Rozora->PenButton->Click();
+    FrameMouse().Drag({{10, 7}});
+    ASSERT_EQ(Pixel(9, 6), kBlack);
+    Rozora->MapofGIF1->Click();
+    ASSERT_NE(MapForm, nullptr);
+    first_ = Picture(0);
+    second_ = Picture(1);
+    ASSERT_NE(second_[6 * 40 + 9], 0) << "the pixel is painted anew";
+  }
+  // "Save current frame" from the editor, when one is still open.
+  void SaveCurrentFrame() {
+    if (GifClientForm) GifClientForm->BringToFront();
+    Rozora->Save2->Click();
+  }
+  static std::vector<Byte> Picture(Integer index) {
+    TGIFSubImage* frame = Rozora->Project.Image()->Images->FrameAt(index);
+    std::vector<Byte> pixels;
+    for (Integer y = 0; y < frame->Height(); ++y)
+      for (Integer x = 0; x < frame->Width(); ++x) pixels.push_back(frame->PixelAt(x, y));
+    return pixels;
+  }
+  static Integer Delay(Integer index) {
+    return Rozora->Project.Image()->Images->FrameAt(index)->ControlExtension->QueryDelay();
+  }
+  std::vector<Byte> first_, second_;
+};
+
+TEST_F(FrameEditorUnderImportTest, DroppingTheEditedFrameClosesTheEditorFirst) {
+  EditSecondFrame();
+  Dialogs().ExpectMessageDlg("Frame was modified Save changes?", mrCancel);
+  MapForm->ImagePicker->DragEntry(1, 0);
+  EXPECT_EQ(Delay(0), 7) << "Cancel keeps the order";
+  ASSERT_NE(GifClientForm, nullptr);
+
+  Dialogs().ExpectMessageDlg("Frame was modified Save changes?", mrYes);
+  MapForm->ImagePicker->DragEntry(1, 0);
+  EXPECT_EQ(GifClientForm, nullptr) << "Yes stores and closes";
+  ASSERT_EQ(Delay(0), 3);
+  ASSERT_EQ(Delay(1), 7);
+  SaveCurrentFrame();
+  EXPECT_EQ(Dialogs().Pending(), 0u);
+  EXPECT_EQ(Picture(1), first_) << "frame 1 is intact where it went";
+  std::vector<Byte> painted = second_;
+  painted[6 * 40 + 9] = 0;
+  EXPECT_EQ(Picture(0), painted) << "the painted pixel went into frame 2 before it moved";
+}
+
+TEST_F(FrameEditorUnderImportTest, DeletingTheEditedFrameClosesTheEditorFirst) {
+  EditSecondFrame();
+  MapForm->ImagePicker->SetItemIndex(1);
+  Dialogs().ExpectMessage("Are you sure that you want delete this frame?", IDOK);
+  Dialogs().ExpectMessageDlg("Frame was modified Save changes?", mrCancel);
+  MapForm->DelButton->Click();
+  EXPECT_EQ(Rozora->Project.FrameCount(), 2) << "Cancel keeps the frame";
+  ASSERT_NE(GifClientForm, nullptr);
+
+  MapForm->ImagePicker->SetItemIndex(1);
+  Dialogs().ExpectMessage("Are you sure that you want delete this frame?", IDOK);
+  Dialogs().ExpectMessageDlg("Frame was modified Save changes?", mrYes);
+  MapForm->DelButton->Click();
+  EXPECT_EQ(GifClientForm, nullptr) << "Yes stores and closes";
+  ASSERT_EQ(Rozora->Project.FrameCount(), 1);
+  SaveCurrentFrame();
+  EXPECT_EQ(Dialogs().Pending(), 0u) << "no error: no editor stores into a frame that is gone";
+  EXPECT_EQ(Picture(0), first_);
+  EXPECT_EQ(Delay(0), 7);
 }
 
 }  // namespace

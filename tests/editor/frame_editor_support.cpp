@@ -53,7 +53,7 @@ void FrameEditorTest::SetUp() {
   WriteFile(Path, std::string(data.begin(), data.end()));
   StartAndShow();
   Rozora->OpenProjectFile(Path);
-  ASSERT_TRUE(Rozora->ProjectImage);
+  ASSERT_TRUE(Rozora->Project.IsOpen());
 }
 
 void FrameEditorTest::OpenEditor() {
@@ -72,7 +72,7 @@ std::vector<TColor> FrameEditorTest::Pixels() const { return PixelsOf(Frame()); 
 
 giftest::GiflibFrame FrameEditorTest::SavedFrame(int index) {
   const std::string saved = Work() + "/saved.gif";
-  Rozora->ProjectImage->SaveToFile(saved);
+  Rozora->Project.Image()->SaveToFile(saved);
   const std::string data = ReadFile(saved);
   const auto frames = giftest::ReadGif(giftest::Bytes(data.begin(), data.end()));
   EXPECT_GT(frames.size(), static_cast<size_t>(index));

@@ -61,8 +61,8 @@ TEST_F(FrameEditorTest, TheBandsControlsStandApart) {
 }
 
 TEST_F(FrameEditorTest, AFrameWithoutPixelsIsRefused) {
-  Rozora->ProjectImage->Images->FrameAt(0)->Reset();
-  GifPreview->SetCopy(Rozora->ProjectImage.get());
+  Rozora->Project.Image()->Images->FrameAt(0)->Reset();
+  GifPreview->SetCopy(Rozora->Project.Image());
   Dialogs().ExpectMessage("This frame has no pixels to edit.", IDOK, "Error!");
   GifPreview->EditButtonClick(GifPreview);
   EXPECT_EQ(GifClientForm, nullptr);

@@ -95,14 +95,14 @@ protected:
     EXPECT_EQ(still->Canvas()->Pixels(still->Width() / 2, still->Height() / 2),
               frame->Canvas()->Pixels(frame->Width() / 2, frame->Height() / 2));
   }
-  static TGIFSubImage& Current() { return *Rozora->ProjectImage->Images->FrameAt(GifPreview->CurrentFrame); }
+  static TGIFSubImage& Current() { return *Rozora->Project.Image()->Images->FrameAt(GifPreview->CurrentFrame); }
 };
 
 // The preview's copy after a change shares the project's pixels and colour
 // tables and has extensions of its own; the project keeps its frames when
 // the copy is replaced or written to.
 TEST_F(FramesTest, ThePreviewsCopySharesThePixelsAndTablesOfTheProject) {
-  TGIFImage& project = *Rozora->ProjectImage;
+  TGIFImage& project = *Rozora->Project.Image();
   Current().LocalTable->AppendColor(clRed);
   GifPreview->SetCopy(&project);
   TGIFImage* copy = GifPreview->PreviewCopy();
@@ -148,14 +148,14 @@ TEST_F(FramesTest, ExchangeAndMoveReorderTheFrames) {
        }) {
     SCOPED_TRACE(std::string(c.dialog) + " " + c.first + " " + c.second);
     // Every case starts from the file's order.
-    Rozora->ProjectModified = false;  // nothing to save before opening again
+    Rozora->Project.MarkSaved();  // nothing to save before opening again
     Rozora->OpenProjectFile(Five);
     GifPreview->NextFrameButton->Click();
     AnswerFrameNumbers(c.dialog, c.first, c.second);
     if (c.message) Dialogs().ExpectMessage(c.message, IDOK, "Error!", MB_OK | MB_ICONINFORMATION);
     (std::string(c.dialog) == "Move frame" ? Rozora->Moveframe1 : Rozora->Exchange1)->Click();
     EXPECT_EQ(Dialogs().Pending(), 0u);
-    EXPECT_EQ(Order(*Rozora->ProjectImage), c.order);
+    EXPECT_EQ(Order(*Rozora->Project.Image()), c.order);
     EXPECT_EQ(Order(*GifPreview->PreviewCopy()), c.order) << "the preview holds the new order";
     EXPECT_EQ(GifPreview->FrameList->Items().Count(), 5);
     ExpectPreviewShowsCurrentFrame();
@@ -164,7 +164,7 @@ TEST_F(FramesTest, ExchangeAndMoveReorderTheFrames) {
   AnswerFrameNumbers("Exchange place", "two", "3");
   Dialogs().ExpectMessage("", IDOK);
   Rozora->Exchange1->Click();
-  EXPECT_EQ(Order(*Rozora->ProjectImage), (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(Order(*Rozora->Project.Image()), (std::vector<int>{1, 2, 3, 4, 5}));
   // Cancel ends the command.
   Dialogs().ExpectModal("Move frame", [](TForm& form) { dynamic_cast<TMoveFrameForm&>(form).Button2->Click(); });
   Rozora->Moveframe1->Click();
@@ -251,7 +251,7 @@ TEST_F(FramesTest, ImportPutsEveryKindOfPictureIntoTheCurrentFrame) {
       for (int shift : {0, 8, 16})
         EXPECT_NEAR((seen >> shift) & 0xFF, (c.center >> shift) & 0xFF, 8) << std::hex << seen;
     }
-    EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 5);
+    EXPECT_EQ(Rozora->Project.Image()->Images->Count(), 5);
     ExpectPreviewShowsCurrentFrame();
   }
   // An animated GIF gives its first frame.
@@ -284,8 +284,8 @@ TEST_F(FramesTest, AnImportedPictureKeepsTheFramesTimingAndLooping) {
 }
 
 TEST_F(FramesTest, AProjectWithoutFramesRefusesTheFrameCommandsWithAMessage) {
-  while (Rozora->ProjectImage->Images->Count() > 0) Rozora->ProjectImage->Images->Delete(0);
-  GifPreview->SetCopy(Rozora->ProjectImage.get());
+  while (Rozora->Project.Image()->Images->Count() > 0) Rozora->Project.Image()->Images->Delete(0);
+  GifPreview->SetCopy(Rozora->Project.Image());
   Dialogs().ExpectFileDialog(Work() + "/out.bmp");
   Dialogs().ExpectMessage("The project has no frame to work on.", IDOK);
   Rozora->Export1->Click();
@@ -305,7 +305,7 @@ TEST_F(FramesTest, AProjectWithoutFramesRefusesTheFrameCommandsWithAMessage) {
 
 TEST_F(FramesTest, AnEmptyFrameIsNotExportedNorGivenASizeOrAPicture) {
   Current().SetPlacement(0, 0, 0, 0);
-  GifPreview->SetCopy(Rozora->ProjectImage.get());
+  GifPreview->SetCopy(Rozora->Project.Image());
   Dialogs().ExpectFileDialog(Work() + "/out.gif");
   Dialogs().ExpectMessage("The current frame has no picture.", IDOK);
   Rozora->Export1->Click();

@@ -70,6 +70,12 @@ Bytes WriteGif(const GifSpec& spec) {
                 GIF_OK);
     ColorMapObject* local =
         frame.local.empty() ? nullptr : GifMakeMapObject(static_cast<int>(frame.local.size()), frame.local.data());
+    // giflib forgets, without freeing it, the last frame's copy of its local
+    // table when a frame has none.
+    if (!local && gif->Image.ColorMap) {
+      GifFreeMapObject(gif->Image.ColorMap);
+      gif->Image.ColorMap = nullptr;
+    }
     EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, frame.width, frame.height, false, local), GIF_OK);
     if (local) GifFreeMapObject(local);
     Bytes pixels = f < spec.pixels.size() ? spec.pixels[f] : Bytes();

@@ -9,7 +9,6 @@
 #include <filesystem>
 
 #include "editor/MapDlg.h"
-#include "editor/core/ProjectEvents.h"
 #include "editor_support.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFSubImage.h"
@@ -109,7 +108,7 @@ TEST_F(ImportWizardTest, AOneFrameProjectSelectsNothingAndRefusesToDeleteItsFram
   Dialogs().ExpectMessage("Can not delete frame. Frame count=1.", IDOK, "Error!", MB_OK | MB_ICONINFORMATION);
   MapForm->DelButton->Click();
   EXPECT_EQ(Dialogs().Pending(), 0u);
-  EXPECT_EQ(Rozora->ProjectImage->Images->GetCount(), 1);
+  EXPECT_EQ(Rozora->Project.Image()->Images->GetCount(), 1);
 }
 
 TEST_F(ImportWizardTest, DeleteAsksAndTakesTheSelectedFrameFromProjectAndPreview) {
@@ -126,20 +125,20 @@ TEST_F(ImportWizardTest, DeleteAsksAndTakesTheSelectedFrameFromProjectAndPreview
   Dialogs().ExpectMessage("Are you sure that you want delete this frame?", IDCANCEL, "Warning",
                           MB_OKCANCEL | MB_ICONINFORMATION);
   MapForm->DelButton->Click();
-  EXPECT_EQ(Order(*Rozora->ProjectImage), "ABC");
+  EXPECT_EQ(Order(*Rozora->Project.Image()), "ABC");
   Dialogs().ExpectMessage("Are you sure that you want delete this frame?", IDOK);
   MapForm->DelButton->Click();
   EXPECT_EQ(Dialogs().Pending(), 0u);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"Frame 1", "Frame 2"}));
   EXPECT_EQ(ShownThumbnail(0), kColours[1]);
-  EXPECT_EQ(Order(*Rozora->ProjectImage), "BC");
+  EXPECT_EQ(Order(*Rozora->Project.Image()), "BC");
   EXPECT_EQ(Order(*GifPreview->PreviewCopy()), "BC");
   EXPECT_EQ(GifPreview->FrameList->Items().Count(), 2);
   // The preview shows what now stands at its frame, clamped to the count.
   EXPECT_EQ(GifPreview->CurrentFrame, 1);
   EXPECT_EQ(Rozora->StatusBar->Panels(1)->Text(), FrameCounterText(1, 2));
   EXPECT_EQ(GifPreview->FrameImage->Picture()->Bitmap()->Width(), 14);
-  EXPECT_TRUE(Rozora->ProjectModified);
+  EXPECT_TRUE(Rozora->Project.Modified());
 }
 
 TEST_F(ImportWizardTest, ArrowKeysMoveTheSelectionAndOnlyTheDeleteKeyAsks) {
@@ -157,20 +156,20 @@ TEST_F(ImportWizardTest, ArrowKeysMoveTheSelectionAndOnlyTheDeleteKeyAsks) {
   Press(Qt::Key_End);
   Press(Qt::Key_Home);
   EXPECT_EQ(Dialogs().Pending(), 0u);
-  EXPECT_EQ(Rozora->ProjectImage->Images->GetCount(), 3);
+  EXPECT_EQ(Rozora->Project.Image()->Images->GetCount(), 3);
   Dialogs().ExpectMessage("Are you sure that you want delete this frame?", IDCANCEL);
   Press(Qt::Key_Delete);
   EXPECT_EQ(Dialogs().Pending(), 0u);
-  EXPECT_EQ(Rozora->ProjectImage->Images->GetCount(), 3);
+  EXPECT_EQ(Rozora->Project.Image()->Images->GetCount(), 3);
   Dialogs().ExpectMessage("Are you sure that you want delete this frame?", IDOK);
   Press(Qt::Key_Delete);
-  EXPECT_EQ(Order(*Rozora->ProjectImage), "BC");
+  EXPECT_EQ(Order(*Rozora->Project.Image()), "BC");
 }
 
 TEST_F(ImportWizardTest, DraggingTheFirstEntryOntoTheThirdMovesItThere) {
   Open(3);
   List().DragEntry(0, 2);
-  EXPECT_EQ(Order(*Rozora->ProjectImage), "BCA");
+  EXPECT_EQ(Order(*Rozora->Project.Image()), "BCA");
   EXPECT_EQ(Order(*GifPreview->PreviewCopy()), "BCA");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"Frame 1", "Frame 2", "Frame 3"}));
   // The thumbnails went with their frames, and the selection shows the
@@ -180,15 +179,15 @@ TEST_F(ImportWizardTest, DraggingTheFirstEntryOntoTheThirdMovesItThere) {
   EXPECT_EQ(List().ItemIndex(), 0);
   EXPECT_EQ(MapForm->ImageView->Width(), 12);
   // The frame keeps its timing where it went.
-  EXPECT_EQ(Rozora->ProjectImage->Images->FrameAt(2)->ControlExtension->QueryDelay(), 5);
+  EXPECT_EQ(Rozora->Project.Image()->Images->FrameAt(2)->ControlExtension->QueryDelay(), 5);
   // A drop below the last entry changes nothing and says nothing.
   List().DragEntry(0, 3);
-  EXPECT_EQ(Order(*Rozora->ProjectImage), "BCA");
+  EXPECT_EQ(Order(*Rozora->Project.Image()), "BCA");
   EXPECT_EQ(Dialogs().Pending(), 0u);
   EXPECT_EQ(List().DropTarget(), -1);
   // Dragging back: the last onto the first.
   List().DragEntry(2, 0);
-  EXPECT_EQ(Order(*Rozora->ProjectImage), "ABC");
+  EXPECT_EQ(Order(*Rozora->Project.Image()), "ABC");
 }
 
 TEST_F(ImportWizardTest, AddAppendsTheComposedFirstFrameOfAGifFile) {
@@ -196,14 +195,14 @@ TEST_F(ImportWizardTest, AddAppendsTheComposedFirstFrameOfAGifFile) {
   Open(2);
   Dialogs().ExpectFileDialog("", TFileDialogKind::OpenPicture);
   MapForm->InsertButton->Click();
-  EXPECT_EQ(Rozora->ProjectImage->Images->GetCount(), 2) << "a cancelled dialog adds nothing";
+  EXPECT_EQ(Rozora->Project.Image()->Images->GetCount(), 2) << "a cancelled dialog adds nothing";
   Dialogs().ExpectFileDialog(kLoop);
   MapForm->InsertButton->Click();
-  ASSERT_EQ(Rozora->ProjectImage->Images->GetCount(), 3);
+  ASSERT_EQ(Rozora->Project.Image()->Images->GetCount(), 3);
   TGIFImage peer;
   peer.LoadFromFile(kLoop);
   ASSERT_GT(peer.Images->GetCount(), 1);
-  TGIFSubImage* added = Rozora->ProjectImage->Images->FrameAt(2);
+  TGIFSubImage* added = Rozora->Project.Image()->Images->FrameAt(2);
   EXPECT_EQ(added->Width(), peer.Width()) << "the whole image's size";
   EXPECT_EQ(added->Height(), peer.Height());
   TBitmap* composed = peer.CompositeBitmap();
@@ -220,7 +219,7 @@ TEST_F(ImportWizardTest, AddAppendsTheComposedFirstFrameOfAGifFile) {
   Dialogs().ExpectMessage("", IDOK);
   MapForm->InsertButton->Click();
   EXPECT_EQ(Dialogs().Pending(), 0u);
-  EXPECT_EQ(Rozora->ProjectImage->Images->GetCount(), 3);
+  EXPECT_EQ(Rozora->Project.Image()->Images->GetCount(), 3);
   EXPECT_EQ(Entries().size(), 3u);
 }
 
@@ -229,8 +228,7 @@ TEST_F(ImportWizardTest, TheListFollowsTheProjectAndIsEmptyWithoutOne) {
   List().SetItemIndex(1);
   MapForm->ImagePickerClick(&List());
   // A frame deleted elsewhere, as a frame command deletes it.
-  Rozora->ProjectImage->Images->Delete(0);
-  ProjectChanged();
+  Rozora->Project.DeleteFrames({0});
   EXPECT_EQ(Entries(), (std::vector<std::string>{"Frame 1", "Frame 2"}));
   EXPECT_EQ(ShownThumbnail(0), kColours[1]);
   EXPECT_EQ(List().ItemIndex(), 1) << "the selected place stays";
@@ -248,7 +246,7 @@ TEST_F(ImportWizardTest, TheListFollowsTheProjectAndIsEmptyWithoutOne) {
   MapForm->CloseBtn->Click();
   Application->ProcessMessages();
   EXPECT_EQ(MapForm, nullptr);
-  ProjectChanged();
+  Rozora->CloseProject();  // heard by no freed window
 }
 
 TEST_F(ImportWizardTest, TheStartUpChoiceOpensTheWizardOnTheProjectItCreates) {
@@ -271,7 +269,7 @@ TEST_F(ImportWizardTest, TheStartUpChoiceWithCreateCancelledOpensNoWizard) {
   Dialogs().ExpectModal("Create GIF", [](TForm&) { CreateGIFForm->CancelButton->Click(); });
   Rozora->Show();
   EXPECT_EQ(Dialogs().Pending(), 0u);
-  EXPECT_EQ(Rozora->ProjectImage, nullptr);
+  EXPECT_EQ(Rozora->Project.Image(), nullptr);
   EXPECT_EQ(MapForm, nullptr);
 }
 
@@ -287,11 +285,11 @@ TEST_F(ImportScanTest, AScanGoesIntoTheSelectedFrameKeepingItsTiming) {
   MapForm->ImagePickerClick(&List());
   MapForm->ScanButton->Click();
   EXPECT_EQ(Dialogs().Pending(), 0u);
-  TGIFSubImage* scanned = Rozora->ProjectImage->Images->FrameAt(2);
+  TGIFSubImage* scanned = Rozora->Project.Image()->Images->FrameAt(2);
   EXPECT_EQ(scanned->Width(), 157);
   EXPECT_EQ(scanned->Height(), 196);
   EXPECT_EQ(scanned->ControlExtension->QueryDelay(), 5) << "stored through the frame store";
-  EXPECT_EQ(Order(*Rozora->ProjectImage), "AB?");
+  EXPECT_EQ(Order(*Rozora->Project.Image()), "AB?");
   EXPECT_EQ(GifPreview->PreviewCopy()->Images->FrameAt(2)->Width(), 157);
   // Its entry shows the page; the list is not refilled.
   EXPECT_EQ(Entries().size(), 3u);
@@ -311,8 +309,8 @@ TEST_F(ImportScanTest, AScanAsANewFrameIsAppendedAndTheSecondEntrySelected) {
   List().SetItemIndex(0);
   MapForm->CreateScanButton->Click();
   EXPECT_EQ(Dialogs().Pending(), 0u);
-  EXPECT_EQ(Order(*Rozora->ProjectImage), "ABC?");
-  EXPECT_EQ(Rozora->ProjectImage->Images->FrameAt(3)->Width(), 157);
+  EXPECT_EQ(Order(*Rozora->Project.Image()), "ABC?");
+  EXPECT_EQ(Rozora->Project.Image()->Images->FrameAt(3)->Width(), 157);
   EXPECT_EQ(Entries().size(), 4u);
   EXPECT_EQ(ShownThumbnail(3), clBlack);
   EXPECT_EQ(List().ItemIndex(), 1);
@@ -327,7 +325,7 @@ TEST_F(ImportScanTest, AScanAsANewFrameIsAppendedAndTheSecondEntrySelected) {
   MapForm->CreateScanButton->Click();
   MapForm->ScanButton->Click();
   EXPECT_EQ(Dialogs().Pending(), 0u);
-  EXPECT_EQ(Order(*Rozora->ProjectImage), "ABC?");
+  EXPECT_EQ(Order(*Rozora->Project.Image()), "ABC?");
 }
 
 }  // namespace

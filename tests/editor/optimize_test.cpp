@@ -67,8 +67,8 @@ TEST_F(OptimizeTest, TheWindowShowsTheProjectsSettings) {
                         Case{rdOctree, 8, &TOptimizerForm::NoneColor}, Case{rdCustom, 6, &TOptimizerForm::RadioButton15}}) {
     SCOPED_TRACE(testing::Message() << int(c.method) << "/" << c.bits);
     DefaultReductionBits = 8;
-    Rozora->ProjectImage->ReductionMethod = c.method;
-    Rozora->ProjectImage->ReductionBits = c.bits;
+    Rozora->Project.Image()->ReductionMethod = c.method;
+    Rozora->Project.Image()->ReductionBits = c.bits;
     TOptimizerForm& window = Window();
     EXPECT_TRUE((window.*c.button)->Checked());
     Integer checked = 0;
@@ -81,9 +81,9 @@ TEST_F(OptimizeTest, TheWindowShowsTheProjectsSettings) {
     // Showing a count button runs its click: the default bit count follows.
     EXPECT_EQ(DefaultReductionBits, c.method == rdOctree || c.method == rdCustom ? std::min(c.bits, Integer(8)) : 8);
   }
-  Rozora->ProjectImage->CodeKind = ckRunLength;
+  Rozora->Project.Image()->CodeKind = ckRunLength;
   EXPECT_TRUE(Window().RadioButton14->Checked());
-  Rozora->ProjectImage->CodeKind = ckLZW;
+  Rozora->Project.Image()->CodeKind = ckLZW;
   EXPECT_TRUE(Window().LZWCompress->Checked());
   EXPECT_TRUE(OptimizerForm->AllFrameCb->Checked());
   EXPECT_FALSE(OptimizerForm->MaxCompressBox->Checked());
@@ -109,9 +109,9 @@ TEST_F(OptimizeTest, ButtonsBecomeMethodBitsAndCoder) {
     ExpectDoneMessage();
     window.ToolButton1->Click();
     EXPECT_EQ(Dialogs().Pending(), 0u);
-    EXPECT_EQ(Rozora->ProjectImage->ReductionMethod, c.method);
-    EXPECT_EQ(Rozora->ProjectImage->ReductionBits, c.bits) << "the default bit count outlives the window";
-    EXPECT_EQ(Rozora->ProjectImage->CodeKind, ckRunLength);
+    EXPECT_EQ(Rozora->Project.Image()->ReductionMethod, c.method);
+    EXPECT_EQ(Rozora->Project.Image()->ReductionBits, c.bits) << "the default bit count outlives the window";
+    EXPECT_EQ(Rozora->Project.Image()->CodeKind, ckRunLength);
   }
   EXPECT_EQ(Screen->Cursor(), crDefault);
   // The run-length project is saved so that a peer reads every frame.
@@ -132,14 +132,14 @@ TEST_F(OptimizeTest, AllFramesAreStreamlinedAsTheLibraryDoesIt) {
   TGIFImage expected;
   expected.LoadFromFile(kLoop);
   expected.Streamline(sfCropTransparent | sfSortColorTables | sfReduceColors, rdHalftone256, dtNearest, 8);
-  EXPECT_EQ(Saved(*Rozora->ProjectImage), Saved(expected));
+  EXPECT_EQ(Saved(*Rozora->Project.Image()), Saved(expected));
   EXPECT_EQ(Saved(*GifPreview->PreviewCopy()), Saved(expected)) << "the preview holds a fresh copy";
 }
 
 TEST_F(OptimizeTest, OneFrameIsReducedToTheChosenColours) {
   GifPreview->NextFrameButton->Click();
   ASSERT_EQ(GifPreview->CurrentFrame, 1);
-  TGIFSubImage* before = Rozora->ProjectImage->Images->FrameAt(1);
+  TGIFSubImage* before = Rozora->Project.Image()->Images->FrameAt(1);
   TBitmap picture;
   picture.Assign(before->RenderedBitmap());
   const Integer left = before->Left(), top = before->Top();
@@ -148,8 +148,8 @@ TEST_F(OptimizeTest, OneFrameIsReducedToTheChosenColours) {
   window.AllFrameCb->SetChecked(false);
   ExpectDoneMessage();
   window.ToolButton1->Click();
-  ASSERT_EQ(Rozora->ProjectImage->Images->Count(), 4);
-  TGIFSubImage* after = Rozora->ProjectImage->Images->FrameAt(1);
+  ASSERT_EQ(Rozora->Project.Image()->Images->Count(), 4);
+  TGIFSubImage* after = Rozora->Project.Image()->Images->FrameAt(1);
   EXPECT_EQ(after->Left(), left);
   EXPECT_EQ(after->Top(), top);
   TBitmap* shown = after->RenderedBitmap();
@@ -171,7 +171,7 @@ TEST_F(OptimizeTest, OneFrameIsReducedToTheChosenColours) {
   TGIFImage original;
   original.LoadFromFile(kLoop);
   for (Integer i : {0, 2, 3}) {
-    TGIFSubImage* kept = Rozora->ProjectImage->Images->FrameAt(i);
+    TGIFSubImage* kept = Rozora->Project.Image()->Images->FrameAt(i);
     TGIFSubImage* was = original.Images->FrameAt(i);
     ASSERT_EQ(kept->Width() * kept->Height(), was->Width() * was->Height());
     EXPECT_TRUE(std::equal(kept->Pixels(), kept->Pixels() + kept->Width() * kept->Height(), was->Pixels())) << i;
@@ -187,14 +187,14 @@ TEST_F(OptimizeTest, ALibraryFailureKeepsTheSettingsWritten) {
   Dialogs().ExpectMessage("Invalid Bits Per Pixel value", IDOK);
   window.ToolButton1->Click();
   EXPECT_EQ(Dialogs().Pending(), 0u) << "the error is shown, the done message is not";
-  EXPECT_EQ(Rozora->ProjectImage->ReductionMethod, rdWebSafe216);
-  EXPECT_EQ(Rozora->ProjectImage->CodeKind, ckRunLength);
+  EXPECT_EQ(Rozora->Project.Image()->ReductionMethod, rdWebSafe216);
+  EXPECT_EQ(Rozora->Project.Image()->CodeKind, ckRunLength);
   EXPECT_EQ(Screen->Cursor(), crDefault);
 }
 
 TEST_F(OptimizeTest, AFrameWithoutAPictureIsRefusedWithAMessage) {
   // An empty frame: extensions only.
-  Rozora->ProjectImage->Images->FrameAt(0)->SetPlacement(0, 0, 0, 0);
+  Rozora->Project.Image()->Images->FrameAt(0)->SetPlacement(0, 0, 0, 0);
   TOptimizerForm& window = Window();
   window.AllFrameCb->SetChecked(false);
   Dialogs().ExpectMessage("The current frame has no picture to reduce", IDOK);

@@ -5,7 +5,6 @@
 
 #include "editor/FrameOptionDlg.h"
 #include "editor/core/PaletteGrid.h"
-#include "editor/core/ProjectEvents.h"
 #include "editor_support.h"
 #include "gif/GIFSubImage.h"
 
@@ -180,14 +179,14 @@ TEST_F(PaletteTest, ThePointerReadsOutTheColourUnderIt) {
 
 TEST_F(PaletteTest, AnEditedColourShowsInTheProjectThePreviewAndTheSavedFile) {
   // Frame 0 of the sample uses global colour 1 at its first pixel.
-  TGIFSubImage* frame = Rozora->ProjectImage->Images->FrameAt(0);
+  TGIFSubImage* frame = Rozora->Project.Image()->Images->FrameAt(0);
   const Integer used = frame->Pixels()[0];
   FrameOptionForm->ShowColorMap(&CopysTable());
   const TRect cell = FrameOptionForm->Grid.Cell(used);
   Dialogs().ExpectColorDialog(clBlue);
   FrameOptionForm->PaintBoxPalette->MouseUp(mbLeft, 0, cell.Left + 2, cell.Top + 2);
   EXPECT_EQ(CopysTable().GetEntry(used), clBlue);
-  EXPECT_EQ(Rozora->ProjectImage->GlobalColorTable().GetEntry(used), clBlue);
+  EXPECT_EQ(Rozora->Project.Image()->GlobalColorTable().GetEntry(used), clBlue);
   EXPECT_EQ(SurfacePixel((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2), clBlue);
   // The still picture of the preview is rendered again in the new colour.
   EXPECT_EQ(GifPreview->FrameImage->Picture()->Bitmap()->Canvas()->Pixels(0, 0), clBlue);
@@ -214,7 +213,7 @@ TEST_F(PaletteTest, AFreshCopyOrAClosedProjectNeverLeavesAStaleTable) {
   ShowTableOf(20);
   // Another command gives the preview a fresh copy: the window paints and
   // reads the new copy's table, laid out for its colours.
-  GifPreview->SetCopy(Rozora->ProjectImage.get());
+  GifPreview->SetCopy(Rozora->Project.Image());
   const Integer count = CopysTable().UsedEntries();
   FrameOptionForm->PaintBoxPalette->Repaint();
   EXPECT_EQ(FrameOptionForm->Grid.Count, count);

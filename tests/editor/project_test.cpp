@@ -18,7 +18,7 @@ class ProjectTest : public FiveFramesTest {
 protected:
   // The place of the current frame in the project, which tells the frames apart.
   static std::pair<Integer, Integer> CurrentPlace() {
-    TGIFSubImage* frame = Rozora->ProjectImage->Images->FrameAt(GifPreview->CurrentFrame);
+    TGIFSubImage* frame = Rozora->Project.Image()->Images->FrameAt(GifPreview->CurrentFrame);
     return {frame->Left(), frame->Top()};
   }
   static std::string Counter() { return Rozora->StatusBar->Panels(1)->Text(); }
@@ -35,18 +35,18 @@ protected:
 
 TEST_F(ProjectTest, OpeningAGifFileMakesTheProject) {
   StartAndShow({Five});
-  EXPECT_EQ(Rozora->ProjectOpen, 1);
-  EXPECT_EQ(Rozora->ProjectFileName, Five);
+  EXPECT_EQ(Rozora->Project.IsOpen(), true);
+  EXPECT_EQ(Rozora->Project.FileName(), Five);
   EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro: five.gif");
-  ASSERT_NE(Rozora->ProjectImage, nullptr);
-  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 5);
+  ASSERT_NE(Rozora->Project.Image(), nullptr);
+  EXPECT_EQ(Rozora->Project.Image()->Images->Count(), 5);
   // The copy rule: a project read from a GIF file keeps no handlers of its own.
-  EXPECT_FALSE(Rozora->ProjectImage->OnWarningMessage);
-  EXPECT_FALSE(Rozora->ProjectImage->OnProgress);
-  EXPECT_EQ(Rozora->ProjectImage->BackdropColor, clNone);
+  EXPECT_FALSE(Rozora->Project.Image()->OnWarningMessage);
+  EXPECT_FALSE(Rozora->Project.Image()->OnProgress);
+  EXPECT_EQ(Rozora->Project.Image()->BackdropColor, clNone);
   TGIFImage* copy = GifPreview->PreviewCopy();
   ASSERT_NE(copy, nullptr);
-  EXPECT_NE(copy, Rozora->ProjectImage.get());
+  EXPECT_NE(copy, Rozora->Project.Image());
   EXPECT_EQ(copy->Images->Count(), 5);
   EXPECT_EQ(copy->DrawFlags, 0x065A) << "the play options with neither Run nor Stop down";
   EXPECT_TRUE(copy->OnProgress);
@@ -95,7 +95,7 @@ TEST_F(ProjectTest, DeletingAFrameShowsTheOneAfterItsSuccessor) {
     Dialogs().ExpectMessage("Are you sure that you want delete this frame?", IDOK, "Warning",
                             MB_OKCANCEL | MB_ICONINFORMATION);
     GifPreview->DelButton->Click();
-    EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 4);
+    EXPECT_EQ(Rozora->Project.Image()->Images->Count(), 4);
     EXPECT_EQ(GifPreview->PreviewCopy()->Images->Count(), 4) << "the preview has a fresh copy";
     EXPECT_EQ(CurrentPlace(), c.shown);
     EXPECT_EQ(GifPreview->FrameList->Items().Count(), 4);
@@ -110,14 +110,14 @@ TEST_F(ProjectTest, DeleteAsksFirstAndKeepsTheOnlyFrame) {
   StartAndShow({Five});
   Dialogs().ExpectMessage("Are you sure that you want delete this frame?", IDCANCEL);
   Rozora->Delete1->Click();
-  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 5);
+  EXPECT_EQ(Rozora->Project.Image()->Images->Count(), 5);
   for (int i = 0; i < 4; ++i) {
     Dialogs().ExpectMessage("Are you sure that you want delete this frame?", IDOK);
     GifPreview->DelButton->Click();
   }
-  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 1);
+  EXPECT_EQ(Rozora->Project.Image()->Images->Count(), 1);
   GifPreview->DelButton->Click();  // no question: the last frame stays
-  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 1);
+  EXPECT_EQ(Rozora->Project.Image()->Images->Count(), 1);
   EXPECT_EQ(Counter(), " Frame 1 of 1");
 }
 
@@ -154,7 +154,7 @@ TEST_F(ProjectTest, SaveAsWritesTheCopyAsAGifFile) {
   const std::string target = Work() + "/copy.gif";
   Dialogs().ExpectFileDialog(Work() + "/copy", TFileDialogKind::Save);  // the dialog adds ".gif"
   Rozora->Saveas1->Click();
-  EXPECT_EQ(Rozora->ProjectFileName, target);
+  EXPECT_EQ(Rozora->Project.FileName(), target);
   EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro: copy.gif");
   ASSERT_TRUE(std::filesystem::exists(target));
   TGIFImage back;
@@ -186,11 +186,11 @@ TEST_F(ProjectTest, AFailedOpenLeavesTheOpenProjectAsItWas) {
   Dialogs().ExpectMessageDlg("Save changes?", mrNo);
   Dialogs().ExpectMessage("", IDOK);  // the reader's error
   Rozora->OpenButton->Click();
-  EXPECT_EQ(Rozora->ProjectOpen, 1);
-  EXPECT_EQ(Rozora->ProjectFileName, Five);
+  EXPECT_EQ(Rozora->Project.IsOpen(), true);
+  EXPECT_EQ(Rozora->Project.FileName(), Five);
   EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro: five.gif");
-  ASSERT_NE(Rozora->ProjectImage, nullptr);
-  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 6) << "the added frame is still there";
+  ASSERT_NE(Rozora->Project.Image(), nullptr);
+  EXPECT_EQ(Rozora->Project.Image()->Images->Count(), 6) << "the added frame is still there";
   EXPECT_EQ(GifPreview->PreviewCopy()->Images->Count(), 6);
   EXPECT_EQ(GifPreview->FrameList->Items().Count(), 6);
   EXPECT_TRUE(Rozora->SaveButton->Enabled());
@@ -204,8 +204,8 @@ TEST_F(ProjectTest, ARecentEntryOpensItsFile) {
   WriteFile(Work() + "/File.dat", Five + "\r\n");
   StartAndShow();
   Rozora->Lastprojects1->Items(0)->Click();
-  EXPECT_EQ(Rozora->ProjectOpen, 1);
-  EXPECT_EQ(Rozora->ProjectFileName, Five);
+  EXPECT_EQ(Rozora->Project.IsOpen(), true);
+  EXPECT_EQ(Rozora->Project.FileName(), Five);
   EXPECT_TRUE(GifPreview->StopGif->Down());
   EXPECT_EQ(Rozora->Lastprojects1->Count(), 1);
 }
@@ -228,10 +228,10 @@ TEST_F(ProjectTest, SaveChoosesTheFormatByTheNamesExtension) {
     const std::string target = Work() + "/" + c.name;
     Dialogs().ExpectFileDialog(target, TFileDialogKind::Save);
     if (c.jpeg) Dialogs().ExpectModal("JPEG option", [](TForm&) { SaveJPEGForm->CancelButton->Click(); });
-    const std::string before = Rozora->ProjectFileName, caption = Rozora->Caption();
+    const std::string before = Rozora->Project.FileName(), caption = Rozora->Caption();
     Rozora->Saveas1->Click();
     // Cancel in the JPEG options writes nothing and leaves the name and the caption.
-    EXPECT_EQ(Rozora->ProjectFileName, c.jpeg ? before : target);
+    EXPECT_EQ(Rozora->Project.FileName(), c.jpeg ? before : target);
     EXPECT_EQ(Rozora->Caption(), c.jpeg ? caption : std::string("Tavrel Pelisko Pro: ") + c.name);
     EXPECT_EQ(std::filesystem::exists(target), !c.jpeg);
     if (!c.jpeg) {
@@ -255,10 +255,10 @@ TEST_F(ProjectTest, OptimizeColorMapMergesTheCopysTablesAndSaveWritesThem) {
     for (Integer i = 0; i < image.Images->Count(); ++i) count += image.Images->FrameAt(i)->LocalTable->UsedEntries() > 0;
     return count;
   };
-  ASSERT_GT(localTables(*Rozora->ProjectImage), 0) << "the sample has local tables";
+  ASSERT_GT(localTables(*Rozora->Project.Image()), 0) << "the sample has local tables";
   Rozora->Optimize1->Click();
   EXPECT_EQ(localTables(*GifPreview->PreviewCopy()), 0);
-  EXPECT_GT(localTables(*Rozora->ProjectImage), 0) << "the project image is not changed";
+  EXPECT_GT(localTables(*Rozora->Project.Image()), 0) << "the project image is not changed";
   Rozora->SaveButton->Click();
   TGIFImage back;
   back.LoadFromFile(Five);
@@ -316,15 +316,15 @@ TEST_F(ProjectTest, OtherPicturesOpenAsOneFrameProjects) {
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     StartAndShow({file});
-    ASSERT_EQ(Rozora->ProjectOpen, 1);
-    ASSERT_EQ(Rozora->ProjectImage->Images->Count(), 1);
-    TGIFSubImage* frame = Rozora->ProjectImage->Images->FrameAt(0);
+    ASSERT_EQ(Rozora->Project.IsOpen(), true);
+    ASSERT_EQ(Rozora->Project.Image()->Images->Count(), 1);
+    TGIFSubImage* frame = Rozora->Project.Image()->Images->FrameAt(0);
     EXPECT_EQ(frame->Width(), 24);
     EXPECT_EQ(frame->Height(), 16);
     // A project from another picture keeps the handlers it was made with.
-    EXPECT_TRUE(Rozora->ProjectImage->OnWarningMessage);
-    EXPECT_TRUE(Rozora->ProjectImage->OnProgress);
-    EXPECT_EQ(Rozora->ProjectImage->BackdropColor, clWindow);
+    EXPECT_TRUE(Rozora->Project.Image()->OnWarningMessage);
+    EXPECT_TRUE(Rozora->Project.Image()->OnProgress);
+    EXPECT_EQ(Rozora->Project.Image()->BackdropColor, clWindow);
     EXPECT_EQ(Counter(), " Frame 1 of 1");
     TBitmap* still = GifPreview->FrameImage->Picture()->Bitmap();
     EXPECT_EQ(still->Width(), 24);
@@ -347,12 +347,12 @@ TEST_F(ProjectTest, CreateMakesWhiteFramesOfTheGivenSize) {
   });
   Rozora->Create1->Click();
   EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro: New Gif");
-  EXPECT_EQ(Rozora->ProjectFileName, "");
-  EXPECT_EQ(Rozora->ProjectOpen, 1);
-  EXPECT_EQ(Rozora->ProjectImage->ReductionMethod, rdOctreeSystem);
-  ASSERT_EQ(Rozora->ProjectImage->Images->Count(), 3);
+  EXPECT_EQ(Rozora->Project.FileName(), "");
+  EXPECT_EQ(Rozora->Project.IsOpen(), true);
+  EXPECT_EQ(Rozora->Project.Image()->ReductionMethod, rdOctreeSystem);
+  ASSERT_EQ(Rozora->Project.Image()->Images->Count(), 3);
   for (Integer i = 0; i < 3; ++i) {
-    TGIFSubImage* frame = Rozora->ProjectImage->Images->FrameAt(i);
+    TGIFSubImage* frame = Rozora->Project.Image()->Images->FrameAt(i);
     EXPECT_EQ(frame->Width(), 20);
     EXPECT_EQ(frame->Height(), 10);
     EXPECT_EQ(ColorToRGB(frame->RenderedBitmap()->Canvas()->Pixels(19, 9)), ColorToRGB(clWhite));
@@ -365,7 +365,7 @@ TEST_F(ProjectTest, CreateMakesWhiteFramesOfTheGivenSize) {
   // Save asks for a name: the new project has none.
   Dialogs().ExpectFileDialog(Work() + "/new.gif", TFileDialogKind::Save);
   Rozora->Save1->Click();
-  EXPECT_EQ(Rozora->ProjectFileName, Work() + "/new.gif");
+  EXPECT_EQ(Rozora->Project.FileName(), Work() + "/new.gif");
   EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro: New Gif") << "Save does not change the caption";
   EXPECT_EQ(PeerFrameCount(Work() + "/new.gif"), 3);
 }
@@ -374,19 +374,19 @@ TEST_F(ProjectTest, AddCopiesTheLastFrameAndMakesItCurrentWithoutShowingIt) {
   StartAndShow({Five});
   GifPreview->FrameList->Choose(1);
   ASSERT_EQ(Counter(), " Frame 2 of 5");
-  TGIFSubImage* last = Rozora->ProjectImage->Images->FrameAt(4);  // 30 x 30 at (0,60)
+  TGIFSubImage* last = Rozora->Project.Image()->Images->FrameAt(4);  // 30 x 30 at (0,60)
   const Integer width = last->Width(), height = last->Height();
   GifPreview->AddButton->Click();
-  ASSERT_EQ(Rozora->ProjectImage->Images->Count(), 6);
-  EXPECT_EQ(Rozora->ProjectImage->Images->FrameAt(5)->Width(), width);
-  EXPECT_EQ(Rozora->ProjectImage->Images->FrameAt(5)->Height(), height);
+  ASSERT_EQ(Rozora->Project.Image()->Images->Count(), 6);
+  EXPECT_EQ(Rozora->Project.Image()->Images->FrameAt(5)->Width(), width);
+  EXPECT_EQ(Rozora->Project.Image()->Images->FrameAt(5)->Height(), height);
   EXPECT_EQ(GifPreview->CurrentFrame, 5);
   EXPECT_EQ(GifPreview->PreviewCopy()->Images->Count(), 6);
   EXPECT_EQ(GifPreview->FrameList->Items().Count(), 6);
   EXPECT_EQ(GifPreview->FrameList->ItemIndex(), -1);
   EXPECT_EQ(Counter(), " Frame 2 of 5") << "Add does not show the new frame";
   Rozora->Addframe1->Click();
-  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 7);
+  EXPECT_EQ(Rozora->Project.Image()->Images->Count(), 7);
 }
 
 TEST_F(ProjectTest, TheFrameSizeDialogResizesOnlyTheCopysRendering) {
@@ -403,7 +403,7 @@ TEST_F(ProjectTest, TheFrameSizeDialogResizesOnlyTheCopysRendering) {
   TBitmap* still = GifPreview->FrameImage->Picture()->Bitmap();
   EXPECT_EQ(still->Width(), 20);
   EXPECT_EQ(still->Height(), 10);
-  EXPECT_EQ(Rozora->ProjectImage->Images->FrameAt(2)->Width(), 40) << "the project is unchanged";
+  EXPECT_EQ(Rozora->Project.Image()->Images->FrameAt(2)->Width(), 40) << "the project is unchanged";
   EXPECT_EQ(GifPreview->PreviewCopy()->Images->FrameAt(2)->Width(), 40) << "and so is the frame";
   // An empty box is no integer: reported, and the width is already set.
   Dialogs().ExpectModal("Option of frame", [](TForm&) {
@@ -590,8 +590,8 @@ TEST_F(ProjectTest, ImagesMadeAfterStartUpPaintStraightOntoTheirTarget) {
     SCOPED_TRACE(c.name);
     StartAndShow({Five});
     c.act();
-    ASSERT_EQ(Rozora->ProjectOpen, 1);
-    EXPECT_EQ(Rozora->ProjectImage->DrawFlags, 0x064F) << "the library's defaults and afUnbuffered";
+    ASSERT_EQ(Rozora->Project.IsOpen(), true);
+    EXPECT_EQ(Rozora->Project.Image()->DrawFlags, 0x064F) << "the library's defaults and afUnbuffered";
     if (c.freshCopy) {
       EXPECT_EQ(GifPreview->PreviewCopy()->DrawFlags, 0x064F);
     } else {
@@ -630,7 +630,7 @@ TEST_F(ProjectTest, AScreenBeyondThePixelLimitIsRefusedAndTheEditorGoesOn) {
   Dialogs().ExpectMessage("Image is too large (30000 x 30000)", IDOK);
   StartAndShow({huge});
   LetEventsRun();
-  EXPECT_EQ(Rozora->ProjectOpen, 0);
+  EXPECT_EQ(Rozora->Project.IsOpen(), false);
   EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro");
   EXPECT_FALSE(Rozora->SaveButton->Enabled());
   // Over an open project: the project stays.
@@ -640,8 +640,8 @@ TEST_F(ProjectTest, AScreenBeyondThePixelLimitIsRefusedAndTheEditorGoesOn) {
   Dialogs().ExpectMessage("Image is too large (30000 x 30000)", IDOK);
   Rozora->OpenButton->Click();
   LetEventsRun();
-  EXPECT_EQ(Rozora->ProjectFileName, Five);
-  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 5);
+  EXPECT_EQ(Rozora->Project.FileName(), Five);
+  EXPECT_EQ(Rozora->Project.Image()->Images->Count(), 5);
   EXPECT_EQ(GifPreview->PreviewCopy()->Images->Count(), 5);
   EXPECT_EQ(GifPreview->PreviewImage->Width(), 100) << "the preview holds the open project's picture";
   Dialogs().ExpectMessageDlg("Save changes?", mrNo);
@@ -713,12 +713,12 @@ TEST_F(ReplaceTest, AChangedProjectIsOnlyReplacedAfterSaveChanges) {
         Dialogs().ExpectMessageDlg("Save changes?", answer, mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel});
       });
       if (answer == mrCancel) {
-        EXPECT_EQ(Rozora->ProjectFileName, Five);
+        EXPECT_EQ(Rozora->Project.FileName(), Five);
         EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro: five.gif");
-        EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 6);
+        EXPECT_EQ(Rozora->Project.Image()->Images->Count(), 6);
         EXPECT_EQ(GifPreview->PreviewCopy()->Images->Count(), 6);
       } else {
-        EXPECT_EQ(Rozora->ProjectImage->Images->Count(), road.frames);
+        EXPECT_EQ(Rozora->Project.Image()->Images->Count(), road.frames);
         EXPECT_EQ(GifPreview->PreviewCopy()->Images->Count(), road.frames);
       }
       EXPECT_EQ(PeerFrameCount(Five), answer == mrYes ? 6 : 5) << "Yes saves the added frame first";
@@ -732,14 +732,14 @@ TEST_F(ReplaceTest, AnUnchangedOrJustSavedProjectIsReplacedWithoutAQuestion) {
     SCOPED_TRACE(road.name);
     StartAndShow({Five});
     road.replace([] {});
-    EXPECT_EQ(Rozora->ProjectImage->Images->Count(), road.frames);
+    EXPECT_EQ(Rozora->Project.Image()->Images->Count(), road.frames);
     CloseWithoutSaving();
 
     StartAndShow({Five});
     GifPreview->AddButton->Click();
     Rozora->SaveButton->Click();
     road.replace([] {});
-    EXPECT_EQ(Rozora->ProjectImage->Images->Count(), road.frames);
+    EXPECT_EQ(Rozora->Project.Image()->Images->Count(), road.frames);
     CloseWithoutSaving();
   }
   EXPECT_EQ(PeerFrameCount(Five), 8) << "each save wrote the frame added since the last";
@@ -774,7 +774,7 @@ TEST_F(ReplaceTest, EveryChangeOfTheProjectCounts) {
     Dialogs().ExpectFileDialog(Other, TFileDialogKind::Open);
     Dialogs().ExpectMessageDlg("Save changes?", mrCancel);
     Rozora->OpenButton->Click();
-    EXPECT_EQ(Rozora->ProjectFileName, Five);
+    EXPECT_EQ(Rozora->Project.FileName(), Five);
     CloseWithoutSaving();
   }
 }
@@ -789,14 +789,14 @@ TEST_F(ReplaceTest, YesWithoutANameAsksForOneAndItsCancelKeepsTheProject) {
   Dialogs().ExpectFileDialog("", TFileDialogKind::Save);
   Rozora->OpenButton->Click();
   EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro: New Gif");
-  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 3);
+  EXPECT_EQ(Rozora->Project.Image()->Images->Count(), 3);
   // Yes with a name: saved there, then replaced.
   const std::string named = Work() + "/named.gif";
   Dialogs().ExpectFileDialog(Other, TFileDialogKind::Open);
   Dialogs().ExpectMessageDlg("Save changes?", mrYes);
   Dialogs().ExpectFileDialog(named, TFileDialogKind::Save);
   Rozora->OpenButton->Click();
-  EXPECT_EQ(Rozora->ProjectFileName, Other);
+  EXPECT_EQ(Rozora->Project.FileName(), Other);
   EXPECT_EQ(PeerFrameCount(named), 3);
   CloseWithoutSaving();
 }
@@ -824,9 +824,9 @@ double PeerAlpha(const std::string& path, int index, int x, int y) {
 TEST_F(ProjectTest, AddKeepsTheLastFramesTransparency) {
   StartAndShow({kTransparent});
   GifPreview->AddButton->Click();
-  ASSERT_EQ(Rozora->ProjectImage->Images->Count(), 2);
-  TGIFSubImage* source = Rozora->ProjectImage->Images->FrameAt(0);
-  TGIFSubImage* added = Rozora->ProjectImage->Images->FrameAt(1);
+  ASSERT_EQ(Rozora->Project.Image()->Images->Count(), 2);
+  TGIFSubImage* source = Rozora->Project.Image()->Images->FrameAt(0);
+  TGIFSubImage* added = Rozora->Project.Image()->Images->FrameAt(1);
   ASSERT_TRUE(added->TransparencyOn);
   const Integer sourceIndex = source->ControlExtension->QueryTransparentIndex();
   const Integer addedIndex = added->ControlExtension->QueryTransparentIndex();
@@ -867,8 +867,8 @@ TEST_F(ProjectTest, AddKeepsTransparencyWhenTheTableIsFull) {
   WriteFile(full, std::string(data.begin(), data.end()));
   StartAndShow({full});
   GifPreview->AddButton->Click();
-  ASSERT_EQ(Rozora->ProjectImage->Images->Count(), 2);
-  TGIFSubImage* added = Rozora->ProjectImage->Images->FrameAt(1);
+  ASSERT_EQ(Rozora->Project.Image()->Images->Count(), 2);
+  TGIFSubImage* added = Rozora->Project.Image()->Images->FrameAt(1);
   ASSERT_NE(added->ControlExtension, nullptr);
   ASSERT_TRUE(added->ControlExtension->QueryTransparentFlag());
   const Integer index = added->ControlExtension->QueryTransparentIndex();
@@ -906,7 +906,7 @@ TEST_F(ProjectTest, ANameWithoutExtensionTakesTheChosenFilters) {
     Dialogs().ExpectFileDialog(Work() + "/pic", TFileDialogKind::Save, c.filter);
     if (c.filter == 2) Dialogs().ExpectModal("JPEG option", [](TForm&) { SaveJPEGForm->OkButton->Click(); });
     Rozora->Saveas1->Click();
-    EXPECT_EQ(Rozora->ProjectFileName, Work() + "/" + c.written);
+    EXPECT_EQ(Rozora->Project.FileName(), Work() + "/" + c.written);
     EXPECT_EQ(ReadFile(Work() + "/" + c.written).substr(0, std::string(c.head).size()), c.head);
   }
   EXPECT_FALSE(std::filesystem::exists(Work() + "/pic"));
@@ -1059,8 +1059,8 @@ TEST_F(ProjectTest, ACreateBeyondThePixelBudgetIsRefusedBeforeAnythingIsMade) {
     });
     Dialogs().ExpectMessage(c.message, IDOK, "Error!", MB_OK | MB_ICONINFORMATION);
     Rozora->Create1->Click();
-    EXPECT_EQ(Rozora->ProjectFileName, Five);
-    EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 6) << "the changed project is still there";
+    EXPECT_EQ(Rozora->Project.FileName(), Five);
+    EXPECT_EQ(Rozora->Project.Image()->Images->Count(), 6) << "the changed project is still there";
     EXPECT_EQ(GifPreview->PreviewCopy()->Images->Count(), 6);
   }
   SetMaxLoadedPixels(0);

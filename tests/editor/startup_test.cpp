@@ -32,8 +32,8 @@ TEST_F(EditorTest, TheWindowsAreMadeInTheProgramsOrder) {
 TEST_F(EditorTest, TheFirstShowWithoutStoredSettingsTakesTheDefaults) {
   StartAndShow();
   EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro");
-  EXPECT_EQ(Rozora->ProjectOpen, 0);
-  EXPECT_EQ(Rozora->ProjectImage, nullptr);
+  EXPECT_EQ(Rozora->Project.IsOpen(), false);
+  EXPECT_EQ(Rozora->Project.Image(), nullptr);
   EXPECT_FALSE(Rozora->SaveButton->Enabled());
   EXPECT_EQ(Rozora->Lastprojects1->Count(), 0);
   EXPECT_EQ(Rozora->Width(), 600);
@@ -186,14 +186,13 @@ TEST_F(EditorTest, ClosingWithAProjectAsksSaveChanges) {
                         Case{"yes, save fails", mrYes, "/nonexistent/x.gif", false}}) {
     SCOPED_TRACE(c.name);
     StartAndShow();
-    Rozora->ProjectImage = std::make_unique<TGIFImage>();
-    Rozora->ProjectOpen = 1;
+    Rozora->Project.Replace(std::make_unique<TGIFImage>(), "");
     Dialogs().ExpectMessageDlg("Save changes?", c.answer, mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel});
     if (c.saveAs) Dialogs().ExpectFileDialog(c.saveAs, TFileDialogKind::Save);
     if (c.saveAs && *c.saveAs) Dialogs().ExpectMessage("", IDOK);  // the save's error
     Rozora->Close();
     EXPECT_EQ(Application->Terminated(), c.closes);
-    EXPECT_EQ(Rozora->ProjectOpen, c.closes ? 0 : 1);
+    EXPECT_EQ(Rozora->Project.IsOpen(), !c.closes);
     EXPECT_EQ(std::filesystem::exists(UserRecentFile()), c.closes) << "nothing is written while it stays open";
     EXPECT_EQ(StoredSetting("Width") != "<none>", c.closes);
     Finish();
@@ -210,7 +209,7 @@ TEST_F(EditorTest, ClosingGoesOnWhenNothingCanBeWritten) {
   Dialogs().ExpectMessage("", IDOK);
   Rozora->Close();
   EXPECT_TRUE(Application->Terminated());
-  EXPECT_EQ(Rozora->ProjectOpen, 0);
+  EXPECT_EQ(Rozora->Project.IsOpen(), false);
 }
 
 TEST_F(EditorTest, ACommandLineFileThatCannotBeOpenedIsReportedAndTheShowGoesOn) {
@@ -223,8 +222,8 @@ TEST_F(EditorTest, ACommandLineFileThatCannotBeOpenedIsReportedAndTheShowGoesOn)
   EXPECT_EQ(Rozora->Lastprojects1->Items(0)->Data, "/tmp/one.gif");
   EXPECT_EQ(Rozora->Left(), 10);
   // Nothing is open that Save could write over the file that failed.
-  EXPECT_EQ(Rozora->ProjectOpen, 0);
-  EXPECT_EQ(Rozora->ProjectImage, nullptr);
+  EXPECT_EQ(Rozora->Project.IsOpen(), false);
+  EXPECT_EQ(Rozora->Project.Image(), nullptr);
   EXPECT_FALSE(Rozora->SaveButton->Enabled());
   EXPECT_FALSE(Rozora->Save1->Enabled());
   EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro");

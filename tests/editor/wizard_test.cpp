@@ -100,7 +100,7 @@ TEST_F(WizardTest, NextAndBackWalkThePages) {
     EXPECT_EQ(VisiblePages(w), "1");
     EXPECT_FALSE(w.BackButton->Enabled());
   });
-  EXPECT_EQ(Rozora->ProjectOpen, 0) << "Cancel builds nothing";
+  EXPECT_EQ(Rozora->Project.IsOpen(), false) << "Cancel builds nothing";
 }
 
 TEST_F(WizardTest, TheDefaultBackgroundIsThePictureInstalledBesideTheEditor) {
@@ -194,21 +194,21 @@ TEST_F(WizardTest, NoneBuildsTheAnimationAtOnceAndReplacesTheProject) {
     w.NextButton->Click();  // "None" builds from page 3
     EXPECT_FALSE(w.Modal()) << "a completed build closes the wizard";
   });
-  ASSERT_NE(Rozora->ProjectImage, nullptr);
-  EXPECT_EQ(Rozora->ProjectOpen, 1);
-  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 10);
-  EXPECT_EQ(Rozora->ProjectImage->Images->FrameAt(9)->Width(), 200);
-  EXPECT_EQ(Rozora->ProjectImage->Images->FrameAt(9)->ControlExtension->QueryDelay(), 10);
-  EXPECT_EQ(Rozora->ProjectImage->ReductionMethod, rdOctreeSystem);
+  ASSERT_NE(Rozora->Project.Image(), nullptr);
+  EXPECT_EQ(Rozora->Project.IsOpen(), true);
+  EXPECT_EQ(Rozora->Project.Image()->Images->Count(), 10);
+  EXPECT_EQ(Rozora->Project.Image()->Images->FrameAt(9)->Width(), 200);
+  EXPECT_EQ(Rozora->Project.Image()->Images->FrameAt(9)->ControlExtension->QueryDelay(), 10);
+  EXPECT_EQ(Rozora->Project.Image()->ReductionMethod, rdOctreeSystem);
   EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko: New Gif");
   EXPECT_EQ(Rozora->StatusBar->Panels(1)->Text(), FrameCounterText(0, 10)) << "the preview shows frame 1";
   EXPECT_EQ(Screen->Cursor(), crDefault);
-  EXPECT_TRUE(Rozora->ProjectFileName.empty());
+  EXPECT_TRUE(Rozora->Project.FileName().empty());
   ASSERT_NE(GifPreview->PreviewCopy(), nullptr);
   EXPECT_EQ(GifPreview->PreviewCopy()->Images->Count(), 10);
   EXPECT_EQ(GifPreview->FrameList->Items().Count(), 10);
   EXPECT_TRUE(Rozora->Effect1->Enabled());
-  EXPECT_TRUE(static_cast<bool>(Rozora->ProjectImage->OnProgress)) << "the launcher gives the handlers";
+  EXPECT_TRUE(static_cast<bool>(Rozora->Project.Image()->OnProgress)) << "the launcher gives the handlers";
 }
 
 TEST_F(WizardTest, StoppedBuildsChangeNothingAndLeaveTheButtonsUsable) {
@@ -242,7 +242,7 @@ TEST_F(WizardTest, StoppedBuildsChangeNothingAndLeaveTheButtonsUsable) {
       EXPECT_TRUE(w.CancelButton->Enabled());
       EXPECT_EQ(Screen->Cursor(), crDefault);
     });
-    EXPECT_EQ(Rozora->ProjectOpen, 0) << c.message;
+    EXPECT_EQ(Rozora->Project.IsOpen(), false) << c.message;
   }
 }
 
@@ -251,9 +251,9 @@ TEST_F(WizardTest, ACancelledSaveKeepsTheProject) {
   // A changed project: made by Create, which is unsaved.
   Dialogs().ExpectModal("Create GIF", [](TForm&) { CreateGIFForm->OkButton->Click(); });
   Rozora->CreateButton->Click();
-  ASSERT_EQ(Rozora->ProjectOpen, 1);
-  TGIFImage* before = Rozora->ProjectImage.get();
-  Rozora->MarkProjectModified();
+  ASSERT_EQ(Rozora->Project.IsOpen(), true);
+  TGIFImage* before = Rozora->Project.Image();
+  Rozora->Project.MarkModified();
   RunWizard([&](TGIFWizardForm& w) {
     w.BackGroundEdit->SetText("");
     w.NextButton->Click();
@@ -264,8 +264,8 @@ TEST_F(WizardTest, ACancelledSaveKeepsTheProject) {
     EXPECT_TRUE(w.Modal());
     EXPECT_TRUE(w.NextButton->Enabled());
   });
-  EXPECT_EQ(Rozora->ProjectImage.get(), before);
-  EXPECT_EQ(Rozora->ProjectOpen, 1);
+  EXPECT_EQ(Rozora->Project.Image(), before);
+  EXPECT_EQ(Rozora->Project.IsOpen(), true);
 }
 
 }  // namespace

@@ -153,3 +153,18 @@ TEST_F(Clip, PicturesThroughTheClipboard) {
   EXPECT_THROW(picture.Assign(Clipboard()), EInvalidGraphic);
   EXPECT_EQ(picture.Width(), 4) << "a failed paste keeps the picture";
 }
+
+// What is left on the clipboard stays its own to the end of the program and
+// goes with it: the leak check of the sanitizer build sees the bitmap, its
+// palette and the block freed at exit.
+TEST(ClipboardAtExit, WhatIsLeftOnItIsFreedWithIt) {
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(pf8bit);
+  bitmap.SetSize(2, 2);
+  Clipboard()->Assign(&bitmap);
+  const UINT gif = RegisterClipboardFormatA("GIF Image");
+  Clipboard()->Open();
+  EXPECT_NE(SetClipboardData(gif, Block("GIF89a")), nullptr);
+  Clipboard()->Close();
+  for (UINT format : {CF_BITMAP, CF_PALETTE, gif}) EXPECT_TRUE(Clipboard()->HasFormat(Word(format))) << format;
+}

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QToolButton>
+#include <typeinfo>
+#include <vector>
 
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -31,6 +33,46 @@ protected:
   }
   TForm* form = nullptr;
 };
+
+// A control whose widget notes, at each show, whether the control it
+// belongs to was whole (its own constructor done) or still being made:
+// while a base's constructor runs, the object is of the base's type.
+class TShowProbe : public TControl {
+public:
+  TShowProbe(TWinControl* parent, std::vector<bool>& shownWhole, bool visible)
+      : TControl(parent, new ProbeWidget(parent->ClientWidget(), *this, shownWhole)) {
+    if (!visible) SetVisible(false);
+  }
+
+private:
+  class ProbeWidget : public QWidget {
+  public:
+    ProbeWidget(QWidget* parent, TControl& owner, std::vector<bool>& shownWhole)
+        : QWidget(parent), owner_(owner), shownWhole_(shownWhole) {}
+
+  protected:
+    void showEvent(QShowEvent*) override { shownWhole_.push_back(typeid(owner_) == typeid(TShowProbe)); }
+
+  private:
+    TControl& owner_;
+    std::vector<bool>& shownWhole_;
+  };
+};
+
+TEST_F(ControlsTest, AControlOnAShownFormShowsOnlyOnceItIsWhole) {
+  TPanel* panel = form->Add<TPanel>(form);
+  for (TWinControl* parent : {static_cast<TWinControl*>(form), static_cast<TWinControl*>(panel)}) {
+    SCOPED_TRACE(parent == form ? "on the form" : "on a panel");
+    std::vector<bool> shown, hidden;
+    EXPECT_TRUE(form->Add<TShowProbe>(parent, shown, true)->Showing());
+    EXPECT_EQ(shown, std::vector<bool>{true});
+    TShowProbe* later = form->Add<TShowProbe>(parent, hidden, false);
+    EXPECT_FALSE(later->Showing());
+    EXPECT_TRUE(hidden.empty()) << "a control its constructor hides is never shown";
+    later->Show();
+    EXPECT_EQ(hidden, std::vector<bool>{true});
+  }
+}
 
 TEST_F(ControlsTest, MenuItemsAreAddressedByPositionAndCarryTheirShortcuts) {
   TMainMenu* menu = form->Add<TMainMenu>();
@@ -287,8 +329,12 @@ TEST_F(ControlsTest, CheckBoxesAndPages) {
   two->SetCaption("Play Option");
   EXPECT_EQ(pages->PageCount(), 2);
   EXPECT_EQ(pages->ActivePage(), one);
+  EXPECT_TRUE(one->Showing());
+  EXPECT_FALSE(two->Showing()) << "only the active page shows";
   pages->SetActivePage(two);
   EXPECT_EQ(pages->ActivePage(), two);
+  EXPECT_TRUE(two->Showing());
+  EXPECT_FALSE(one->Showing());
   EXPECT_EQ(pages->Pages(1)->Caption(), "Play Option");
 }
 

@@ -7,8 +7,8 @@
 namespace {
 
 void Drive(const std::string&) {
-  if (!Rozora->ProjectImage) return;
-  const Integer frames = Rozora->ProjectImage->Images->Count();
+  if (!Rozora->Project.IsOpen()) return;
+  const Integer frames = Rozora->Project.Image()->Images->Count();
   SceneAnswerModal([frames](TForm&) {
     FallWallForm->FirstFrame->SetText("1");
     FallWallForm->CountFrame->SetText(std::to_string(frames));

@@ -12,9 +12,9 @@ namespace {
 
 void Drive(const std::string&) {
   const std::string background = (std::filesystem::temp_directory_path() / "pelisko-wizard-scene.bmp").string();
-  if (Rozora->ProjectImage && Rozora->ProjectImage->Images->Count() > 0) {
+  if (Rozora->Project.IsOpen() && Rozora->Project.Image()->Images->Count() > 0) {
     TBitmap first;
-    first.Assign(Rozora->ProjectImage->Images->FrameAt(0));
+    first.Assign(Rozora->Project.Image()->Images->FrameAt(0));
     first.SaveToFile(background);
   }
   SceneAnswerModal([&](TForm&) {
