@@ -171,8 +171,10 @@ TEST(ColourReduction, PictureThatFitsKeepsItsColours) {
   std::vector<std::pair<std::string, std::vector<std::vector<Rgb>>>> pictures = {
       {"built bars", ColourBars(70, 48)}};
   const auto ffmpeg = FfmpegTestPicture("smptebars=size=160x120");
-  if (!ffmpeg.empty()) pictures.emplace_back("FFmpeg smptebars", ffmpeg);
-  else std::printf("FFmpeg (/usr/bin/ffmpeg) is missing: only the built colour bars are reduced\n");
+  if (ffmpeg.empty())
+    std::printf("FFmpeg (/usr/bin/ffmpeg) is missing: only the built colour bars are reduced\n");
+  else
+    pictures.emplace_back("FFmpeg smptebars", ffmpeg);
   struct Case {
     TReductionMethod method;
     Integer bits;
@@ -182,7 +184,9 @@ TEST(ColourReduction, PictureThatFitsKeepsItsColours) {
     ASSERT_EQ(DistinctColours(picture), 13u) << name;
     // ImageMagick's quantiser without dithering keeps such a picture too.
     const auto theirs = ConvertWithImageMagick(picture, "+dither -colors 256");
-    if (!theirs.empty()) EXPECT_EQ(ChangedPixels(theirs, picture), 0u) << "ImageMagick changes " << name;
+    if (!theirs.empty()) {
+      EXPECT_EQ(ChangedPixels(theirs, picture), 0u) << "ImageMagick changes " << name;
+    }
     for (const Case& c : cases)
       for (Byte dither = dtNearest; dither <= dtBurkes; ++dither) {
         SCOPED_TRACE(name + ", method " + std::to_string(c.method) + ", bits " + std::to_string(c.bits) +

@@ -599,10 +599,13 @@ TEST(Streamline, NoOptionSetMakesTheFileLarger) {
       sizes[options] = written.size();
       EXPECT_LE(written.size(), input.size());
       EXPECT_EQ(optcheck::Difference(before, optcheck::Play(*optcheck::Load(written))), "");
-      if (magick && (options & sfBlankUnchanged) && (options & sfCropTransparent))
+      if (magick && (options & sfBlankUnchanged) && (options & sfCropTransparent)) {
         EXPECT_EQ(ComposedByImageMagick(written), composed);
+      }
     }
-    if (c.mixed) EXPECT_LT(sizes[0x1F], sizes[0x19]) << "the frames that repeat the one before keep their blanking";
+    if (c.mixed) {
+      EXPECT_LT(sizes[0x1F], sizes[0x19]) << "the frames that repeat the one before keep their blanking";
+    }
   }
 }
 
