@@ -2,7 +2,9 @@
 // bitmap of the logical screen, as the buffered painter composes into the
 // image's composed bitmap (an unthreaded painter, its delays passed at once
 // by a fake clock), against giflib's DGifSlurp and the benchmark's own
-// compositor. Both must end on the same picture.
+// compositor on one thread. Both must end on the same picture.
+// compose_NAME_pool reads with the worker pool; compose_NAME_1core with a
+// pool of no workers, the path that one core takes.
 #include "bench/Comparisons.h"
 #include "bench/Fixtures.h"
 #include "bench/Giflib.h"
@@ -10,6 +12,9 @@
 #include "gif/GIFImage.h"
 #include "gif/GIFPainter.h"
 #include "platform/classes/Clock.h"
+#include "platform/classes/WorkerPool.h"
+
+#include <optional>
 
 namespace bench {
 
@@ -39,28 +44,31 @@ bool SamePicture(TBitmap& ours, const std::vector<std::uint32_t>& peer) {
 }  // namespace
 
 void RegisterCompose() {
-  for (int which : {0, 1}) {
-    AddTimedPair(
-        std::string("compose_") + AnimationName(which),
-        [which](benchmark::State& state) {
-          const Input& input = AnimationInput(which);
-          TFakeClock clock;
-          TClockScope scope(clock);
-          TMemoryStream file(input.file);
-          TBitmap target;
-          for (auto _ : state) ReadAndPlay(file, target);
-          GiflibFile gif(input.file);
-          if (!SamePicture(target, Compositor(gif.Gif()).ShowAll()))
-            state.SkipWithError("ends on another picture");
-        },
-        [which](benchmark::State& state) {
-          const Input& input = AnimationInput(which);
-          for (auto _ : state) {
+  for (int which : {0, 1})
+    for (bool oneCore : {false, true})
+      AddTimedPair(
+          std::string("compose_") + AnimationName(which) + (oneCore ? "_1core" : "_pool"),
+          [which, oneCore](benchmark::State& state) {
+            const Input& input = AnimationInput(which);
+            TWorkerPool none(0);
+            std::optional<TWorkerPool::TSharedPool> pool;
+            if (oneCore) pool.emplace(none);
+            TFakeClock clock;
+            TClockScope scope(clock);
+            TMemoryStream file(input.file);
+            TBitmap target;
+            for (auto _ : state) ReadAndPlay(file, target);
             GiflibFile gif(input.file);
-            benchmark::DoNotOptimize(Compositor(gif.Gif()).ShowAll().data());
-          }
-        });
-  }
+            if (!SamePicture(target, Compositor(gif.Gif()).ShowAll()))
+              state.SkipWithError("ends on another picture");
+          },
+          [which](benchmark::State& state) {
+            const Input& input = AnimationInput(which);
+            for (auto _ : state) {
+              GiflibFile gif(input.file);
+              benchmark::DoNotOptimize(Compositor(gif.Gif()).ShowAll().data());
+            }
+          });
 }
 
 }  // namespace bench

@@ -1,7 +1,7 @@
 // decode: every frame of both animations read from memory, our TGIFImage
-// against giflib's DGifSlurp on the same bytes (the file giflib writes).
-// decode_NAME_1core reads with a pool of no workers, the path that one core
-// takes.
+// against giflib's DGifSlurp on the same bytes (the file giflib writes),
+// which runs on one thread. decode_NAME_pool reads with the worker pool;
+// decode_NAME_1core with a pool of no workers, the path that one core takes.
 #include "bench/Comparisons.h"
 #include "bench/Fixtures.h"
 #include "bench/Giflib.h"
@@ -25,7 +25,7 @@ void RegisterDecode() {
     };
     for (bool oneCore : {false, true})
       AddTimedPair(
-          oneCore ? name + "_1core" : name,
+          oneCore ? name + "_1core" : name + "_pool",
           [which, oneCore](benchmark::State& state) {
             const Input& input = AnimationInput(which);
             TWorkerPool none(0);

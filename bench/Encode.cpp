@@ -1,5 +1,6 @@
 // encode: both animations written to memory, our TGIFImage (the frames read
-// once beforehand) against giflib's EGifPutLine, and the two file sizes.
+// once beforehand) against giflib's EGifPutLine on one thread, and the two
+// file sizes. encode_NAME_pool writes with the worker pool;
 // encode_NAME_1core writes the same image with a pool of no workers, the
 // path that one core takes.
 #include "bench/Comparisons.h"
@@ -21,7 +22,7 @@ void RegisterEncode() {
       for (auto _ : state) benchmark::DoNotOptimize(GiflibWrite(animation).data());
     };
     AddTimedPair(
-        name,
+        name + "_pool",
         [which](benchmark::State& state) {
           const auto image = ReadImage(AnimationInput(which).file);
           for (auto _ : state) {

@@ -131,4 +131,21 @@ const std::vector<std::uint32_t>& Compositor::ShowAll() {
   return screen_;
 }
 
+std::vector<Compositor::Shown> Compositor::ShowEach() {
+  std::vector<Shown> shown;
+  for (int i = 0; i < gif_.ImageCount; ++i) {
+    Show(i);
+    GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+    DGifSavedExtensionToGCB(const_cast<GifFileType*>(&gif_), i, &control);
+    // FNV-1a over the pixels.
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (std::uint32_t pixel : screen_) hash = (hash ^ pixel) * 1099511628211ULL;
+    if (!shown.empty() && shown.back().picture == hash)
+      shown.back().hundredths += control.DelayTime;
+    else
+      shown.push_back({hash, control.DelayTime});
+  }
+  return shown;
+}
+
 }  // namespace bench

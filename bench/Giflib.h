@@ -38,6 +38,18 @@ public:
   // Composes every frame in order; answers the last picture.
   const std::vector<std::uint32_t>& ShowAll();
 
+  // A picture shown: a hash of its pixels and how long it stays, in
+  // hundredths of a second.
+  struct Shown {
+    std::uint64_t picture = 0;
+    int hundredths = 0;
+    bool operator==(const Shown&) const = default;
+  };
+  // Composes every frame in order; answers each frame's picture, a run of
+  // equal pictures as one with their delays summed (a frame that changes
+  // nothing only lengthens the picture before it).
+  std::vector<Shown> ShowEach();
+
 private:
   void Show(int index);
   void Dispose();

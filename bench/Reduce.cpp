@@ -3,7 +3,9 @@
 // ImageMagick's quantiser in this process through Magick++ (what
 // convert -dither FloydSteinberg -colors N does) on one thread as ours runs,
 // so both times are those of the algorithms alone. Quality lines compare the PSNR of both results
-// against the original.
+// against the original. reduce_fit_psnr does so for FFmpeg's colour bars,
+// a picture of 13 colours that fits into 256: kept exactly, it scores the
+// PSNR of an exact copy.
 #include "bench/Comparisons.h"
 #include "bench/Fixtures.h"
 #include "bench/Peers.h"
@@ -70,9 +72,25 @@ Picture MagickReduced(const Picture& picture, int colors) {
   return result;
 }
 
+// The first frame of FFmpeg's colour bars, made once.
+const Picture& ColourBars() {
+  static const Picture bars = [] {
+    TempFolder folder;
+    RunProgram({"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", "smptebars=size=640x480",
+                "-frames:v", "1", folder.Path("bars.ppm")});
+    return ReadPpm(folder.Path("bars.ppm"));
+  }();
+  return bars;
+}
+
 }  // namespace
 
 void RegisterReduce() {
+  AddMeasurement("reduce_fit_psnr", [] {
+    const Picture& picture = ColourBars();
+    ReportQuality("reduce_fit_psnr", Psnr(picture, PictureOf(*Reduced(picture, 8))),
+                  Psnr(picture, MagickReduced(picture, 256)));
+  });
   for (int bits : {8, 6, 4}) {
     const std::string name = "reduce_" + std::to_string(1 << bits);
     AddTimedPair(

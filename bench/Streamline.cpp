@@ -2,8 +2,8 @@
 // on both animations, with the options the editor's optimisation window
 // passes (0x19, streamline_NAME) and with every option (0x1F,
 // streamline_full_NAME); the lines NAME_O3 put the same size beside
-// gifsicle -O3's. Every result must still end on the picture the animation
-// ends on.
+// gifsicle -O3's. Every result must still compose every frame as the
+// animation does, for as long.
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -20,9 +20,9 @@ namespace bench {
 
 namespace {
 
-std::vector<std::uint32_t> LastPicture(const Bytes& file) {
+std::vector<Compositor::Shown> Pictures(const Bytes& file) {
   GiflibFile gif(file);
-  return Compositor(gif.Gif()).ShowAll();
+  return Compositor(gif.Gif()).ShowEach();
 }
 
 // gifsicle's result for the animation at the level ("-O2", "-O3"), made once.
@@ -35,8 +35,8 @@ const Bytes& Gifsicle(int which, const std::string& level) {
   WriteFile(folder.Path("in.gif"), input.file);
   RunProgram({"/usr/bin/gifsicle", level, folder.Path("in.gif"), "-o", folder.Path("out.gif")});
   const Bytes peer = ReadFile(folder.Path("out.gif"));
-  if (LastPicture(peer) != LastPicture(input.file))
-    throw std::runtime_error("gifsicle's " + level + " file ends on another picture");
+  if (Pictures(peer) != Pictures(input.file))
+    throw std::runtime_error("gifsicle's " + level + " file shows other pictures");
   return made[{which, level}] = peer;
 }
 
@@ -55,8 +55,8 @@ void RegisterStreamline() {
         const auto image = ReadImage(input.file);
         image->Streamline(options, image->ReductionMethod, image->DitherKind, image->ReductionBits);
         const Bytes ours = WriteImage(*image);
-        if (LastPicture(ours) != LastPicture(input.file))
-          throw std::runtime_error("our streamlined file ends on another picture");
+        if (Pictures(ours) != Pictures(input.file))
+          throw std::runtime_error("our streamlined file shows other pictures");
         ReportSize(name, static_cast<double>(ours.size()), static_cast<double>(Gifsicle(which, "-O2").size()));
         ReportSize(name + "_O3", static_cast<double>(ours.size()),
                    static_cast<double>(Gifsicle(which, "-O3").size()));

@@ -22,8 +22,11 @@ enum TReductionMethod : Byte {
 // A new bitmap of the source's size: for rdTrueColor a 24-bit copy (the
 // source untouched); otherwise an 8-bit bitmap whose colour table is the
 // method's palette and whose pixels are the indices the dithering engine
-// chose, rows from the top in serpentine order. For every method but
-// rdTrueColor the source is converted to 24 bits per pixel in place.
+// chose, rows from the top in serpentine order. A picture that the octree
+// methods can hold whole (no more colours than they allow) keeps exactly
+// its colours: each pixel takes its own entry, whatever the dithering kind.
+// For every method but rdTrueColor the source is converted to 24 bits per
+// pixel in place.
 // bits (1..8) is used by rdOctree only, palette by rdCustom only (copied;
 // the caller keeps it).
 // Raises GIFException "Invalid reduction method" for a method above

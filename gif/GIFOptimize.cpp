@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <unordered_map>
 
 #include "gif/GIFColorMap.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFSubImage.h"
+#include "platform/classes/WorkerPool.h"
 
 bool ContainsByte(const Byte* buffer, Byte value, Integer count) {
   return count > 0 && buffer != nullptr && std::memchr(buffer, value, size_t(count)) != nullptr;
@@ -69,6 +72,15 @@ bool DelaysAdd(Integer a, Integer b) {
          ShownDelayInCall(a) + ShownDelayInCall(b) == ShownDelayInCall(a + b);
 }
 
+// Takes the extension out of its list and frees it.
+void DeleteExtension(TGIFExtensionList& list, const TGIFExtension* extension) {
+  for (Integer k = 0; k < list.GetCount(); ++k)
+    if (list.GetExtension(k) == extension) {
+      list.Delete(k);
+      return;
+    }
+}
+
 bool HasLoopExtension(const TGIFSubImage& frame) {
   const TGIFExtensionList& list = *frame.ExtensionList;
   for (Integer k = 0; k < list.GetCount(); ++k)
@@ -122,6 +134,169 @@ bool OpaqueBounds(const TGIFSubImage& frame, Byte index, TRect& box) {
   return true;
 }
 
+// Counts the bytes written to it and keeps none.
+class TByteCounter final : public TStream {
+public:
+  Integer Read(void*, Integer) override { return 0; }
+  Integer Write(const void*, Integer count) override {
+    bytes_ += count;
+    return count;
+  }
+  Int64 Seek(Int64, TSeekOrigin) override { return bytes_; }
+  Int64 Bytes() const { return bytes_; }
+
+private:
+  Int64 bytes_ = 0;
+};
+
+// The bytes each frame takes in the image's stream, as the image's coder
+// writes it (extensions, descriptor, local colours and image data), coded
+// side by side on the workers; -1 for a frame that cannot be coded.
+std::vector<Int64> StreamSizes(const std::vector<TGIFSubImage*>& frames) {
+  std::vector<Int64> sizes(frames.size(), -1);
+  TWorkerPool::Shared().ForEachInOrder(
+      Integer(frames.size()),
+      [&](Integer i) {
+        TByteCounter coded;
+        try {
+          frames[size_t(i)]->CodeImageData(coded);
+          sizes[size_t(i)] = coded.Bytes();
+        } catch (...) {
+        }
+      },
+      [&](Integer i) {
+        if (sizes[size_t(i)] < 0) return;
+        TByteCounter rest;
+        try {
+          frames[size_t(i)]->SaveCodedToStream(rest, {}, nullptr);
+          sizes[size_t(i)] += rest.Bytes();
+        } catch (...) {
+          sizes[size_t(i)] = -1;
+        }
+      });
+  return sizes;
+}
+
+Int64 TotalOf(const std::vector<Int64>& sizes) {
+  Int64 total = 0;
+  for (Int64 size : sizes) total += std::max<Int64>(size, 0);
+  return total;
+}
+
+// The bytes of a colour table in the stream.
+Int64 TableBytes(const TGIFColorMap& table) {
+  return table.UsedEntries() > 0 ? Int64(3) << table.GetBitDepth() : 0;
+}
+
+// Blanking and cropping exist to make the stream smaller, yet on a picture
+// of fine noise, transparent pixels strewn among the others code worse, and
+// a colour added for transparency can need a wider table. This keeps every
+// frame's picture as it stands before those steps, with its size in the
+// stream; afterwards a frame that they made larger gets its picture back.
+// On the same screen, a frame shows the same with either picture and
+// leaves the same screen behind, so every frame, whichever of its pictures
+// it keeps, still shows what it showed.
+class TSizeGuard {
+public:
+  // Blanking changes any frame but the first, cropping only a transparent
+  // one.
+  TSizeGuard(TGIFImage& image, bool blanking) : image_(image), codeBits_(image.BitsPerPixel()) {
+    global_.CopyColors(image_.GlobalColorTable());
+    const std::vector<TGIFSubImage*> frames = Frames();
+    std::vector<TGIFSubImage*> changing;
+    for (size_t i = 0; i < frames.size(); ++i)
+      if (!frames[i]->IsEmptyFrame() && ((blanking && i > 0) || frames[i]->TransparencyOn))
+        changing.push_back(frames[i]);
+    const std::vector<Int64> sizes = StreamSizes(changing);
+    for (TGIFSubImage* frame : frames) {
+      index_[frame] = kept_.size();
+      kept_.push_back({frame->KeepPicture(), -1});
+    }
+    for (size_t i = 0; i < changing.size(); ++i) KeptOf(*changing[i]).size = sizes[i];
+  }
+
+  void KeepSmallerFrames() {
+    std::vector<TGIFSubImage*> changed;
+    for (TGIFSubImage* frame : Frames())
+      if (!frame->PictureIs(KeptOf(*frame).picture)) changed.push_back(frame);
+    const std::vector<Int64> sizes = StreamSizes(changed);
+    for (size_t i = 0; i < changed.size(); ++i) {
+      const Kept& kept = KeptOf(*changed[i]);
+      if (kept.size >= 0 && (sizes[i] < 0 || sizes[i] > kept.size)) changed[i]->RestorePicture(kept.picture);
+    }
+    if (!GlobalColorsAddedInUse()) RestoreGlobalColors();
+    ChooseCodeSize();
+  }
+
+private:
+  struct Kept {
+    TKeptPicture picture;
+    Int64 size;
+  };
+
+  std::vector<TGIFSubImage*> Frames() const {
+    std::vector<TGIFSubImage*> frames;
+    for (Integer i = 0; i < image_.Images->GetCount(); ++i) frames.push_back(image_.Images->FrameAt(i));
+    return frames;
+  }
+  Kept& KeptOf(const TGIFSubImage& frame) { return kept_[index_.at(&frame)]; }
+  bool UsesGlobalColors(const TGIFSubImage& frame) const { return frame.LocalTable->UsedEntries() == 0; }
+  bool GlobalColorsAdded() { return image_.GlobalColorTable().UsedEntries() > global_.UsedEntries(); }
+  void RestoreGlobalColors() {
+    if (GlobalColorsAdded()) image_.GlobalColorTable().CopyColors(global_);
+  }
+
+  // A frame that keeps its new picture shows or is transparent in a colour
+  // added to the global table since.
+  bool GlobalColorsAddedInUse() {
+    if (!GlobalColorsAdded()) return false;
+    const Integer first = global_.UsedEntries();
+    for (TGIFSubImage* frame : Frames()) {
+      if (!UsesGlobalColors(*frame) || frame->PictureIs(KeptOf(*frame).picture)) continue;
+      if (frame->TransparencyOn && frame->ControlExtension &&
+          frame->ControlExtension->QueryTransparentIndex() >= first)
+        return true;
+      const Byte* pixels = frame->ReadPixels();
+      if (pixels && std::any_of(pixels, pixels + frame->PixelBufferSize, [first](Byte p) { return p >= first; }))
+        return true;
+    }
+    return false;
+  }
+
+  // The frames of the global colours are coded as wide as the widest table
+  // of the image. When a new picture's table has grown wider than every
+  // table was, the whole stream is weighed with those pictures and with
+  // the kept ones, and the smaller stays.
+  void ChooseCodeSize() {
+    if (image_.BitsPerPixel() <= codeBits_) return;
+    const std::vector<TGIFSubImage*> frames = Frames();
+    if (std::none_of(frames.begin(), frames.end(), [this](TGIFSubImage* f) { return UsesGlobalColors(*f); }))
+      return;
+    const bool globalWider = image_.GlobalColorTable().GetBitDepth() > codeBits_;
+    std::vector<TGIFSubImage*> wider;
+    for (TGIFSubImage* frame : frames)
+      if (frame->TableBitDepth() > codeBits_ || (globalWider && UsesGlobalColors(*frame)))
+        if (!frame->PictureIs(KeptOf(*frame).picture)) wider.push_back(frame);
+    const Int64 now = TotalOf(StreamSizes(frames)) + TableBytes(image_.GlobalColorTable());
+    std::vector<TKeptPicture> pictures;
+    for (TGIFSubImage* frame : wider) pictures.push_back(frame->KeepPicture());
+    TGIFLocalColorMap global(nullptr);
+    global.CopyColors(image_.GlobalColorTable());
+    for (TGIFSubImage* frame : wider) frame->RestorePicture(KeptOf(*frame).picture);
+    if (globalWider) RestoreGlobalColors();
+    const Int64 narrower = TotalOf(StreamSizes(frames)) + TableBytes(image_.GlobalColorTable());
+    if (narrower <= now) return;
+    image_.GlobalColorTable().CopyColors(global);
+    for (size_t i = 0; i < wider.size(); ++i) wider[i]->RestorePicture(pictures[i]);
+  }
+
+  TGIFImage& image_;
+  const Integer codeBits_;
+  TGIFLocalColorMap global_{nullptr};
+  std::vector<Kept> kept_;
+  std::unordered_map<const TGIFSubImage*, size_t> index_;
+};
+
 // The phases of Streamline, which always run in this order: sorting,
 // cleaning up transparency and disposal, blanking, cropping, removing
 // extensions. The step counter advances by each phase's share (one or two
@@ -141,6 +316,8 @@ public:
       CleanUpTransparencyAndDisposal();
     else
       Step(2 * frames_);
+    std::optional<TSizeGuard> guard;
+    if (options_ & (sfBlankUnchanged | sfCropTransparent)) guard.emplace(image_, (options_ & sfBlankUnchanged) != 0);
     if (options_ & sfBlankUnchanged)
       BlankFrames();
     else
@@ -149,6 +326,7 @@ public:
       CropFrames();
     else
       Step(frames_);
+    if (guard) guard->KeepSmallerFrames();
     if (options_ & sfCleanup) {
       RemoveNeedlessBlocks();
     } else {
@@ -294,13 +472,8 @@ private:
       }
       if (TGIFGraphicControlExtension* control = frame.ControlExtension) {
         if ((control->QueryDelay() == 0 || single) && !control->QueryTransparentFlag() &&
-            !control->QueryUserInput() && (control->QueryDisposal() < dmBackground || single)) {
-          for (Integer k = 0; k < list.GetCount(); ++k)
-            if (list.GetExtension(k) == control) {
-              list.Delete(k);
-              break;
-            }
-        }
+            !control->QueryUserInput() && (control->QueryDisposal() < dmBackground || single))
+          DeleteExtension(list, control);
       }
       if (frame.IsEmptyFrame() && list.GetCount() == 0) RemoveFrame(i);
     }
@@ -407,6 +580,55 @@ void TGIFSubImage::BlankUnchanged(TGIFSubImage* previous) {
     TGIFGraphicControlExtension& control = EnsureControlExtension(*this);
     control.StoreTransparentFlag(true);
     control.StoreTransparentIndex(blank);
+  }
+  DropBitmap();
+  DropMask();
+}
+
+TKeptPicture TGIFSubImage::KeepPicture() const {
+  TKeptPicture kept;
+  kept.Descriptor = Descriptor;
+  kept.Pixels = PixelBuffer;
+  kept.PixelBufferSize = PixelBufferSize;
+  kept.Colors = std::make_unique<TGIFLocalColorMap>(nullptr);
+  kept.Colors->CopyColors(*LocalTable);
+  kept.HadControlExtension = ControlExtension != nullptr;
+  kept.Transparent = ControlExtension && ControlExtension->QueryTransparentFlag();
+  kept.TransparentIndex = ControlExtension ? ControlExtension->QueryTransparentIndex() : 0;
+  return kept;
+}
+
+bool TGIFSubImage::PictureIs(const TKeptPicture& kept) const {
+  const TGIFColorMap& colors = *kept.Colors;
+  const bool sameColors = colors.UsedEntries() == LocalTable->UsedEntries() &&
+                          colors.SortedByUse() == LocalTable->SortedByUse() &&
+                          (colors.UsedEntries() == 0 ||
+                           std::memcmp(colors.RGBEntries(), LocalTable->RGBEntries(),
+                                       size_t(colors.UsedEntries()) * 3) == 0);
+  const bool sameTransparency =
+      kept.HadControlExtension == (ControlExtension != nullptr) &&
+      (!ControlExtension || (kept.Transparent == ControlExtension->QueryTransparentFlag() &&
+                             kept.TransparentIndex == ControlExtension->QueryTransparentIndex()));
+  return kept.Descriptor.Left == Descriptor.Left && kept.Descriptor.Top == Descriptor.Top &&
+         kept.Descriptor.Width == Descriptor.Width && kept.Descriptor.Height == Descriptor.Height &&
+         kept.Pixels == PixelBuffer && kept.PixelBufferSize == PixelBufferSize && sameColors &&
+         sameTransparency;
+}
+
+void TGIFSubImage::RestorePicture(const TKeptPicture& kept) {
+  Descriptor = kept.Descriptor;
+  PixelBuffer = kept.Pixels;
+  PixelBufferSize = kept.PixelBufferSize;
+  LocalTable->CopyColors(*kept.Colors);
+  if (kept.HadControlExtension) {
+    TGIFGraphicControlExtension& control = EnsureControlExtension(*this);
+    control.StoreTransparentFlag(kept.Transparent);
+    control.TransparentIndexByte = kept.TransparentIndex;
+  } else if (TGIFGraphicControlExtension* control = ControlExtension) {
+    if (control->QueryDelay() == 0 && !control->QueryUserInput() && control->QueryDisposal() == dmNone)
+      DeleteExtension(*ExtensionList, control);
+    else
+      control->StoreTransparentFlag(false);
   }
   DropBitmap();
   DropMask();

@@ -54,6 +54,19 @@ private:
   mutable T part_;
 };
 
+// What the optimisation's steps may change in a frame's picture, kept so
+// that it can be put back: place and size, pixels (shared with the frame
+// until one of them writes), local colours and transparency.
+struct TKeptPicture {
+  TGIFImageDescriptor Descriptor;
+  std::shared_ptr<Byte[]> Pixels;
+  Integer PixelBufferSize = 0;
+  std::unique_ptr<TGIFLocalColorMap> Colors;
+  bool HadControlExtension = false;
+  bool Transparent = false;
+  Byte TransparentIndex = 0;
+};
+
 class TGIFSubImage : public TGIFItem {
 public:
   // The frame is made for the image but not added to its frame list; its
@@ -156,6 +169,13 @@ public:
   bool HasRoomForColor();
   // An index for transparency that none of the frame's pixels uses.
   Integer ObtainTransparentIndex();
+  // The picture as it stands, and whether it still stands so.
+  TKeptPicture KeepPicture() const;
+  bool PictureIs(const TKeptPicture& kept) const;
+  // Puts a kept picture back; the delay, disposal and other extensions stay
+  // as they are now. A graphic control extension made since goes again when
+  // it carries nothing but the transparency.
+  void RestorePicture(const TKeptPicture& kept);
 
   // Caches of the rendering.
   void DropBitmap();

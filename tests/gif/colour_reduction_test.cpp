@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "gif/ColorReduction.h"
@@ -123,6 +124,93 @@ TEST(ColourReduction, OctreeMethods) {
   ASSERT_EQ(system.size(), 20u);
   EXPECT_TRUE(std::equal(system.begin(), system.begin() + 10, table.begin()));
   EXPECT_TRUE(std::equal(system.begin() + 10, system.end(), table.begin() + 246));
+}
+
+namespace {
+
+// Colour bars of 13 colours as in a television test card, with the two
+// near-blacks (3, 3, 3) and (9, 9, 9) next to black, which shares its 5-5-5
+// cell with (3, 3, 3).
+std::vector<std::vector<Rgb>> ColourBars(int width, int height) {
+  const std::vector<Rgb> top = {{190, 190, 190}, {192, 190, 0}, {0, 190, 189}, {0, 188, 0},
+                                {190, 0, 191},   {191, 0, 0},   {0, 0, 191}};
+  const std::vector<Rgb> middle = {{0, 0, 191}, {0, 0, 0}, {190, 0, 191}, {0, 0, 0},
+                                   {0, 190, 189}, {0, 0, 0}, {190, 190, 190}};
+  const std::vector<Rgb> bottom = {{0, 61, 103}, {255, 255, 255}, {62, 0, 118}, {0, 0, 0},
+                                   {3, 3, 3},    {0, 0, 0},       {9, 9, 9}};
+  std::vector<std::vector<Rgb>> rows(static_cast<size_t>(height), std::vector<Rgb>(static_cast<size_t>(width)));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const auto& band = y < height * 2 / 3 ? top : y < height * 3 / 4 ? middle : bottom;
+      rows[size_t(y)][size_t(x)] = band[size_t(x * 7 / width)];
+    }
+  return rows;
+}
+
+size_t DistinctColours(const std::vector<std::vector<Rgb>>& picture) {
+  std::set<Rgb> colours;
+  for (const auto& row : picture) colours.insert(row.begin(), row.end());
+  return colours.size();
+}
+
+size_t ChangedPixels(const std::vector<std::vector<Rgb>>& a, const std::vector<std::vector<Rgb>>& b) {
+  if (a.size() != b.size()) return std::max(a.size(), b.size());
+  size_t changed = 0;
+  for (size_t y = 0; y < a.size(); ++y)
+    for (size_t x = 0; x < std::max(a[y].size(), b[y].size()); ++x)
+      changed += x >= a[y].size() || x >= b[y].size() || a[y][x] != b[y][x];
+  return changed;
+}
+
+}  // namespace
+
+// A picture with no more colours than an octree method allows keeps every
+// colour exactly, with any dithering kind: here FFmpeg's colour bars and a
+// picture of the same 13 colours.
+TEST(ColourReduction, PictureThatFitsKeepsItsColours) {
+  std::vector<std::pair<std::string, std::vector<std::vector<Rgb>>>> pictures = {
+      {"built bars", ColourBars(70, 48)}};
+  const auto ffmpeg = FfmpegTestPicture("smptebars=size=160x120");
+  if (ffmpeg.empty())
+    std::printf("FFmpeg (/usr/bin/ffmpeg) is missing: only the built colour bars are reduced\n");
+  else
+    pictures.emplace_back("FFmpeg smptebars", ffmpeg);
+  struct Case {
+    TReductionMethod method;
+    Integer bits;
+  };
+  const Case cases[] = {{rdOctree, 8}, {rdOctree, 4}, {rdOctreeSystem, 8}};
+  for (const auto& [name, picture] : pictures) {
+    ASSERT_EQ(DistinctColours(picture), 13u) << name;
+    // ImageMagick's quantiser without dithering keeps such a picture too.
+    const auto theirs = ConvertWithImageMagick(picture, "+dither -colors 256");
+    if (!theirs.empty()) {
+      EXPECT_EQ(ChangedPixels(theirs, picture), 0u) << "ImageMagick changes " << name;
+    }
+    for (const Case& c : cases)
+      for (Byte dither = dtNearest; dither <= dtBurkes; ++dither) {
+        SCOPED_TRACE(name + ", method " + std::to_string(c.method) + ", bits " + std::to_string(c.bits) +
+                     ", dither " + std::to_string(dither));
+        const auto source = BitmapOf(picture);
+        auto reduced = ReduceToPalette(*source, c.method, TDitherKind(dither), c.bits, nullptr);
+        EXPECT_EQ(ChangedPixels(PixelsOf(*reduced), picture), 0u);
+      }
+  }
+}
+
+// One colour more than the octree may keep: the picture is reduced, not
+// kept.
+TEST(ColourReduction, PictureThatDoesNotFitIsReduced) {
+  auto picture = ColourBars(70, 48);
+  picture[0][0] = Rgb{100, 50, 25};
+  picture[0][1] = Rgb{25, 50, 100};
+  picture[0][2] = Rgb{60, 60, 60};
+  picture[0][3] = Rgb{128, 128, 255};
+  ASSERT_EQ(DistinctColours(picture), 17u);
+  const auto source = BitmapOf(picture);
+  auto reduced = ReduceToPalette(*source, rdOctree, dtNearest, 4, nullptr);
+  const auto pixels = PixelsOf(*reduced);
+  EXPECT_LE(DistinctColours(pixels), 16u);
 }
 
 TEST(ColourReduction, RefusesWhatItCannotReduce) {

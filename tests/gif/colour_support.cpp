@@ -160,4 +160,17 @@ std::vector<std::vector<Rgb>> ConvertWithImageMagick(const std::vector<std::vect
   return result;
 }
 
+std::vector<std::vector<Rgb>> FfmpegTestPicture(const std::string& source) {
+  if (access("/usr/bin/ffmpeg", X_OK) != 0) return {};
+  char folder[] = "/tmp/pelisko-colour-XXXXXX";
+  if (!mkdtemp(folder)) return {};
+  const std::string target = std::string(folder) + "/out.ppm";
+  const std::string command = "/usr/bin/ffmpeg -nostdin -loglevel error -f lavfi -i " + source +
+                              " -frames:v 1 " + target + " 2>/dev/null";
+  std::vector<std::vector<Rgb>> result;
+  if (std::system(command.c_str()) == 0) result = ReadPpm(target);
+  std::filesystem::remove_all(folder);
+  return result;
+}
+
 }  // namespace colourtest

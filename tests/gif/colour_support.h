@@ -58,4 +58,8 @@ double Psnr(const std::vector<std::vector<Rgb>>& a, const std::vector<std::vecto
 std::vector<std::vector<Rgb>> ConvertWithImageMagick(const std::vector<std::vector<Rgb>>& picture,
                                                      const std::string& options);
 
+// The first frame of one of FFmpeg's test sources (a lavfi source such as
+// "smptebars=size=64x48"); empty when /usr/bin/ffmpeg is not there or fails.
+std::vector<std::vector<Rgb>> FfmpegTestPicture(const std::string& source);
+
 }  // namespace colourtest

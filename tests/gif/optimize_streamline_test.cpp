@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
 #include "gif/GIFColorMap.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
@@ -258,8 +263,7 @@ TEST(Streamline, BlankingRepeatedPixels) {
   // A frame that repeats the one before becomes fully transparent, with a
   // new black entry as its transparent colour; with cropping it then goes
   // and the frame before, opaque, takes its time.
-  for (TStreamlineFlags options :
-       {TStreamlineFlags(sfBlankUnchanged), TStreamlineFlags(sfBlankUnchanged | sfCropTransparent)}) {
+  for (bool streamline : {false, true}) {
     TGIFImage image;
     optcheck::SetGlobalColors(image, kFour);
     const Bytes pixels = {1, 2, 3, 1, 2, 3};
@@ -267,11 +271,12 @@ TEST(Streamline, BlankingRepeatedPixels) {
     optcheck::AddFrame(image, {.width = 3, .height = 2, .pixels = pixels, .disposal = 1, .delay = 15});
     optcheck::AddFrame(image, {.width = 3, .height = 2, .pixels = Filled(6, 0), .disposal = 1, .delay = 10});
     const optcheck::Playback before = optcheck::Play(image);
-    Streamline(image, options);
-    if (options & sfCropTransparent) {
+    if (streamline) {
+      Streamline(image, sfBlankUnchanged | sfCropTransparent);
       EXPECT_EQ(Delays(image), (std::vector<int>{25, 10}));
     } else {
       TGIFSubImage& second = *image.Images->FrameAt(1);
+      second.BlankUnchanged(image.Images->FrameAt(0));
       ASSERT_TRUE(second.TransparencyOn);
       EXPECT_EQ(second.ControlExtension->QueryTransparentIndex(), 4);
       EXPECT_EQ(image.GlobalColorTable().GetEntry(4), TColor(0));
@@ -289,8 +294,9 @@ TEST(Streamline, BlankingRepeatedPixels) {
     optcheck::AddFrame(image, {.width = 2, .height = 1, .local = local, .pixels = {0, 2}, .disposal = 1, .delay = 10,
                                .transparent = 3});
     const optcheck::Playback before = optcheck::Play(image);
-    Streamline(image, sfSortColorTables | sfBlankUnchanged);
+    Streamline(image, sfSortColorTables);
     TGIFSubImage& second = *image.Images->FrameAt(1);
+    second.BlankUnchanged(image.Images->FrameAt(0));
     EXPECT_LT(second.ControlExtension->QueryTransparentIndex(), second.LocalTable->UsedEntries());
     EXPECT_EQ(optcheck::Difference(before, optcheck::Play(image)), "");
     EXPECT_EQ(optcheck::Difference(before, optcheck::Play(*optcheck::Load(optcheck::Save(image)))), "");
@@ -322,8 +328,8 @@ TEST(Streamline, BorrowedTransparentIndexIsNoColourOfTheFrame) {
     optcheck::AddFrame(image, {.width = 4, .height = 1, .pixels = {3, 3, 1, 3}, .disposal = 1, .delay = 10,
                                .transparent = 3});
     const optcheck::Playback before = optcheck::Play(image);
-    Streamline(image, sfBlankUnchanged);
     TGIFSubImage& second = *image.Images->FrameAt(1);
+    second.BlankUnchanged(image.Images->FrameAt(0));
     ASSERT_TRUE(second.TransparencyOn);
     EXPECT_EQ(second.ControlExtension->QueryTransparentIndex(), usesThree ? 4 : 3);
     EXPECT_EQ(image.GlobalColorTable().UsedEntries(), usesThree ? 5 : 4);
@@ -496,3 +502,110 @@ TEST(Streamline, SortingLeavesTheUsedColoursAndTheBackground) {
     EXPECT_LT(written.size(), before.size());
   }
 }
+
+namespace {
+
+// A camera pan over a smooth scene with film grain, ordered-dithered to a
+// cube of colours: each frame repeats the one before only at scattered
+// pixels, where blanking strews a transparent colour among patterns that
+// code well, and, with a table of 64 colours, adds a 65th one that widens
+// every code. In the mixed animation every other frame repeats the one
+// before except for a block, which blanking makes far smaller.
+struct PanCase {
+  std::string name;
+  int red, green, blue;  // levels of the colour cube
+  bool local;            // each frame has a table of its own
+  bool mixed;            // every other frame is a small change only
+  bool transparent;      // the later frames are transparent in a colour they do not show
+  double grainSize;       // the grain's largest change of a component
+  int width, height, pan;  // the frames' size; the pan's pixels per frame
+};
+
+void AddPanFrames(TGIFImage& image, const PanCase& c) {
+  const int width = c.width, height = c.height, frames = 6;
+  const int count = c.red * c.green * c.blue;
+  Colors colors;
+  for (int r = 0; r < c.red; ++r)
+    for (int g = 0; g < c.green; ++g)
+      for (int b = 0; b < c.blue; ++b)
+        colors.push_back({std::uint8_t(r * 255 / (c.red - 1)), std::uint8_t(g * 255 / (c.green - 1)),
+                          std::uint8_t(b * 255 / (c.blue - 1))});
+  if (c.transparent) colors.push_back({255, 0, 255});
+  if (!c.local) optcheck::SetGlobalColors(image, colors);
+  static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  const auto level = [](double value, int levels, double threshold) {
+    const double step = 255.0 / (levels - 1);
+    return std::clamp(int(std::floor(value / step + 0.5 + threshold)), 0, levels - 1);
+  };
+  std::uint32_t state = 12345;
+  const double grainSize = c.grainSize;
+  const auto grain = [&state, grainSize] {
+    state = state * 1664525u + 1013904223u;
+    return (double(state >> 8) / double(1 << 24) * 2 - 1) * grainSize;
+  };
+  Bytes previous;
+  for (int f = 0; f < frames; ++f) {
+    Bytes pixels(size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const size_t p = size_t(y) * width + size_t(x);
+        if (c.mixed && f % 2 == 1 && !(x < 8 && y < 8)) {
+          pixels[p] = previous[p];
+          continue;
+        }
+        const double sx = x + c.pan * f, t = (bayer[y & 3][x & 3] + 0.5) / 16 - 0.5, n = grain();
+        const int r = level(128 + 100 * std::sin(sx * 0.05) * std::cos(y * 0.07) + n, c.red, t);
+        const int g = level(128 + 90 * std::sin((sx + y) * 0.04) + n, c.green, t);
+        const int b = level(60 + 3 * y + n, c.blue, t);
+        pixels[p] = std::uint8_t((r * c.green + g) * c.blue + b);
+      }
+    previous = pixels;
+    optcheck::AddFrame(image, {.width = width, .height = height, .local = c.local ? colors : Colors{},
+                               .pixels = pixels, .disposal = 1, .delay = 10,
+                               .transparent = f > 0 && c.transparent ? count : -1});
+  }
+}
+
+}  // namespace
+
+// Every option set leaves a file no larger than it was, with every frame
+// composed as before (by our player and by ImageMagick), although blanking
+// makes the frames of a pan larger; where it makes frames smaller, they
+// keep the blanking.
+TEST(Streamline, NoOptionSetMakesTheFileLarger) {
+  const bool magick = access("/usr/bin/convert", X_OK) == 0;
+  if (!magick) std::printf("ImageMagick (/usr/bin/convert) is missing: frames are composed by our player only\n");
+  const PanCase cases[] = {
+      {"global table of 196", 7, 7, 4, false, false, false, 20, 160, 120, 3},
+      {"local tables of 196", 7, 7, 4, true, false, false, 20, 160, 120, 3},
+      {"transparent frames", 7, 7, 4, false, false, true, 20, 160, 120, 3},
+      {"global table of 64", 4, 4, 4, false, false, false, 7, 64, 48, 2},
+      {"mixed, global table of 64", 4, 4, 4, false, true, false, 7, 64, 48, 2},
+      {"mixed, global table of 196", 7, 7, 4, false, true, false, 20, 160, 120, 3},
+  };
+  for (const PanCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TGIFImage original;
+    AddPanFrames(original, c);
+    const Bytes input = optcheck::Save(original);
+    const optcheck::Playback before = optcheck::Play(*optcheck::Load(input));
+    const Bytes composed = magick ? ComposedByImageMagick(input) : Bytes{};
+    std::map<int, size_t> sizes;
+    for (int options = 0; options < 0x20; ++options) {
+      SCOPED_TRACE("options " + std::to_string(options));
+      auto image = optcheck::Load(input);
+      Streamline(*image, TStreamlineFlags(options));
+      const Bytes written = optcheck::Save(*image);
+      sizes[options] = written.size();
+      EXPECT_LE(written.size(), input.size());
+      EXPECT_EQ(optcheck::Difference(before, optcheck::Play(*optcheck::Load(written))), "");
+      if (magick && (options & sfBlankUnchanged) && (options & sfCropTransparent)) {
+        EXPECT_EQ(ComposedByImageMagick(written), composed);
+      }
+    }
+    if (c.mixed) {
+      EXPECT_LT(sizes[0x1F], sizes[0x19]) << "the frames that repeat the one before keep their blanking";
+    }
+  }
+}
+
