@@ -7,11 +7,12 @@
 #include "editor_support.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFSubImage.h"
+#include "SharedData.h"
 
 namespace editortest {
 namespace {
 
-const std::string kLoop = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
+const std::string kLoop = LoopingAnimation();
 
 std::string Shell(const std::string& command) {
   std::string output;
@@ -28,7 +29,7 @@ protected:
   void SetUp() override {
     EditorTest::SetUp();
     if (Shell("command -v ffmpeg ffprobe").empty()) GTEST_SKIP() << "FFmpeg's programs are not installed";
-    if (!std::filesystem::exists(kLoop)) GTEST_SKIP() << "the shared test data is missing: " << kLoop;
+    if (kLoop.empty()) GTEST_SKIP() << "no looping animation: the shared test data is absent and ImageMagick cannot make one";
     Video = Work() + "/clip.avi";
     Converted = Work() + "/clip.gif";
     MakeVideo(Video, 20);

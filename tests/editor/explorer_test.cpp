@@ -12,11 +12,12 @@
 #include "editor_support.h"
 #include "gif/GIFColorMap.h"
 #include "gif/GIFSubImage.h"
+#include "SharedData.h"
 
 namespace editortest {
 namespace {
 
-const std::string kLoop = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
+const std::string kLoop = LoopingAnimation();
 // The data of the unknown application extension: letters, digits and bytes
 // that the dump shows as dots.
 const Byte kAppData[20] = {'G', 'I', 'F', ' ', 'd', 'a', 't', 'a', 0x00, 0x7F, 0x5B, 0x60,
@@ -32,7 +33,7 @@ class ExplorerTest : public EditorTest {
 protected:
   void SetUp() override {
     EditorTest::SetUp();
-    if (!std::filesystem::exists(kLoop)) GTEST_SKIP() << "the shared test data is missing: " << kLoop;
+    if (kLoop.empty()) GTEST_SKIP() << "no looping animation: the shared test data is absent and ImageMagick cannot make one";
     File = Work() + "/extensions.gif";
     MakeFile(File);
     StartAndShow({File});

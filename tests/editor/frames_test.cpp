@@ -15,11 +15,12 @@
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/services/Tewlin.h"
+#include "SharedData.h"
 
 namespace editortest {
 namespace {
 
-const std::string kLoop = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
+const std::string kLoop = LoopingAnimation();
 
 // The output of a command line.
 std::string Output(const std::string& command) {

@@ -14,11 +14,12 @@
 #include "gif/GIFExtensions.h"
 #include "gif/GIFSubImage.h"
 #include "platform/services/Tewlin.h"
+#include "SharedData.h"
 
 namespace editortest {
 namespace {
 
-const std::string kLoop = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
+const std::string kLoop = LoopingAnimation();
 
 // Frames A, B and C: red 10 pixels square, green 12, blue 14, each 50 ms.
 const TColor kColours[3] = {0x0000FF, 0x00FF00, 0xFF0000};
@@ -192,7 +193,7 @@ TEST_F(ImportWizardTest, DraggingTheFirstEntryOntoTheThirdMovesItThere) {
 }
 
 TEST_F(ImportWizardTest, AddAppendsTheComposedFirstFrameOfAGifFile) {
-  if (!std::filesystem::exists(kLoop)) GTEST_SKIP() << "the shared test data is missing";
+  if (kLoop.empty()) GTEST_SKIP() << "no looping animation: the shared test data is absent and ImageMagick cannot make one";
   Open(2);
   Dialogs().ExpectFileDialog("", TFileDialogKind::OpenPicture);
   MapForm->InsertButton->Click();

@@ -7,17 +7,18 @@
 #include "editor_support.h"
 #include "gif/GIFOptimize.h"
 #include "gif/GIFSubImage.h"
+#include "SharedData.h"
 
 namespace editortest {
 namespace {
 
-const std::string kLoop = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
+const std::string kLoop = LoopingAnimation();
 
 class OptimizeTest : public EditorTest {
 protected:
   void SetUp() override {
     EditorTest::SetUp();
-    if (!std::filesystem::exists(kLoop)) GTEST_SKIP() << "the shared test data is missing: " << kLoop;
+    if (kLoop.empty()) GTEST_SKIP() << "no looping animation: the shared test data is absent and ImageMagick cannot make one";
     bits_ = DefaultReductionBits;
     Sample = Work() + "/loop.gif";
     std::filesystem::copy_file(kLoop, Sample);

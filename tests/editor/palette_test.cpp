@@ -8,11 +8,12 @@
 #include "editor/ProjectEvents.h"
 #include "editor_support.h"
 #include "gif/GIFSubImage.h"
+#include "SharedData.h"
 
 namespace editortest {
 namespace {
 
-const std::string kLoop = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
+const std::string kLoop = LoopingAnimation();
 
 // The layout of the grid in the 403 x 148 box and where its edges lie.
 TEST(PaletteGridTest, LayoutForEveryTableSize) {
@@ -84,7 +85,7 @@ class PaletteTest : public EditorTest {
 protected:
   void SetUp() override {
     EditorTest::SetUp();
-    if (!std::filesystem::exists(kLoop)) GTEST_SKIP() << "the shared test data is missing: " << kLoop;
+    if (kLoop.empty()) GTEST_SKIP() << "no looping animation: the shared test data is absent and ImageMagick cannot make one";
     Sample = Work() + "/loop.gif";
     std::filesystem::copy_file(kLoop, Sample);
     StartAndShow({Sample});
@@ -234,7 +235,7 @@ TEST_F(PaletteTest, AFreshCopyOrAClosedProjectNeverLeavesAStaleTable) {
 }
 
 TEST_F(PaletteTest, OpeningAnotherProjectLaysTheGridOutForItsTable) {
-  const std::string two = std::string(PELISKO_SHARED) + "/testdata/conformance/static_transparent.gif";
+  const std::string two = SharedTestData("conformance/static_transparent.gif");
   Rozora->OpenProjectFile(two);
   EXPECT_EQ(FrameOptionForm->Grid.Count, 2);
   EXPECT_EQ(FrameOptionForm->Grid.GridRows, 1);

@@ -8,11 +8,12 @@
 #include "gif/GIFExtensions.h"
 #include "gif/GIFSubImage.h"
 #include "platform/services/Shell.h"
+#include "SharedData.h"
 
 namespace editortest {
 namespace {
 
-const std::string kLoop = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
+const std::string kLoop = LoopingAnimation();
 
 class ProjectTest : public FiveFramesTest {
 protected:
@@ -807,7 +808,7 @@ TEST_F(ReplaceTest, YesWithoutANameAsksForOneAndItsCancelKeepsTheProject) {
 namespace editortest {
 namespace {
 
-const std::string kTransparent = std::string(PELISKO_SHARED) + "/testdata/conformance/static_transparent.gif";
+const std::string kTransparent = SharedTestData("conformance/static_transparent.gif");
 
 // ImageMagick's alpha (0 to 1) at (x, y) of frame index of a file.
 double PeerAlpha(const std::string& path, int index, int x, int y) {

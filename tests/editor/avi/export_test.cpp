@@ -7,11 +7,12 @@
 #include "gif/GIFColorMap.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFSubImage.h"
+#include "SharedData.h"
 
 namespace avitest {
 namespace {
 
-const std::string kConformance = std::string(PELISKO_SHARED) + "/testdata/conformance";
+const std::string kConformance = SharedTestData("conformance");
 
 class ExportTest : public ::testing::Test {
 protected:

@@ -3,18 +3,19 @@
 #include "avi_support.h"
 
 #include <filesystem>
+#include "SharedData.h"
 
 namespace avitest {
 namespace {
 
 const std::string kTool = std::string(PELISKO_BIN) + "/pelisko-avi";
-const std::string kLoop = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
+const std::string kLoop = LoopingAnimation();
 
 class ToolTest : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!HaveTool("ffmpeg") || !HaveTool("ffprobe")) GTEST_SKIP() << "FFmpeg's programs are not installed";
-    if (!std::filesystem::exists(kLoop)) GTEST_SKIP() << "the shared test data is missing: " << kLoop;
+    if (kLoop.empty()) GTEST_SKIP() << "no looping animation: the shared test data is absent and ImageMagick cannot make one";
   }
   // The tool's standard error, and its exit code in status.
   static std::string Tool(const std::string& arguments, int& status, const std::string& limits = "") {
