@@ -1,21 +1,30 @@
 // Where the tests find the shared test data of other projects: ../shared
 // beside the checkout, or the folder that the environment variable
 // PELISKO_SHARED names (a missing folder there runs the suite as on a clone
-// without ../shared). Tests that need it skip when it is absent.
+// without ../shared). Tests that need it make a stand-in with the peers or
+// skip when it is absent.
 #pragma once
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 inline std::string SharedFolder() {
+  // Where the environment names a list, the tests that look for the shared
+  // data add themselves to it, so that they can be run again without it.
+  if (const char* list = std::getenv("PELISKO_SHARED_USERS"); list != nullptr && *list != '\0')
+    if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
+      std::ofstream(list, std::ios::app) << test->test_suite_name() << "." << test->name() << "\n";
   const char* chosen = std::getenv("PELISKO_SHARED");
   return chosen != nullptr && *chosen != '\0' ? std::string(chosen) : std::string(PELISKO_SHARED);
 }
@@ -48,21 +57,40 @@ inline std::string MadeByPeers(const std::string& recipe) {
   return fs::is_directory(made) ? made.string() : std::string();
 }
 
-// The shared looping animation (conformance/animated_loop.gif) or, where
-// the shared data is absent, one of the same build made with ImageMagick: a
+// The shared file (name below testdata/conformance) where the shared data
+// is there, else the file of that name that the recipe made with the peers;
+// "" when neither can be had.
+inline std::string SharedOrMade(const std::string& name, const std::string& recipe) {
+  const std::string shared = SharedTestData("conformance/" + name);
+  if (std::filesystem::exists(shared)) return shared;
+  const std::string folder = MadeByPeers(recipe);
+  return folder.empty() ? folder : folder + "/" + name;
+}
+
+// Why a test skips when SharedOrMade gives nothing.
+inline constexpr const char* kNoStandIn =
+    "the shared test data is absent and ImageMagick cannot make a stand-in for it";
+
+// The looping animation animated_loop.gif, or one of the same build: a
 // 100 x 100 screen; a first frame of 23 greens over all of it with the
 // global table; then frames of one colour each with their own table of two,
 // 30 x 30 at (10, 10), 40 x 40 at (30, 30) and 30 x 30 at (60, 60); a second
-// each, not disposed, looping for ever. "" when neither can be had.
+// each, not disposed, looping for ever.
 inline std::string LoopingAnimation() {
-  const std::string shared = SharedTestData("conformance/animated_loop.gif");
-  if (std::filesystem::exists(shared)) return shared;
-  const std::string folder = MadeByPeers(
+  return SharedOrMade(
+      "animated_loop.gif",
       "/usr/bin/convert -loop 0 -delay 100 -dispose None "
       "\\( -size 100x100 gradient:'#2E8B57-#F0FFF0' -dither None -colors 23 \\) "
-      "\\( -size 30x30 xc:'#FF7F50' -repage +10+10 \\) \\( -size 40x40 xc:'#4682B4' -repage +30+30 \\) "
-      "\\( -size 30x30 xc:'#DAA520' -repage +60+60 \\) -set page 100x100 animated_loop.gif");
-  return folder.empty() ? folder : folder + "/animated_loop.gif";
+      "\\( -size 30x30 xc:'#FF7866' -repage +10+10 \\) \\( -size 40x40 xc:'#407AB0' -repage +30+30 \\) "
+      "\\( -size 30x30 xc:'#DAA510' -repage +60+60 \\) -set page 100x100 animated_loop.gif");
+}
+
+// The transparent still static_transparent.gif, or one of the same build: a
+// 100 x 100 frame whose global table has two colours, the second transparent.
+inline std::string TransparentStill() {
+  return SharedOrMade("static_transparent.gif",
+                      "/usr/bin/convert -size 100x100 xc:none -fill '#8B008B' -draw 'circle 50,50 50,20' "
+                      "static_transparent.gif");
 }
 
 // GIFs made with ImageMagick and gifsicle, for tests that want many kinds of

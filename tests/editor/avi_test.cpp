@@ -12,8 +12,6 @@
 namespace editortest {
 namespace {
 
-const std::string kLoop = LoopingAnimation();
-
 std::string Shell(const std::string& command) {
   std::string output;
   FILE* pipe = popen(command.c_str(), "r");
@@ -29,7 +27,7 @@ protected:
   void SetUp() override {
     EditorTest::SetUp();
     if (Shell("command -v ffmpeg ffprobe").empty()) GTEST_SKIP() << "FFmpeg's programs are not installed";
-    if (kLoop.empty()) GTEST_SKIP() << "no looping animation: the shared test data is absent and ImageMagick cannot make one";
+    if (LoopingAnimation().empty()) GTEST_SKIP() << kNoStandIn;
     Video = Work() + "/clip.avi";
     Converted = Work() + "/clip.gif";
     MakeVideo(Video, 20);
@@ -60,7 +58,7 @@ protected:
 };
 
 TEST_F(AviTest, OpenConvertsTheVideoIntoAGifProjectBesideIt) {
-  StartAndShow({kLoop});
+  StartAndShow({LoopingAnimation()});
   std::vector<Integer> positions;
   bool blocked = true;
   WhileRunning([&] {
@@ -98,13 +96,13 @@ TEST_F(AviTest, OpenConvertsTheVideoIntoAGifProjectBesideIt) {
 }
 
 TEST_F(AviTest, AnExistingGifFileIsReplacedOnlyAfterOk) {
-  StartAndShow({kLoop});
+  StartAndShow({LoopingAnimation()});
   WriteFile(Converted, "keep me");
   Dialogs().ExpectFileDialog(Video, TFileDialogKind::Open);
   Dialogs().ExpectMessage("File exist. Overwrite", IDCANCEL, "Attention", MB_OKCANCEL | MB_ICONINFORMATION);
   Rozora->OpenButton->Click();
   EXPECT_EQ(ReadFile(Converted), "keep me");
-  EXPECT_EQ(Rozora->ProjectFileName, kLoop);
+  EXPECT_EQ(Rozora->ProjectFileName, LoopingAnimation());
   EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 4);
 
   Dialogs().ExpectFileDialog(Video, TFileDialogKind::Open);
@@ -115,7 +113,7 @@ TEST_F(AviTest, AnExistingGifFileIsReplacedOnlyAfterOk) {
 }
 
 TEST_F(AviTest, AFailedConversionLeavesTheProjectAndThePreviewAsTheyWere) {
-  StartAndShow({kLoop});
+  StartAndShow({LoopingAnimation()});
   GifPreview->NextFrameButton->Click();
   TGIFImage* project = Rozora->ProjectImage.get();
   TGIFImage* copy = GifPreview->PreviewCopy();
@@ -133,7 +131,7 @@ TEST_F(AviTest, AFailedConversionLeavesTheProjectAndThePreviewAsTheyWere) {
   Rozora->OpenButton->Click();
   EXPECT_EQ(Rozora->ProjectImage.get(), project);
   EXPECT_EQ(GifPreview->PreviewCopy(), copy);
-  EXPECT_EQ(Rozora->ProjectFileName, kLoop);
+  EXPECT_EQ(Rozora->ProjectFileName, LoopingAnimation());
   EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro: animated_loop.gif");
   EXPECT_EQ(GifPreview->CurrentFrame, 1);
   EXPECT_EQ(GifPreview->FrameImage->Picture()->Bitmap()->GetWidth(), shown) << "the still picture is frame 2 again";
@@ -145,7 +143,7 @@ TEST_F(AviTest, AFailedConversionLeavesTheProjectAndThePreviewAsTheyWere) {
 }
 
 TEST_F(AviTest, ClosingDuringAConversionWaitsForItsEnd) {
-  StartAndShow({kLoop});
+  StartAndShow({LoopingAnimation()});
   bool asked = false;
   WhileRunning([&] {
     if (asked) return;
@@ -171,7 +169,7 @@ TEST_F(AviTest, TheCommandLineOpensAVideoAsAProject) {
 }
 
 TEST_F(AviTest, SavingUnderAnAviNameWritesThePreviewsCopyAsVideo) {
-  StartAndShow({kLoop});
+  StartAndShow({LoopingAnimation()});
   const std::string target = Work() + "/saved.avi";
   bool blocked = true;
   WhileRunning([&] { blocked = blocked && !Rozora->OpenButton->Enabled() && !GifPreview->DelButton->Enabled(); });

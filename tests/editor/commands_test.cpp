@@ -105,7 +105,7 @@ protected:
 
 TEST_F(EditorTest, OpeningAndSteppingShowRederingWhileAFrameRendersThenReady) {
   const std::string gif = LoopingAnimation();
-  if (gif.empty()) GTEST_SKIP() << "no looping animation: the shared test data is absent and ImageMagick cannot make one";
+  if (gif.empty()) GTEST_SKIP() << kNoStandIn;
   StartAndShow();
   {
     // The open command: the preview renders its first frame while the

@@ -99,7 +99,7 @@ std::string EditorTest::StoredSetting(const std::string& name) {
 void FiveFramesTest::SetUp() {
   EditorTest::SetUp();
   const std::string loop = LoopingAnimation();
-  if (loop.empty()) GTEST_SKIP() << "no looping animation: the shared test data is absent and ImageMagick cannot make one";
+  if (loop.empty()) GTEST_SKIP() << kNoStandIn;
   Five = Work() + "/five.gif";
   WriteFiveFrames(loop, Five);
 }

@@ -17,7 +17,6 @@
 namespace editortest {
 namespace {
 
-const std::string kLoop = LoopingAnimation();
 // The data of the unknown application extension: letters, digits and bytes
 // that the dump shows as dots.
 const Byte kAppData[20] = {'G', 'I', 'F', ' ', 'd', 'a', 't', 'a', 0x00, 0x7F, 0x5B, 0x60,
@@ -33,7 +32,7 @@ class ExplorerTest : public EditorTest {
 protected:
   void SetUp() override {
     EditorTest::SetUp();
-    if (kLoop.empty()) GTEST_SKIP() << "no looping animation: the shared test data is absent and ImageMagick cannot make one";
+    if (LoopingAnimation().empty()) GTEST_SKIP() << kNoStandIn;
     File = Work() + "/extensions.gif";
     MakeFile(File);
     StartAndShow({File});
@@ -46,7 +45,7 @@ protected:
   // frame 1 and an application extension that no registry knows on frame 2.
   static void MakeFile(const std::string& path) {
     TGIFImage image;
-    image.LoadFromFile(kLoop);
+    image.LoadFromFile(LoopingAnimation());
     auto* control = image.Images->FrameAt(0)->ControlExtension;
     control->StoreDelay(7);
     control->StoreDisposal(3);

@@ -19,8 +19,6 @@
 namespace editortest {
 namespace {
 
-const std::string kLoop = LoopingAnimation();
-
 // Frames A, B and C: red 10 pixels square, green 12, blue 14, each 50 ms.
 const TColor kColours[3] = {0x0000FF, 0x00FF00, 0xFF0000};
 void MakeFrames(const std::string& path, Integer count) {
@@ -193,16 +191,16 @@ TEST_F(ImportWizardTest, DraggingTheFirstEntryOntoTheThirdMovesItThere) {
 }
 
 TEST_F(ImportWizardTest, AddAppendsTheComposedFirstFrameOfAGifFile) {
-  if (kLoop.empty()) GTEST_SKIP() << "no looping animation: the shared test data is absent and ImageMagick cannot make one";
+  if (LoopingAnimation().empty()) GTEST_SKIP() << kNoStandIn;
   Open(2);
   Dialogs().ExpectFileDialog("", TFileDialogKind::OpenPicture);
   MapForm->InsertButton->Click();
   EXPECT_EQ(Rozora->ProjectImage->Images->GetCount(), 2) << "a cancelled dialog adds nothing";
-  Dialogs().ExpectFileDialog(kLoop);
+  Dialogs().ExpectFileDialog(LoopingAnimation());
   MapForm->InsertButton->Click();
   ASSERT_EQ(Rozora->ProjectImage->Images->GetCount(), 3);
   TGIFImage peer;
-  peer.LoadFromFile(kLoop);
+  peer.LoadFromFile(LoopingAnimation());
   ASSERT_GT(peer.Images->GetCount(), 1);
   TGIFSubImage* added = Rozora->ProjectImage->Images->FrameAt(2);
   EXPECT_EQ(added->Width(), peer.Width()) << "the whole image's size";

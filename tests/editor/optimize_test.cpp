@@ -12,16 +12,14 @@
 namespace editortest {
 namespace {
 
-const std::string kLoop = LoopingAnimation();
-
 class OptimizeTest : public EditorTest {
 protected:
   void SetUp() override {
     EditorTest::SetUp();
-    if (kLoop.empty()) GTEST_SKIP() << "no looping animation: the shared test data is absent and ImageMagick cannot make one";
+    if (LoopingAnimation().empty()) GTEST_SKIP() << kNoStandIn;
     bits_ = DefaultReductionBits;
     Sample = Work() + "/loop.gif";
-    std::filesystem::copy_file(kLoop, Sample);
+    std::filesystem::copy_file(LoopingAnimation(), Sample);
     StartAndShow({Sample});
   }
   void TearDown() override {
@@ -131,7 +129,7 @@ TEST_F(OptimizeTest, AllFramesAreStreamlinedAsTheLibraryDoesIt) {
   ExpectDoneMessage();
   window.ToolButton1->Click();
   TGIFImage expected;
-  expected.LoadFromFile(kLoop);
+  expected.LoadFromFile(LoopingAnimation());
   expected.Streamline(sfCropTransparent | sfSortColorTables | sfReduceColors, rdHalftone256, dtNearest, 8);
   EXPECT_EQ(Saved(*Rozora->ProjectImage), Saved(expected));
   EXPECT_EQ(Saved(*GifPreview->PreviewCopy()), Saved(expected)) << "the preview holds a fresh copy";
@@ -170,7 +168,7 @@ TEST_F(OptimizeTest, OneFrameIsReducedToTheChosenColours) {
   EXPECT_EQ(GifPreview->PreviewCopy()->Images->FrameAt(1)->RenderedBitmap()->Canvas()->Pixels(0, 0),
             shown->Canvas()->Pixels(0, 0));
   TGIFImage original;
-  original.LoadFromFile(kLoop);
+  original.LoadFromFile(LoopingAnimation());
   for (Integer i : {0, 2, 3}) {
     TGIFSubImage* kept = Rozora->ProjectImage->Images->FrameAt(i);
     TGIFSubImage* was = original.Images->FrameAt(i);

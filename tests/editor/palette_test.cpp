@@ -13,8 +13,6 @@
 namespace editortest {
 namespace {
 
-const std::string kLoop = LoopingAnimation();
-
 // The layout of the grid in the 403 x 148 box and where its edges lie.
 TEST(PaletteGridTest, LayoutForEveryTableSize) {
   struct Case {
@@ -85,9 +83,9 @@ class PaletteTest : public EditorTest {
 protected:
   void SetUp() override {
     EditorTest::SetUp();
-    if (kLoop.empty()) GTEST_SKIP() << "no looping animation: the shared test data is absent and ImageMagick cannot make one";
+    if (LoopingAnimation().empty()) GTEST_SKIP() << kNoStandIn;
     Sample = Work() + "/loop.gif";
-    std::filesystem::copy_file(kLoop, Sample);
+    std::filesystem::copy_file(LoopingAnimation(), Sample);
     StartAndShow({Sample});
     Rozora->GlobalOption->Click();
     ASSERT_NE(FrameOptionForm, nullptr);
@@ -235,7 +233,9 @@ TEST_F(PaletteTest, AFreshCopyOrAClosedProjectNeverLeavesAStaleTable) {
 }
 
 TEST_F(PaletteTest, OpeningAnotherProjectLaysTheGridOutForItsTable) {
-  const std::string two = SharedTestData("conformance/static_transparent.gif");
+  const std::string two = TransparentStill();
+  if (two.empty())
+    GTEST_SKIP() << kNoStandIn;
   Rozora->OpenProjectFile(two);
   EXPECT_EQ(FrameOptionForm->Grid.Count, 2);
   EXPECT_EQ(FrameOptionForm->Grid.GridRows, 1);

@@ -18,7 +18,7 @@ namespace {
 
 TEST(EditorUnderXvfb, TwoPicturesTakenApartShowDifferentFrames) {
   const std::string gif = LoopingAnimation();
-  if (gif.empty()) GTEST_SKIP() << "no looping animation: the shared test data is absent and ImageMagick cannot make one";
+  if (gif.empty()) GTEST_SKIP() << kNoStandIn;
   if (system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is missing";
   std::string folder = (std::filesystem::temp_directory_path() / "pelisko-xvfb-XXXXXX").string();
   ASSERT_NE(mkdtemp(folder.data()), nullptr);
@@ -61,7 +61,7 @@ std::map<std::string, std::string> StoredPlaces(const std::string& file) {
 // virtual X server) and on the off-screen display with frame margins on.
 TEST(EditorUnderXvfb, TenRestartsLeaveTheWindowsWhereTheyWere) {
   const std::string gif = LoopingAnimation();
-  if (gif.empty()) GTEST_SKIP() << "no looping animation: the shared test data is absent and ImageMagick cannot make one";
+  if (gif.empty()) GTEST_SKIP() << kNoStandIn;
   for (const bool underOpenbox : {false, true}) {
     SCOPED_TRACE(underOpenbox ? "openbox on a virtual X server" : "off-screen with frame margins");
     if (underOpenbox && system("command -v xvfb-run >/dev/null && command -v openbox >/dev/null") != 0) {
