@@ -2,6 +2,7 @@
 // when they have more than 8 bits), icons and metafiles with their
 // transparency, and any other picture through a bitmap.
 #include <array>
+#include <exception>
 
 #include "gif/ColorReduction.h"
 #include "gif/DIB.h"
@@ -212,7 +213,14 @@ void TGIFSubImage::ImportGraphic(TGraphic& graphic) {
     try {
       DrawPictureOnBitmap(picture, graphic);
     } catch (const Exception&) {
-      picture.Assign(&graphic);
+      // When the copy is refused too, the picture's own reason for not
+      // drawing (a damaged metafile's, say) is the one worth telling.
+      const std::exception_ptr drawing = std::current_exception();
+      try {
+        picture.Assign(&graphic);
+      } catch (const Exception&) {
+        std::rethrow_exception(drawing);
+      }
     }
   } else {
     try {

@@ -149,8 +149,10 @@ void TStream::ReadBuffer(void* buffer, Integer count) {
 }
 
 void TStream::WriteBuffer(const void* buffer, Integer count) {
-  if (count != 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
+  if (count != 0 && Write(buffer, count) != count) RaiseWriteError();
 }
+
+void TStream::RaiseWriteError() { throw EWriteError("Stream write error"); }
 
 Int64 TStream::CopyFrom(TStream& source, Int64 count) {
   if (count == 0) {
@@ -267,6 +269,8 @@ TFileStream::TFileStream(const std::string& fileName, Word mode) : fileName_(fil
     throw EFOpenError(Format("Cannot open file \"%s\". %s", fileName, std::strerror(errno)));
 }
 
+TFileStream::TFileStream(int fd, std::string fileName) : fileName_(std::move(fileName)), fd_(fd) {}
+
 TFileStream::~TFileStream() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -289,10 +293,16 @@ Integer TFileStream::Write(const void* buffer, Integer count) {
   while (total < count) {
     const ssize_t n = ::write(fd_, p + total, static_cast<size_t>(count - total));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error_ = errno;
     if (n <= 0) break;
     total += static_cast<Integer>(n);
   }
   return total;
+}
+
+void TFileStream::RaiseWriteError() {
+  if (error_ == 0) throw EWriteError(Format("Stream write error in \"%s\"", fileName_));
+  throw EWriteError(Format("Stream write error in \"%s\". %s", fileName_, std::strerror(error_)));
 }
 
 Int64 TFileStream::Seek(Int64 offset, TSeekOrigin origin) {
@@ -302,41 +312,134 @@ Int64 TFileStream::Seek(Int64 offset, TSeekOrigin origin) {
 }
 
 void TFileStream::SetSize(Int64 size) {
-  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
-    throw EWriteError(Format("Stream write error: %s", std::strerror(errno)));
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+    error_ = errno;
+    RaiseWriteError();
+  }
   if (Position() > size) SetPosition(size);
 }
 
 // ---------------------------------------------------------------------------
 // TSafeFileWriter
 // ---------------------------------------------------------------------------
-TSafeFileWriter::TSafeFileWriter(const std::string& fileName) : fileName_(fileName) {
-  std::random_device rd;
-  for (int attempt = 0; attempt < 100 && !stream_; ++attempt) {
-    tempName_ = ExtractFilePath(fileName) + "." + ExtractFileName(fileName) + "." +
-                IntToHex(rd() & 0xFFFFFF, 6) + ".tmp";
-    const int fd = ::open(tempName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      throw EFCreateError(Format("Cannot create file \"%s\". %s", fileName, std::strerror(errno)));
+namespace {
+
+// The folder part of a path with its trailing slash; "" for a bare name.
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Follows the symbolic links that path ends in, as opening it for writing
+// would: the result is the file written, which need not exist. False, with
+// errno ELOOP, when the links go round.
+bool FollowLinks(std::string& path) {
+  char link[PATH_MAX];
+  for (int hops = 0;; ++hops) {
+    const ssize_t n = ::readlink(path.c_str(), link, sizeof link);
+    // Not a link, or not there: opening the name tells the rest.
+    if (n <= 0 || n == static_cast<ssize_t>(sizeof link)) return true;
+    if (hops == 40) {
+      errno = ELOOP;
+      return false;
     }
-    ::close(fd);
-    stream_ = std::make_unique<TFileStream>(tempName_, fmOpenReadWrite);
+    const std::string target(link, static_cast<size_t>(n));
+    path = target[0] == '/' ? target : FolderOf(path) + target;
   }
-  if (!stream_) throw EFCreateError(Format("Cannot create file \"%s\".", fileName));
+}
+
+// A hidden name beside the target for a temporary file.
+std::string TemporaryName(const std::string& target) {
+  static thread_local std::mt19937 random{std::random_device{}()};
+  return FolderOf(target) + "." + ExtractFileName(target) + "." + IntToHex(static_cast<Int64>(random() & 0xFFFFFF), 6) +
+         ".tmp";
+}
+
+// Gives the open unnamed file fd the name; false, with errno, when it cannot.
+bool NameUnnamed(int fd, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != ENOENT) return false;
+  // Without /proc: by the descriptor itself, which needs more rights.
+  return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+}  // namespace
+
+TSafeFileWriter::TSafeFileWriter(const std::string& fileName, TTemporary temporary)
+    : fileName_(fileName), target_(fileName) {
+  if (!FollowLinks(target_)) Fail(true);
+  if (temporary == tmUnnamed) {
+    const std::string folder = FolderOf(target_);
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      unnamed_ = true;
+      stream_.reset(new TFileStream(fd, fileName_));
+      return;
+    }
+    // File systems without unnamed files refuse in one of these ways.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Fail(true);
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempName_ = TemporaryName(target_);
+    const int fd = ::open(tempName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      stream_.reset(new TFileStream(fd, fileName_));
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  tempName_.clear();
+  Fail(true);
 }
 
 TSafeFileWriter::~TSafeFileWriter() {
   stream_.reset();
-  if (!committed_) ::unlink(tempName_.c_str());
+  if (!committed_ && !tempName_.empty()) ::unlink(tempName_.c_str());
+}
+
+void TSafeFileWriter::Fail(bool creating) const {
+  const char* reason = std::strerror(errno);
+  if (creating) throw EFCreateError(Format("Cannot create file \"%s\". %s", fileName_, reason));
+  throw EWriteError(Format("Cannot write file \"%s\". %s", fileName_, reason));
 }
 
 void TSafeFileWriter::Commit() {
-  stream_.reset();
+  if (committed_) return;
+  if (!stream_) {
+    errno = EBADF;
+    Fail(false);
+  }
   // Keep the permissions of a file that is replaced.
   struct stat st {};
-  if (::stat(fileName_.c_str(), &st) == 0) ::chmod(tempName_.c_str(), st.st_mode & 07777);
-  if (::rename(tempName_.c_str(), fileName_.c_str()) != 0)
-    throw EWriteError(Format("Cannot write file \"%s\". %s", fileName_, std::strerror(errno)));
+  const bool replaces = ::stat(target_.c_str(), &st) == 0;
+  const int fd = std::exchange(stream_->fd_, -1);
+  stream_.reset();
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closer{fd};
+  if (unnamed_) {
+    if (replaces) ::fchmod(fd, st.st_mode & 07777);
+    // A new file takes its name at once; one that replaces another is
+    // named beside it first, since a link never replaces a name.
+    if (!replaces && NameUnnamed(fd, target_)) {
+      committed_ = true;
+      return;
+    }
+    if (!replaces && errno != EEXIST) Fail(false);
+    for (int attempt = 0; tempName_.empty(); ++attempt) {
+      const std::string name = TemporaryName(target_);
+      if (NameUnnamed(fd, name)) tempName_ = name;
+      else if (errno != EEXIST || attempt == 100) Fail(false);
+    }
+  } else {
+    closer.fd = -1;
+    if (::close(fd) != 0) Fail(false);
+    if (replaces) ::chmod(tempName_.c_str(), st.st_mode & 07777);
+  }
+  if (::rename(tempName_.c_str(), target_.c_str()) != 0) Fail(false);
   committed_ = true;
 }

@@ -199,6 +199,10 @@ public:
   void WriteBuffer(const void* buffer, Integer count);
   // Copies count bytes from source (the whole source from its start when count is 0).
   Int64 CopyFrom(TStream& source, Int64 count);
+
+protected:
+  // Raised by WriteBuffer; a file stream adds its file and the system's reason.
+  [[noreturn]] virtual void RaiseWriteError();
 };
 
 class TCustomMemoryStream : public TStream {
@@ -256,26 +260,50 @@ public:
   void SetSize(Int64 size) override;
   const std::string& FileName() const { return fileName_; }
 
+protected:
+  // EWriteError "Stream write error in \"%s\". %s" with the system's reason.
+  [[noreturn]] void RaiseWriteError() override;
+
 private:
+  friend class TSafeFileWriter;
+  // Takes over an open descriptor; fileName is the name that messages show.
+  TFileStream(int fd, std::string fileName);
+
   std::string fileName_;
   int fd_ = -1;
+  int error_ = 0;  // the system's reason of the last failed write
 };
 
 // Writes a file safely: the bytes go to a temporary file in the target's
-// folder, which Commit renames over the target. A writer destroyed without
-// Commit removes the temporary file and leaves the target as it was.
+// folder, which Commit puts in the target's place only when the whole file
+// was written. A writer destroyed without Commit leaves the target as it
+// was. Where the file system allows it the temporary file has no name until
+// Commit, so that a save killed midway leaves nothing behind; elsewhere it
+// is a hidden file beside the target. A target that is a symbolic link is
+// followed to the file it names (which may not exist yet): that file is
+// written and the link stays.
 class TSafeFileWriter {
 public:
-  explicit TSafeFileWriter(const std::string& fileName);  // EFCreateError
+  enum TTemporary {
+    tmUnnamed,  // unnamed where the file system allows it, else named
+    tmNamed,    // always a named temporary file
+  };
+  // EFCreateError "Cannot create file \"%s\". %s" with the system's reason.
+  explicit TSafeFileWriter(const std::string& fileName, TTemporary temporary = tmUnnamed);
   ~TSafeFileWriter();
   TSafeFileWriter(const TSafeFileWriter&) = delete;
   TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
   TStream& Stream() { return *stream_; }
-  void Commit();  // EWriteError when the data cannot be flushed or renamed
+  void Commit();  // EWriteError "Cannot write file \"%s\". %s" when it cannot be put in place
 
 private:
-  std::string fileName_;
-  std::string tempName_;
+  // EFCreateError or EWriteError with errno's reason.
+  [[noreturn]] void Fail(bool creating) const;
+
+  std::string fileName_;  // as the caller named it, for messages
+  std::string target_;    // the file that is replaced: fileName_ with its links followed
+  std::string tempName_;  // the named temporary file, while there is one
   std::unique_ptr<TFileStream> stream_;
+  bool unnamed_ = false;
   bool committed_ = false;
 };

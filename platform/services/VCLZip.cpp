@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -29,7 +30,7 @@ struct Entry {
   mode_t Mode = 0;
 };
 
-[[noreturn]] void Refuse(const std::string& name, const char* why) {
+[[noreturn]] void Refuse(const std::string& name, const std::string& why) {
   throw EZipError(Format("The archive entry \"%s\" is refused: %s", name, why));
 }
 
@@ -124,6 +125,47 @@ void PumpMessages() {
   if (Application->Terminated()) Abort();
 }
 
+[[noreturn]] void CannotOpen(const std::string& zipName, int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  const std::string why = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  throw EZipError(Format("Cannot open the archive \"%s\": %s", zipName, why));
+}
+
+// What the planned entries put at each place below the destination, so
+// that entries which clash are refused before anything is written.
+class Places {
+public:
+  void Plan(const Entry& entry) {
+    std::string path;
+    for (size_t i = 0; i < entry.Parts.size(); ++i) {
+      path += (i == 0 ? "" : "/") + entry.Parts[i];
+      const bool folder = entry.Folder || i + 1 < entry.Parts.size();
+      const auto [place, fresh] = places_.try_emplace(path, Place{entry.Name, folder});
+      if (fresh) continue;
+      const Place& other = place->second;
+      if (!folder && !other.Folder)
+        Refuse(entry.Name, other.Entry == entry.Name
+                               ? std::string("the archive holds two entries of this name")
+                               : Format("it names the same file as the entry \"%s\"", other.Entry));
+      if (!folder)
+        Refuse(entry.Name, Format("it is a file, but the entry \"%s\" needs a folder of this name",
+                                  other.Entry));
+      if (!other.Folder)
+        Refuse(entry.Name, Format("it needs a folder \"%s\", but the entry \"%s\" is a file", path,
+                                  other.Entry));
+    }
+  }
+
+private:
+  struct Place {
+    std::string Entry;  // the first entry that put it there
+    bool Folder;
+  };
+  std::map<std::string, Place> places_;
+};
+
 }  // namespace
 
 Integer TVCLZip::ExtractFiles() {
@@ -131,16 +173,15 @@ Integer TVCLZip::ExtractFiles() {
   int code = 0;
   std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
       zip_open(ZipName.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code), &zip_discard);
-  if (!archive) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const std::string why = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    throw EZipError(Format("Cannot open the archive \"%s\": %s", ZipName, why));
-  }
+  // The consistency check refuses two entries of one name without naming
+  // them: read without it, the plan below names them.
+  const bool twice = !archive && code == ZIP_ER_EXISTS;
+  if (twice) archive.reset(zip_open(ZipName.c_str(), ZIP_RDONLY, &code));
+  if (!archive) CannotOpen(ZipName, code);
 
   // Plan every entry first, so that an unsafe archive writes nothing.
   std::vector<Entry> entries;
+  Places places;
   zip_uint64_t totalSize = 0;
   const zip_int64_t count = DoAll ? zip_get_num_entries(archive.get(), 0) : 0;
   for (zip_int64_t i = 0; i < count; ++i) {
@@ -177,9 +218,11 @@ Integer TVCLZip::ExtractFiles() {
       if (entry.Folder) continue;
       entry.Parts = {entry.Parts.back()};
     }
+    places.Plan(entry);
     if (!entry.Folder) totalSize += entry.Size;
     entries.push_back(std::move(entry));
   }
+  if (twice) CannotOpen(ZipName, ZIP_ER_EXISTS);
 
   std::error_code error;
   std::filesystem::create_directories(DestDir, error);

@@ -7,11 +7,10 @@
 #include "editor_support.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFSubImage.h"
+#include "SharedData.h"
 
 namespace editortest {
 namespace {
-
-const std::string kLoop = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
 
 std::string Shell(const std::string& command) {
   std::string output;
@@ -28,7 +27,7 @@ protected:
   void SetUp() override {
     EditorTest::SetUp();
     if (Shell("command -v ffmpeg ffprobe").empty()) GTEST_SKIP() << "FFmpeg's programs are not installed";
-    if (!std::filesystem::exists(kLoop)) GTEST_SKIP() << "the shared test data is missing: " << kLoop;
+    if (LoopingAnimation().empty()) GTEST_SKIP() << kNoStandIn;
     Video = Work() + "/clip.avi";
     Converted = Work() + "/clip.gif";
     MakeVideo(Video, 20);
@@ -59,7 +58,7 @@ protected:
 };
 
 TEST_F(AviTest, OpenConvertsTheVideoIntoAGifProjectBesideIt) {
-  StartAndShow({kLoop});
+  StartAndShow({LoopingAnimation()});
   std::vector<Integer> positions;
   bool blocked = true;
   WhileRunning([&] {
@@ -97,13 +96,13 @@ TEST_F(AviTest, OpenConvertsTheVideoIntoAGifProjectBesideIt) {
 }
 
 TEST_F(AviTest, AnExistingGifFileIsReplacedOnlyAfterOk) {
-  StartAndShow({kLoop});
+  StartAndShow({LoopingAnimation()});
   WriteFile(Converted, "keep me");
   Dialogs().ExpectFileDialog(Video, TFileDialogKind::Open);
   Dialogs().ExpectMessage("File exist. Overwrite", IDCANCEL, "Attention", MB_OKCANCEL | MB_ICONINFORMATION);
   Rozora->OpenButton->Click();
   EXPECT_EQ(ReadFile(Converted), "keep me");
-  EXPECT_EQ(Rozora->Project.FileName(), kLoop);
+  EXPECT_EQ(Rozora->Project.FileName(), LoopingAnimation());
   EXPECT_EQ(Rozora->Project.Image()->Images->Count(), 4);
 
   Dialogs().ExpectFileDialog(Video, TFileDialogKind::Open);
@@ -114,7 +113,7 @@ TEST_F(AviTest, AnExistingGifFileIsReplacedOnlyAfterOk) {
 }
 
 TEST_F(AviTest, AFailedConversionLeavesTheProjectAndThePreviewAsTheyWere) {
-  StartAndShow({kLoop});
+  StartAndShow({LoopingAnimation()});
   GifPreview->NextFrameButton->Click();
   TGIFImage* project = Rozora->Project.Image();
   TGIFImage* copy = GifPreview->PreviewCopy();
@@ -132,7 +131,7 @@ TEST_F(AviTest, AFailedConversionLeavesTheProjectAndThePreviewAsTheyWere) {
   Rozora->OpenButton->Click();
   EXPECT_EQ(Rozora->Project.Image(), project);
   EXPECT_EQ(GifPreview->PreviewCopy(), copy);
-  EXPECT_EQ(Rozora->Project.FileName(), kLoop);
+  EXPECT_EQ(Rozora->Project.FileName(), LoopingAnimation());
   EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro: animated_loop.gif");
   EXPECT_EQ(GifPreview->CurrentFrame, 1);
   EXPECT_EQ(GifPreview->FrameImage->Picture()->Bitmap()->GetWidth(), shown) << "the still picture is frame 2 again";
@@ -144,7 +143,7 @@ TEST_F(AviTest, AFailedConversionLeavesTheProjectAndThePreviewAsTheyWere) {
 }
 
 TEST_F(AviTest, ClosingDuringAConversionWaitsForItsEnd) {
-  StartAndShow({kLoop});
+  StartAndShow({LoopingAnimation()});
   bool asked = false;
   WhileRunning([&] {
     if (asked) return;
@@ -170,7 +169,7 @@ TEST_F(AviTest, TheCommandLineOpensAVideoAsAProject) {
 }
 
 TEST_F(AviTest, SavingUnderAnAviNameWritesThePreviewsCopyAsVideo) {
-  StartAndShow({kLoop});
+  StartAndShow({LoopingAnimation()});
   const std::string target = Work() + "/saved.avi";
   bool blocked = true;
   WhileRunning([&] { blocked = blocked && !Rozora->OpenButton->Enabled() && !GifPreview->DelButton->Enabled(); });

@@ -8,6 +8,7 @@
 
 #include "editor_support.h"
 #include "platform/services/Shell.h"
+#include "SharedData.h"
 
 namespace editortest {
 namespace {
@@ -103,8 +104,8 @@ protected:
 };
 
 TEST_F(EditorTest, OpeningAndSteppingShowRederingWhileAFrameRendersThenReady) {
-  const std::string gif = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
-  if (!FileExists(gif)) GTEST_SKIP() << "the shared test data is missing: " << gif;
+  const std::string gif = LoopingAnimation();
+  if (gif.empty()) GTEST_SKIP() << kNoStandIn;
   StartAndShow();
   {
     // The open command: the preview renders its first frame while the

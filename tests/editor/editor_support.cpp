@@ -13,6 +13,7 @@
 #include "editor/Startup.h"
 #include "platform/services/Tewlin.h"
 #include "platform/services/Registry.h"
+#include "SharedData.h"
 
 namespace editortest {
 
@@ -97,8 +98,8 @@ std::string EditorTest::StoredSetting(const std::string& name) {
 
 void FiveFramesTest::SetUp() {
   EditorTest::SetUp();
-  const std::string loop = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
-  if (!std::filesystem::exists(loop)) GTEST_SKIP() << "the shared test data is missing: " << loop;
+  const std::string loop = LoopingAnimation();
+  if (loop.empty()) GTEST_SKIP() << kNoStandIn;
   Five = Work() + "/five.gif";
   WriteFiveFrames(loop, Five);
 }

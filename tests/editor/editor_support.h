@@ -60,9 +60,9 @@ private:
   Integer speedPercent_ = 0;
 };
 
-// The editor's windows with the shared conformance animation and, in Five,
-// its five-frame version (WriteFiveFrames) written into the work folder;
-// skipped when the shared test data is missing.
+// The editor's windows with the looping animation (LoopingAnimation) and,
+// in Five, its five-frame version (WriteFiveFrames) written into the work
+// folder; skipped when there is no looping animation.
 class FiveFramesTest : public EditorTest {
 protected:
   void SetUp() override;

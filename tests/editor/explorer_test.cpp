@@ -11,11 +11,11 @@
 #include "editor_support.h"
 #include "gif/GIFColorMap.h"
 #include "gif/GIFSubImage.h"
+#include "SharedData.h"
 
 namespace editortest {
 namespace {
 
-const std::string kLoop = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
 // The data of the unknown application extension: letters, digits and bytes
 // that the dump shows as dots.
 const Byte kAppData[20] = {'G', 'I', 'F', ' ', 'd', 'a', 't', 'a', 0x00, 0x7F, 0x5B, 0x60,
@@ -31,7 +31,7 @@ class ExplorerTest : public EditorTest {
 protected:
   void SetUp() override {
     EditorTest::SetUp();
-    if (!std::filesystem::exists(kLoop)) GTEST_SKIP() << "the shared test data is missing: " << kLoop;
+    if (LoopingAnimation().empty()) GTEST_SKIP() << kNoStandIn;
     File = Work() + "/extensions.gif";
     MakeFile(File);
     StartAndShow({File});
@@ -44,7 +44,7 @@ protected:
   // frame 1 and an application extension that no registry knows on frame 2.
   static void MakeFile(const std::string& path) {
     TGIFImage image;
-    image.LoadFromFile(kLoop);
+    image.LoadFromFile(LoopingAnimation());
     auto* control = image.Images->FrameAt(0)->ControlExtension;
     control->StoreDelay(7);
     control->StoreDisposal(3);

@@ -15,11 +15,10 @@
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/services/Tewlin.h"
+#include "SharedData.h"
 
 namespace editortest {
 namespace {
-
-const std::string kLoop = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
 
 // The output of a command line.
 std::string Output(const std::string& command) {
@@ -230,7 +229,7 @@ TEST_F(FramesTest, ImportPutsEveryKindOfPictureIntoTheCurrentFrame) {
     Integer width, height;
     TColor center;  // clNone: not checked
   };
-  for (const Case& c : {Case{kLoop, 100, 100, clNone}, Case{dir + "/red.bmp", 24, 16, clRed},
+  for (const Case& c : {Case{LoopingAnimation(), 100, 100, clNone}, Case{dir + "/red.bmp", 24, 16, clRed},
                         Case{dir + "/blue.jpg", 20, 12, clBlue}, Case{dir + "/green.ico", 16, 16, clLime},
                         Case{dir + "/clip.wmf", 96, 48, clNone}, Case{dir + "/drawing.emf", 96, 192, clNone}}) {
     SCOPED_TRACE(c.file);
@@ -256,8 +255,8 @@ TEST_F(FramesTest, ImportPutsEveryKindOfPictureIntoTheCurrentFrame) {
   }
   // An animated GIF gives its first frame.
   TGIFImage loop;
-  loop.LoadFromFile(kLoop);
-  Dialogs().ExpectFileDialog(kLoop);
+  loop.LoadFromFile(LoopingAnimation());
+  Dialogs().ExpectFileDialog(LoopingAnimation());
   Rozora->Insertfromfile1->Click();
   TBitmap* first = loop.Images->FrameAt(0)->RenderedBitmap();
   for (Integer y = 0; y < 100; y += 9)
@@ -271,7 +270,7 @@ TEST_F(FramesTest, AnImportedPictureKeepsTheFramesTimingAndLooping) {
   const Integer delay = frame.ControlExtension->QueryDelay();
   const Integer disposal = frame.ControlExtension->QueryDisposal();
   const Integer blocks = frame.ExtensionList->GetCount();
-  Dialogs().ExpectFileDialog(kLoop);
+  Dialogs().ExpectFileDialog(LoopingAnimation());
   Rozora->Insertfromfile1->Click();
   TGIFSubImage& after = Current();
   ASSERT_NE(after.ControlExtension, nullptr);
@@ -289,7 +288,7 @@ TEST_F(FramesTest, AProjectWithoutFramesRefusesTheFrameCommandsWithAMessage) {
   Dialogs().ExpectFileDialog(Work() + "/out.bmp");
   Dialogs().ExpectMessage("The project has no frame to work on.", IDOK);
   Rozora->Export1->Click();
-  Dialogs().ExpectFileDialog(kLoop);
+  Dialogs().ExpectFileDialog(LoopingAnimation());
   Dialogs().ExpectMessage("The project has no frame to work on.", IDOK);
   Rozora->Insertfromfile1->Click();
   Dialogs().ExpectMessage("The project has no frame to work on.", IDOK);

@@ -13,11 +13,10 @@
 #include "gif/GIFExtensions.h"
 #include "gif/GIFSubImage.h"
 #include "platform/services/Tewlin.h"
+#include "SharedData.h"
 
 namespace editortest {
 namespace {
-
-const std::string kLoop = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
 
 // Frames A, B and C: red 10 pixels square, green 12, blue 14, each 50 ms.
 const TColor kColours[3] = {0x0000FF, 0x00FF00, 0xFF0000};
@@ -191,16 +190,16 @@ TEST_F(ImportWizardTest, DraggingTheFirstEntryOntoTheThirdMovesItThere) {
 }
 
 TEST_F(ImportWizardTest, AddAppendsTheComposedFirstFrameOfAGifFile) {
-  if (!std::filesystem::exists(kLoop)) GTEST_SKIP() << "the shared test data is missing";
+  if (LoopingAnimation().empty()) GTEST_SKIP() << kNoStandIn;
   Open(2);
   Dialogs().ExpectFileDialog("", TFileDialogKind::OpenPicture);
   MapForm->InsertButton->Click();
   EXPECT_EQ(Rozora->Project.Image()->Images->GetCount(), 2) << "a cancelled dialog adds nothing";
-  Dialogs().ExpectFileDialog(kLoop);
+  Dialogs().ExpectFileDialog(LoopingAnimation());
   MapForm->InsertButton->Click();
   ASSERT_EQ(Rozora->Project.Image()->Images->GetCount(), 3);
   TGIFImage peer;
-  peer.LoadFromFile(kLoop);
+  peer.LoadFromFile(LoopingAnimation());
   ASSERT_GT(peer.Images->GetCount(), 1);
   TGIFSubImage* added = Rozora->Project.Image()->Images->FrameAt(2);
   EXPECT_EQ(added->Width(), peer.Width()) << "the whole image's size";

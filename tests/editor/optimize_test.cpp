@@ -7,20 +7,19 @@
 #include "editor_support.h"
 #include "gif/GIFOptimize.h"
 #include "gif/GIFSubImage.h"
+#include "SharedData.h"
 
 namespace editortest {
 namespace {
-
-const std::string kLoop = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
 
 class OptimizeTest : public EditorTest {
 protected:
   void SetUp() override {
     EditorTest::SetUp();
-    if (!std::filesystem::exists(kLoop)) GTEST_SKIP() << "the shared test data is missing: " << kLoop;
+    if (LoopingAnimation().empty()) GTEST_SKIP() << kNoStandIn;
     bits_ = DefaultReductionBits;
     Sample = Work() + "/loop.gif";
-    std::filesystem::copy_file(kLoop, Sample);
+    std::filesystem::copy_file(LoopingAnimation(), Sample);
     StartAndShow({Sample});
   }
   void TearDown() override {
@@ -130,7 +129,7 @@ TEST_F(OptimizeTest, AllFramesAreStreamlinedAsTheLibraryDoesIt) {
   ExpectDoneMessage();
   window.ToolButton1->Click();
   TGIFImage expected;
-  expected.LoadFromFile(kLoop);
+  expected.LoadFromFile(LoopingAnimation());
   expected.Streamline(sfCropTransparent | sfSortColorTables | sfReduceColors, rdHalftone256, dtNearest, 8);
   EXPECT_EQ(Saved(*Rozora->Project.Image()), Saved(expected));
   EXPECT_EQ(Saved(*GifPreview->PreviewCopy()), Saved(expected)) << "the preview holds a fresh copy";
@@ -169,7 +168,7 @@ TEST_F(OptimizeTest, OneFrameIsReducedToTheChosenColours) {
   EXPECT_EQ(GifPreview->PreviewCopy()->Images->FrameAt(1)->RenderedBitmap()->Canvas()->Pixels(0, 0),
             shown->Canvas()->Pixels(0, 0));
   TGIFImage original;
-  original.LoadFromFile(kLoop);
+  original.LoadFromFile(LoopingAnimation());
   for (Integer i : {0, 2, 3}) {
     TGIFSubImage* kept = Rozora->Project.Image()->Images->FrameAt(i);
     TGIFSubImage* was = original.Images->FrameAt(i);

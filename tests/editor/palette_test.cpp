@@ -7,11 +7,10 @@
 #include "editor/core/PaletteGrid.h"
 #include "editor_support.h"
 #include "gif/GIFSubImage.h"
+#include "SharedData.h"
 
 namespace editortest {
 namespace {
-
-const std::string kLoop = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
 
 // The layout of the grid in the 403 x 148 box and where its edges lie.
 TEST(PaletteGridTest, LayoutForEveryTableSize) {
@@ -83,9 +82,9 @@ class PaletteTest : public EditorTest {
 protected:
   void SetUp() override {
     EditorTest::SetUp();
-    if (!std::filesystem::exists(kLoop)) GTEST_SKIP() << "the shared test data is missing: " << kLoop;
+    if (LoopingAnimation().empty()) GTEST_SKIP() << kNoStandIn;
     Sample = Work() + "/loop.gif";
-    std::filesystem::copy_file(kLoop, Sample);
+    std::filesystem::copy_file(LoopingAnimation(), Sample);
     StartAndShow({Sample});
     Rozora->GlobalOption->Click();
     ASSERT_NE(FrameOptionForm, nullptr);
@@ -233,7 +232,9 @@ TEST_F(PaletteTest, AFreshCopyOrAClosedProjectNeverLeavesAStaleTable) {
 }
 
 TEST_F(PaletteTest, OpeningAnotherProjectLaysTheGridOutForItsTable) {
-  const std::string two = std::string(PELISKO_SHARED) + "/testdata/conformance/static_transparent.gif";
+  const std::string two = TransparentStill();
+  if (two.empty())
+    GTEST_SKIP() << kNoStandIn;
   Rozora->OpenProjectFile(two);
   EXPECT_EQ(FrameOptionForm->Grid.Count, 2);
   EXPECT_EQ(FrameOptionForm->Grid.GridRows, 1);

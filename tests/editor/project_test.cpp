@@ -8,11 +8,10 @@
 #include "gif/GIFExtensions.h"
 #include "gif/GIFSubImage.h"
 #include "platform/services/Shell.h"
+#include "SharedData.h"
 
 namespace editortest {
 namespace {
-
-const std::string kLoop = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
 
 class ProjectTest : public FiveFramesTest {
 protected:
@@ -613,7 +612,7 @@ namespace {
 
 // A copy of the conformance animation whose logical screen says 30000 x 30000.
 std::string HugeScreen(const std::string& folder) {
-  std::string bytes = ReadFile(kLoop);
+  std::string bytes = ReadFile(LoopingAnimation());
   bytes.replace(6, 4, "\x30\x75\x30\x75");
   const std::string path = folder + "/huge-screen.gif";
   WriteFile(path, bytes);
@@ -661,7 +660,7 @@ protected:
   void SetUp() override {
     ProjectTest::SetUp();
     Other = Work() + "/other.gif";
-    WriteFile(Other, ReadFile(kLoop));
+    WriteFile(Other, ReadFile(LoopingAnimation()));
     WriteFile(Work() + "/File.dat", Other + "\r\n");
   }
   std::vector<Replacement> Replacements() {
@@ -706,7 +705,7 @@ TEST_F(ReplaceTest, AChangedProjectIsOnlyReplacedAfterSaveChanges) {
   for (const Replacement& road : Replacements()) {
     for (int answer : {mrCancel, mrNo, mrYes}) {
       SCOPED_TRACE(std::string(road.name) + (answer == mrCancel ? ", Cancel" : answer == mrNo ? ", No" : ", Yes"));
-      WriteFiveFrames(kLoop, Five);
+      WriteFiveFrames(LoopingAnimation(), Five);
       StartAndShow({Five});
       GifPreview->AddButton->Click();
       road.replace([&] {
@@ -807,8 +806,6 @@ TEST_F(ReplaceTest, YesWithoutANameAsksForOneAndItsCancelKeepsTheProject) {
 namespace editortest {
 namespace {
 
-const std::string kTransparent = std::string(PELISKO_SHARED) + "/testdata/conformance/static_transparent.gif";
-
 // ImageMagick's alpha (0 to 1) at (x, y) of frame index of a file.
 double PeerAlpha(const std::string& path, int index, int x, int y) {
   const std::string command = "convert '" + path + "[" + std::to_string(index) + "]' -format '%[fx:p{" +
@@ -822,7 +819,9 @@ double PeerAlpha(const std::string& path, int index, int x, int y) {
 }
 
 TEST_F(ProjectTest, AddKeepsTheLastFramesTransparency) {
-  StartAndShow({kTransparent});
+  if (TransparentStill().empty())
+    GTEST_SKIP() << kNoStandIn;
+  StartAndShow({TransparentStill()});
   GifPreview->AddButton->Click();
   ASSERT_EQ(Rozora->Project.Image()->Images->Count(), 2);
   TGIFSubImage* source = Rozora->Project.Image()->Images->FrameAt(0);
@@ -917,7 +916,7 @@ TEST_F(ProjectTest, ANameWithoutExtensionTakesTheChosenFilters) {
 TEST_F(ProjectTest, FileDialogsOpenWhereTheUserWorks) {
   const std::string sub = Work() + "/sub";
   std::filesystem::create_directories(sub);
-  WriteFiveFrames(kLoop, sub + "/five.gif");
+  WriteFiveFrames(LoopingAnimation(), sub + "/five.gif");
   StartAndShow();
   const auto lastFolder = [this] { return Dialogs().History().back().Request.InitialDir; };
   Dialogs().ExpectFileDialog(sub + "/five.gif", TFileDialogKind::Open);

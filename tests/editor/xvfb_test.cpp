@@ -12,12 +12,13 @@
 #include <string>
 
 #include "TestFiles.h"
+#include "SharedData.h"
 
 namespace {
 
 TEST(EditorUnderXvfb, TwoPicturesTakenApartShowDifferentFrames) {
-  const std::string gif = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
-  if (!std::filesystem::exists(gif)) GTEST_SKIP() << "the shared test data is missing: " << gif;
+  const std::string gif = LoopingAnimation();
+  if (gif.empty()) GTEST_SKIP() << kNoStandIn;
   if (system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is missing";
   std::string folder = (std::filesystem::temp_directory_path() / "pelisko-xvfb-XXXXXX").string();
   ASSERT_NE(mkdtemp(folder.data()), nullptr);
@@ -59,8 +60,8 @@ std::map<std::string, std::string> StoredPlaces(const std::string& file) {
 // were, with a window manager's frame around the main window (openbox on a
 // virtual X server) and on the off-screen display with frame margins on.
 TEST(EditorUnderXvfb, TenRestartsLeaveTheWindowsWhereTheyWere) {
-  const std::string gif = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
-  if (!std::filesystem::exists(gif)) GTEST_SKIP() << "the shared test data is missing: " << gif;
+  const std::string gif = LoopingAnimation();
+  if (gif.empty()) GTEST_SKIP() << kNoStandIn;
   for (const bool underOpenbox : {false, true}) {
     SCOPED_TRACE(underOpenbox ? "openbox on a virtual X server" : "off-screen with frame margins");
     if (underOpenbox && system("command -v xvfb-run >/dev/null && command -v openbox >/dev/null") != 0) {

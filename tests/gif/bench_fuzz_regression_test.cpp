@@ -12,6 +12,7 @@
 #include "fuzz/GIFEntries.h"
 #include "fuzz/MetafileEntries.h"
 #include "fuzz/PictureEntries.h"
+#include "SharedData.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST(FuzzRegression, EveryKeptInputReplaysThroughItsTarget) {
 }
 
 TEST(FuzzRegression, SharedGIFFilesReplayThroughTheReader) {
-  const fs::path shared = fs::path(PELISKO_SHARED) / "testdata";
+  const fs::path shared = fs::path(SharedTestData(""));
   if (!fs::is_directory(shared / "conformance") || !fs::is_directory(shared / "malformed"))
     GTEST_SKIP() << "shared GIF samples not found under " << shared;
   for (const char* folder : {"conformance", "malformed"})

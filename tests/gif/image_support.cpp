@@ -16,6 +16,7 @@
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
 #include "lzw_support.h"
+#include "SharedData.h"
 
 extern char** environ;
 
@@ -319,7 +320,7 @@ std::uint64_t Fnv1a(const std::uint8_t* data, std::size_t size) {
 }
 
 std::filesystem::path SharedData(const std::string& sub) {
-  std::filesystem::path path = std::filesystem::path(PELISKO_SHARED) / "testdata" / sub;
+  std::filesystem::path path = std::filesystem::path(SharedTestData("")) / sub;
   return std::filesystem::is_directory(path) ? path : std::filesystem::path();
 }
 

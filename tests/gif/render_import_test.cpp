@@ -223,9 +223,10 @@ TEST(RenderImport, IconsCarryTheirMask) {
 
 namespace {
 
-// A placeable WMF of 8 x 8 pixels: a red square over (2, 2)-(6, 6) (right
-// and bottom exclusive), the rest left unpainted.
-std::vector<Byte> RedSquareWmf() {
+// A placeable WMF of 8 x 8 pixels holding the records (each its size in
+// words, its function and its parameters, as 16-bit words) and the end
+// record.
+std::vector<Byte> Wmf8x8(const std::vector<Word>& records, unsigned objects, unsigned largest) {
   std::vector<Byte> b;
   auto u16 = [&](unsigned v) { b.push_back(Byte(v)), b.push_back(Byte(v >> 8)); };
   auto u32 = [&](unsigned v) { u16(v & 0xFFFF), u16(v >> 16); };
@@ -233,17 +234,24 @@ std::vector<Byte> RedSquareWmf() {
   Word sum = 0;
   for (size_t i = 0; i < b.size(); i += 2) sum ^= Word(b[i] | b[i + 1] << 8);
   u16(sum);
-  const unsigned records = 5 + 5 + 7 + 4 + 8 + 4 + 7 + 3;
-  u16(1), u16(9), u16(0x0300), u32(9 + records), u16(2), u32(7), u16(0);
-  u32(5), u16(0x020B), u16(0), u16(0);                            // window origin
-  u32(5), u16(0x020C), u16(8), u16(8);                            // window extent
-  u32(7), u16(0x02FC), u16(0), u32(0x000000FF), u16(0);           // red solid brush
-  u32(4), u16(0x012D), u16(0);                                    // select it
-  u32(8), u16(0x02FA), u16(5), u16(0), u16(0), u32(0);            // null pen
-  u32(4), u16(0x012D), u16(1);                                    // select it
-  u32(7), u16(0x041B), u16(7), u16(7), u16(2), u16(2);            // rectangle, no outline
-  u32(3), u16(0);                                                 // end
+  const unsigned words = unsigned(records.size()) + 3;
+  u16(1), u16(9), u16(0x0300), u32(9 + words), u16(objects), u32(largest), u16(0);
+  for (Word w : records) u16(w);
+  u32(3), u16(0);  // end
   return b;
+}
+
+// A red square over (2, 2)-(6, 6) (right and bottom exclusive), the rest
+// left unpainted.
+std::vector<Byte> RedSquareWmf() {
+  return Wmf8x8({5, 0, 0x020B, 0, 0,               // window origin
+                 5, 0, 0x020C, 8, 8,               // window extent
+                 7, 0, 0x02FC, 0, 0x00FF, 0, 0,    // red solid brush
+                 4, 0, 0x012D, 0,                  // select it
+                 8, 0, 0x02FA, 5, 0, 0, 0, 0,      // null pen
+                 4, 0, 0x012D, 1,                  // select it
+                 7, 0, 0x041B, 7, 7, 2, 2},        // rectangle, no outline
+                2, 7);
 }
 
 }  // namespace
@@ -267,6 +275,43 @@ TEST(RenderImport, MetafilesAreTransparentWhereTheyDoNotPaint) {
       else
         EXPECT_EQ(p, transparent) << x << "," << y;
     }
+}
+
+TEST(RenderImport, DamagedMetafilesTellTheirOwnReason) {
+  // A polygon whose point count runs past its record, and more saved
+  // device context states than a player keeps.
+  std::vector<Word> saves;
+  for (int i = 0; i <= 65536; ++i) saves.insert(saves.end(), {3, 0, 0x001E});
+  struct Case {
+    const char* name;
+    std::vector<Byte> bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"polygon", Wmf8x8({4, 0, 0x0324, 32767}, 0, 4),
+       "record 0 (type 0x0324) holds 32767 points, more than its size"},
+      {"saved states", Wmf8x8(saves, 0, 3), "too many saved device context states"},
+  };
+  for (const Case& c : cases) {
+    TMetafile metafile;
+    TMemoryStream stream(c.bytes);
+    metafile.LoadFromStream(stream);
+    ASSERT_FALSE(metafile.Empty()) << c.name;
+    // Into a frame, and into a whole image, which falls back to the
+    // general assignment only when the frame refuses the picture's kind.
+    for (bool whole : {false, true}) {
+      Imported in(rdTrueColor);
+      try {
+        if (whole)
+          in.image.Assign(&metafile);
+        else
+          in.frame->Assign(&metafile);
+        ADD_FAILURE() << c.name << " was imported";
+      } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.name << ": " << e.what();
+      }
+    }
+  }
 }
 
 TEST(RenderImport, PicturesOfEveryRegisteredFormat) {

@@ -164,6 +164,39 @@ TEST_F(Extraction, EntriesThatWouldLeaveTheTargetAreRefusedBeforeAnyWrite) {
   }
 }
 
+TEST_F(Extraction, EntriesThatClashAreNamedBeforeAnyWrite) {
+  struct Case {
+    std::vector<ZipItem> items;
+    std::string refused;  // the entry that the message names first
+    std::string other;    // and the one it clashes with
+  };
+  const std::vector<Case> cases = {
+      // "twicf" becomes a second "twice" below.
+      {{{"first.txt", "1"}, {"twice", "a"}, {"twicf", "b"}}, "twice", "two entries of this name"},
+      {{{"x", "file"}, {"x/y", "below the file"}}, "x/y", "\"x\" is a file"},
+      {{{"x/y", "below the folder"}, {"x", "file"}}, "x", "\"x/y\" needs a folder"},
+      {{{"x", "file"}, {"x", "", true, true}}, "x/", "\"x\" is a file"},
+      {{{"a/b.txt", "one"}, {"a//./b.txt", "two"}}, "a//./b.txt", "same file as the entry \"a/b.txt\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    fs::remove_all(Target());
+    MakeZip(Archive(), c.items);
+    std::string bytes = ReadFile(Archive());
+    for (size_t at; (at = bytes.find("twicf")) != std::string::npos;) bytes.replace(at, 5, "twice");
+    WriteFile(Archive(), bytes);
+    try {
+      zip_.ExtractFiles();
+      ADD_FAILURE() << "the archive was extracted";
+    } catch (const EZipError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("\"" + c.refused + "\""), std::string::npos) << message;
+      EXPECT_NE(message.find(c.other), std::string::npos) << message;
+    }
+    EXPECT_TRUE(Files().empty()) << "nothing is written";
+  }
+}
+
 TEST_F(Extraction, ALinkInTheTargetIsNotFollowed) {
   const std::string outside = Root() + "/outside";
   fs::create_directories(outside);

@@ -7,17 +7,19 @@
 #include "gif/GIFColorMap.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFSubImage.h"
+#include "SharedData.h"
 
 namespace avitest {
 namespace {
 
-const std::string kConformance = std::string(PELISKO_SHARED) + "/testdata/conformance";
+// The shared conformance files.
+std::string Conformance() { return SharedTestData("conformance"); }
 
 class ExportTest : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!HaveTool("ffmpeg") || !HaveTool("ffprobe")) GTEST_SKIP() << "FFmpeg's programs are not installed";
-    if (!std::filesystem::exists(kConformance)) GTEST_SKIP() << "the shared test data is missing: " << kConformance;
+    if (!std::filesystem::exists(Conformance())) GTEST_SKIP() << "the shared test data is missing: " << Conformance();
   }
   // The conformance animation with all its colours in one global table, as
   // gifsicle merges them.
@@ -25,14 +27,14 @@ protected:
     if (!HaveTool("gifsicle")) return "";
     const std::string path = dir / (name + "-global.gif");
     int status = 0;
-    Shell("gifsicle --colors 255 " + Quote(kConformance + "/" + name + ".gif") + " -o " + Quote(path) + " 2>/dev/null",
+    Shell("gifsicle --colors 255 " + Quote(Conformance() + "/" + name + ".gif") + " -o " + Quote(path) + " 2>/dev/null",
         &status);
     return status == 0 ? path : "";
   }
   // Frame k of the animation as a viewer composes it: RGBA from the shared frames.
   static Bytes ViewerFrame(const std::string& name, int k) {
     const std::string raw =
-        Shell("convert " + Quote(kConformance + "/frames/" + name + "-" + std::to_string(k) + ".png") + " -depth 8 rgba:-");
+        Shell("convert " + Quote(Conformance() + "/frames/" + name + "-" + std::to_string(k) + ".png") + " -depth 8 rgba:-");
     return Bytes(raw.begin(), raw.end());
   }
   // Pixels where the viewer painted something that differ from the video frame.
@@ -100,7 +102,7 @@ TEST_F(ExportTest, EachSampleIsTheScreenThatAViewerShows) {
 TEST_F(ExportTest, FramesWithTheirOwnColoursShareTheDitheredWebPalette) {
   const std::string name = "animated_transparent_frame_restoreprev_loop";
   TGIFImage image;
-  image.LoadFromFile(kConformance + "/" + name + ".gif");
+  image.LoadFromFile(Conformance() + "/" + name + ".gif");
   image.ChangeDrawFlags(afTransparent | afDitherOnPaletteDisplay);
   const std::string video = dir / "out.avi";
   ExportGifImageToAvi(image, video);
@@ -223,13 +225,13 @@ TEST_F(ExportTest, RefusalsLeaveTheOldFile) {
   TGIFImage none;
   EXPECT_EQ(MessageOf([&] { ExportGifImageToAvi(none, target); }), avimsg::NothingToExport);
   TGIFImage empty;
-  empty.LoadFromFile(kConformance + "/animated_loop.gif");
+  empty.LoadFromFile(Conformance() + "/animated_loop.gif");
   empty.Images->FrameAt(0)->Reset();
   EXPECT_EQ(MessageOf([&] { ExportGifImageToAvi(empty, target); }), avimsg::BitmapInfo);
   EXPECT_EQ(Load(target), (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / ""), {}), 1) << "no temporary file is left";
   TGIFImage image;
-  image.LoadFromFile(kConformance + "/animated_loop.gif");
+  image.LoadFromFile(Conformance() + "/animated_loop.gif");
   EXPECT_EQ(MessageOf([&] { ExportGifImageToAvi(image, dir / "missing/folder.avi"); }), avimsg::CreateFile);
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
   // A successful export replaces it.

@@ -3,18 +3,17 @@
 #include "avi_support.h"
 
 #include <filesystem>
+#include "SharedData.h"
 
 namespace avitest {
 namespace {
 
 const std::string kTool = std::string(PELISKO_BIN) + "/pelisko-avi";
-const std::string kLoop = std::string(PELISKO_SHARED) + "/testdata/conformance/animated_loop.gif";
-
 class ToolTest : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!HaveTool("ffmpeg") || !HaveTool("ffprobe")) GTEST_SKIP() << "FFmpeg's programs are not installed";
-    if (!std::filesystem::exists(kLoop)) GTEST_SKIP() << "the shared test data is missing: " << kLoop;
+    if (LoopingAnimation().empty()) GTEST_SKIP() << kNoStandIn;
   }
   // The tool's standard error, and its exit code in status.
   static std::string Tool(const std::string& arguments, int& status, const std::string& limits = "") {
@@ -26,7 +25,7 @@ protected:
 TEST_F(ToolTest, ConvertsAndExports) {
   int status = -1;
   const std::string video = dir / "loop.avi";
-  EXPECT_EQ(Tool("export " + Quote(kLoop) + " " + Quote(video), status), "");
+  EXPECT_EQ(Tool("export " + Quote(LoopingAnimation()) + " " + Quote(video), status), "");
   EXPECT_EQ(status, 0);
   EXPECT_EQ(Shell("ffprobe -v error -show_entries stream=codec_name,nb_frames -of csv=p=0 " + Quote(video)),
             "rawvideo,4\n");
@@ -43,13 +42,13 @@ TEST_F(ToolTest, FailuresAreTheirMessagesWithExitCode1) {
     std::string arguments, limits, message;
   } cases[] = {
       {"convert " + Quote(dir / "missing.avi") + " " + Quote(dir / "x.gif"), "", avimsg::OpenFile},
-      {"export " + Quote(kLoop) + " " + Quote(dir / "no/folder.avi"), "", avimsg::CreateFile},
+      {"export " + Quote(LoopingAnimation()) + " " + Quote(dir / "no/folder.avi"), "", avimsg::CreateFile},
       // The file system takes no more than 16 KiB: a later frame cannot be written.
       // Nothing at all can be written: the stream's RIFF header is refused.
-      {"export " + Quote(kLoop) + " " + Quote(dir / "old.avi"), "ulimit -f 0; trap '' XFSZ; ", avimsg::CreateStream},
+      {"export " + Quote(LoopingAnimation()) + " " + Quote(dir / "old.avi"), "ulimit -f 0; trap '' XFSZ; ", avimsg::CreateStream},
       // 512 bytes: the header list with the stream's format does not fit.
-      {"export " + Quote(kLoop) + " " + Quote(dir / "old.avi"), "ulimit -f 1; trap '' XFSZ; ", avimsg::SetFormat},
-      {"export " + Quote(kLoop) + " " + Quote(dir / "old.avi"), "ulimit -f 32; trap '' XFSZ; ", avimsg::AddFrame},
+      {"export " + Quote(LoopingAnimation()) + " " + Quote(dir / "old.avi"), "ulimit -f 1; trap '' XFSZ; ", avimsg::SetFormat},
+      {"export " + Quote(LoopingAnimation()) + " " + Quote(dir / "old.avi"), "ulimit -f 32; trap '' XFSZ; ", avimsg::AddFrame},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -60,7 +59,7 @@ TEST_F(ToolTest, FailuresAreTheirMessagesWithExitCode1) {
   EXPECT_EQ(Load(dir / "old.avi"), (Bytes{'o', 'l', 'd'})) << "a failed export leaves the file that was there";
   EXPECT_FALSE(std::filesystem::exists(dir / "x.gif"));
   int status = -1;
-  Tool("play " + Quote(kLoop), status);
+  Tool("play " + Quote(LoopingAnimation()), status);
   EXPECT_EQ(status, 2) << "usage";
 }
 

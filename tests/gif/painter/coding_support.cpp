@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "SharedData.h"
+
 namespace fs = std::filesystem;
 
 std::vector<Byte> ReadBytes(const fs::path& path) {
@@ -14,8 +16,8 @@ std::vector<Byte> ReadBytes(const fs::path& path) {
 std::vector<fs::path> KeptFiles() {
   std::vector<fs::path> folders = {fs::path(PELISKO_TEST_DATA) / "fuzz" / "gif_image"};
   for (const char* sub : {"conformance", "malformed"})
-    folders.push_back(fs::path(PELISKO_SHARED) / "testdata" / sub);
-  std::vector<fs::path> files;
+    folders.push_back(fs::path(SharedTestData("")) / sub);
+  std::vector<fs::path> files = PeerMadeGIFs();
   for (const fs::path& folder : folders) {
     if (!fs::is_directory(folder)) continue;
     for (const auto& item : fs::directory_iterator(folder))

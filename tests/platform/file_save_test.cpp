@@ -1,0 +1,240 @@
+// Saving a file: the temporary file beside the target, links followed to
+// the file they name, failures that tell the file and the system's reason,
+// and a save killed midway.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TestFiles.h"
+#include "platform/classes/Classes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file's bytes ("" when it cannot be read), and a file of the bytes
+// (the platform tests' own ReadFile and WriteFile deal in byte vectors).
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Put(const fs::path& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+// Every name in the folder, sorted.
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void Save(const fs::path& name, const std::string& data, TSafeFileWriter::TTemporary temporary) {
+  TSafeFileWriter writer(name.string(), temporary);
+  writer.Stream().WriteBuffer(data.data(), static_cast<Integer>(data.size()));
+  writer.Commit();
+}
+
+std::string Message(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+bool TakesUnnamedFiles(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+const TSafeFileWriter::TTemporary kBothWays[] = {TSafeFileWriter::tmUnnamed, TSafeFileWriter::tmNamed};
+
+// Limits the size of every file this process writes, for a scope.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);  // a write past it fails instead
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, oldSignal_);
+  }
+
+private:
+  rlimit old_{};
+  sighandler_t oldSignal_;
+};
+
+}  // namespace
+
+TEST(FileSave, ReplacesTheFileOnlyOnCommitAndKeepsItsPermissions) {
+  for (const auto temporary : kBothWays) {
+    SCOPED_TRACE(temporary);
+    TempDir dir;
+    const fs::path target = dir / "keep.txt";
+    Put(target, "old");
+    ::chmod(target.c_str(), 0640);
+    {
+      TSafeFileWriter writer(target.string(), temporary);
+      writer.Stream().WriteBuffer("new", 3);
+      // Gone without Commit: the target keeps its bytes.
+    }
+    EXPECT_EQ(Contents(target), "old");
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"keep.txt"});
+    Save(target, "newer", temporary);
+    EXPECT_EQ(Contents(target), "newer");
+    EXPECT_EQ(fs::status(target).permissions(), static_cast<fs::perms>(0640));
+    Save(dir / "fresh.txt", "first", temporary);
+    EXPECT_EQ(Contents(dir / "fresh.txt"), "first");
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"fresh.txt", "keep.txt"}));
+  }
+}
+
+TEST(FileSave, ALinkIsFollowedToTheFileItNamesAndStays) {
+  struct Case {
+    const char* name;
+    // Links made in the folder "links": name and what it holds; the save
+    // goes to the first one.
+    std::vector<std::pair<std::string, std::string>> links;
+    std::string written;  // the file below the test folder that the save writes
+    bool existed;
+  };
+  const std::vector<Case> cases = {
+      {"to a file beside it", {{"a.gif", "b.gif"}}, "links/b.gif", true},
+      {"relative, into another folder", {{"a.gif", "../files/b.gif"}}, "files/b.gif", true},
+      {"absolute", {{"a.gif", "@/files/b.gif"}}, "files/b.gif", true},
+      {"through a second link", {{"a.gif", "c.gif"}, {"c.gif", "../files/b.gif"}}, "files/b.gif", true},
+      {"dangling", {{"a.gif", "../files/new.gif"}}, "files/new.gif", false},
+      {"dangling through a second link", {{"a.gif", "c.gif"}, {"c.gif", "new.gif"}}, "links/new.gif", false},
+  };
+  for (const Case& c : cases)
+    for (const auto temporary : kBothWays) {
+      SCOPED_TRACE(std::string(c.name) + (temporary == TSafeFileWriter::tmNamed ? ", named" : ", unnamed"));
+      TempDir dir;
+      fs::create_directory(dir / "links");
+      fs::create_directory(dir / "files");
+      Put(dir / "links/b.gif", "old");
+      Put(dir / "files/b.gif", "old");
+      for (auto [name, held] : c.links) {
+        if (held[0] == '@') held = (dir.Path() / held.substr(2)).string();
+        fs::create_symlink(held, dir / "links" / name);
+      }
+      const auto linksBefore = Names(dir / "links");
+      const auto filesBefore = Names(dir / "files");
+      Save(dir / "links/a.gif", "new", temporary);
+      EXPECT_EQ(Contents(dir / c.written), "new");
+      for (const auto& [name, held] : c.links) {
+        EXPECT_TRUE(fs::is_symlink(dir / "links" / name)) << name;
+        if (held[0] != '@') {
+          EXPECT_EQ(fs::read_symlink(dir / "links" / name).string(), held) << name;
+        }
+      }
+      // Nothing but the written file is new in either folder.
+      auto links = linksBefore, files = filesBefore;
+      if (!c.existed) {
+        auto& grown = c.written.rfind("links/", 0) == 0 ? links : files;
+        grown.push_back(fs::path(c.written).filename().string());
+        std::sort(grown.begin(), grown.end());
+      }
+      EXPECT_EQ(Names(dir / "links"), links);
+      EXPECT_EQ(Names(dir / "files"), files);
+    }
+}
+
+TEST(FileSave, FailuresTellTheFileAndTheSystemsReason) {
+  TempDir dir;
+  const fs::path target = dir / "keep.gif";
+  Put(target, "old");
+  fs::create_symlink("loop-b", dir / "loop-a");
+  fs::create_symlink("loop-a", dir / "loop-b");
+  fs::create_directory(dir / "folder.gif");
+  const std::string missing = (dir / "no-such-folder/x.gif").string();
+  const std::string loop = (dir / "loop-a").string();
+  const std::string folder = (dir / "folder.gif").string();
+  struct Case {
+    std::string message;
+    std::string expected;
+  };
+  for (const auto temporary : kBothWays) {
+    SCOPED_TRACE(temporary);
+    const Case cases[] = {
+        {Message([&] { Save(missing, "x", temporary); }),
+         "Cannot create file \"" + missing + "\". " + std::strerror(ENOENT)},
+        {Message([&] { Save(loop, "x", temporary); }),
+         "Cannot create file \"" + loop + "\". " + std::strerror(ELOOP)},
+        {Message([&] { Save(folder, "x", temporary); }),
+         "Cannot write file \"" + folder + "\". " + std::strerror(EISDIR)},
+        // A file that outgrows what the system lets it have, as on a full
+        // disk: the target keeps its bytes.
+        {Message([&] {
+           FileSizeLimit limit(1 << 16);
+           Save(target, std::string(1 << 17, 'x'), temporary);
+         }),
+         "Stream write error in \"" + target.string() + "\". " + std::strerror(EFBIG)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.message, c.expected);
+    EXPECT_EQ(Contents(target), "old");
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"folder.gif", "keep.gif", "loop-a", "loop-b"}));
+  }
+  // A full device.
+  EXPECT_EQ(Message([] {
+              TFileStream full("/dev/full", fmOpenWrite);
+              full.WriteBuffer("x", 1);
+            }),
+            std::string("Stream write error in \"/dev/full\". ") + std::strerror(ENOSPC));
+}
+
+TEST(FileSave, ASaveKilledMidwayLeavesOnlyTheOldFile) {
+  TempDir dir;
+  if (!TakesUnnamedFiles(dir.Path()))
+    GTEST_SKIP() << "the file system of " << dir.Path() << " has no unnamed files (O_TMPFILE)";
+  const fs::path target = dir / "keep.gif";
+  Put(target, "old");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Half a save, then it waits to be killed.
+    TSafeFileWriter writer(target.string());
+    const std::string chunk(1 << 20, 'x');
+    writer.Stream().WriteBuffer(chunk.data(), static_cast<Integer>(chunk.size()));
+    (void)!::write(ready[1], "w", 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  const bool wrote = ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  EXPECT_TRUE(wrote) << "the child did not write";
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"keep.gif"}) << "while the save is under way";
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"keep.gif"});
+  EXPECT_EQ(Contents(target), "old");
+}
