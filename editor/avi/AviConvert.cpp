@@ -85,63 +85,54 @@ public:
         window_(std::max<Integer>(2, 2 * Integer(TWorkerPool::Shared().Workers()))),
         parts_(size_t(window_)) {}
 
-  Integer Window() const { return window_; }
   Part& PartOf(Int64 index) { return parts_[size_t(index % window_)]; }
-  bool Ended() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return ended_;
-  }
+  // Between rounds, when no part runs.
+  bool Ended() const { return ended_; }
 
   // On a worker: frame `index` (counted from the first position) decoded
   // in its turn and reduced. Raises nothing: what goes wrong is kept in
   // the part, and a stop lets every waiting part go.
   void Convert(Int64 index) {
     TMemoryStream packed;
-    Part* part = nullptr;
     {
       std::unique_lock<std::mutex> guard(lock_);
       changed_.wait(guard, [&] { return stopped_ || (turn_ == index && index - appended_ < window_); });
       if (stopped_) return;
-      struct NextTurn {
-        Pipeline& pipeline;
-        ~NextTurn() {
-          ++pipeline.turn_;
-          pipeline.changed_.notify_all();
-        }
-      } next{*this};
-      // The frame a window before this one has joined the image: its part
-      // is free.
-      part = &PartOf(index);
-      *part = Part{};
-      if (ended_) {
-        part->missing = true;
-        return;
-      }
-      try {
-        part->failure = Decode(Integer(first_ + index), packed);
-      } catch (const std::exception& e) {
-        part->failure = e.what();
-      }
-      if (part->failure.empty() && packed.Size() == 0) {
-        ended_ = true;
-        part->missing = true;
-      }
-      if (part->missing || !part->failure.empty()) return;
     }
+    // This part's turn: the decoder, the part (whose frame a window before
+    // has joined the image) and the end are its own until the next turn.
+    Part& part = PartOf(index);
+    part = Part{};
+    if (ended_) {
+      part.missing = true;
+    } else {
+      try {
+        part.failure = Decode(Integer(first_ + index), packed);
+      } catch (const std::exception& e) {
+        part.failure = e.what();
+      }
+      if (part.failure.empty() && packed.Size() == 0) part.missing = ended_ = true;
+    }
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      ++turn_;
+    }
+    changed_.notify_all();
+    if (part.missing || !part.failure.empty()) return;
     try {
       TBitmap picture;
       picture.LoadFromStream(packed);
       packed.Clear();
       const TPixelFormat pixels = picture.PixelFormat();
       if (pixels == pf1bit || pixels == pf4bit || pixels == pf8bit) {
-        part->bitmap = std::make_unique<TBitmap>();
-        part->bitmap->Assign(&picture);
+        part.bitmap = std::make_unique<TBitmap>();
+        part.bitmap->Assign(&picture);
       } else {
-        part->bitmap = ReduceToPalette(picture, method_, dither_, bits_, nullptr);
+        part.bitmap = ReduceToPalette(picture, method_, dither_, bits_, nullptr);
       }
     } catch (const std::exception& e) {
-      part->bitmap.reset();
-      part->failure = e.what();
+      part.bitmap.reset();
+      part.failure = e.what();
     }
   }
 
