@@ -1,6 +1,7 @@
 #include "bench/Peers.h"
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +29,7 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-double RunProgram(const std::vector<std::string>& argv) {
+ProgramRun RunProgramMeasured(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -37,12 +38,15 @@ double RunProgram(const std::vector<std::string>& argv) {
   if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
     throw std::runtime_error("cannot start " + argv[0]);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
   }
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(argv[0] + " failed");
-  return took.count();
+  return ProgramRun{took.count(), double(usage.ru_maxrss) * 1024};
 }
+
+double RunProgram(const std::vector<std::string>& argv) { return RunProgramMeasured(argv).seconds; }
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);

@@ -27,6 +27,12 @@ private:
 // std::runtime_error when it cannot start or does not end with status 0.
 // Answers the seconds it took.
 double RunProgram(const std::vector<std::string>& argv);
+// The same, answering also the process's peak resident memory in bytes.
+struct ProgramRun {
+  double seconds = 0;
+  double peakBytes = 0;
+};
+ProgramRun RunProgramMeasured(const std::vector<std::string>& argv);
 
 void WriteFile(const std::string& path, const Bytes& bytes);
 Bytes ReadFile(const std::string& path);

@@ -52,6 +52,12 @@ std::unique_ptr<TGIFImage> TRozora::ConvertAviToGif(const std::string& fileName)
         GifPreview->FrameImage->Picture()->Bitmap()->Assign(&frame);
         GifPreview->FrameImage->Repaint();
       };
+      // Frames that the video's header promises and its data lacks are
+      // reported as the project's warnings are: the user may go on with
+      // the frames there are or abort.
+      events.Warning = [this](TPersistent* sender, Byte severity, const std::string& message) {
+        ImageWarning(sender, severity, message);
+      };
       image = ConvertAviToGifImage(fileName, events);
     });
   } catch (...) {

@@ -28,6 +28,7 @@ inline constexpr const char* SetFormat = "Failed to set AVI stream format";
 inline constexpr const char* AddFrame = "Failed to add frame to AVI";
 inline constexpr const char* NoFrames = "The AVI stream has no frames";
 inline constexpr const char* NothingToExport = "The project has no frames to export";
+inline constexpr const char* MissingFrames = "Frames missing from the AVI stream";
 }  // namespace avimsg
 
 // The delay of every converted frame, in hundredths of a second: one sample
@@ -42,11 +43,20 @@ struct TAviConversionEvents {
   std::function<void(Integer position)> BeforeFrame;
   // After each frame has joined the image: the frame's bitmap.
   std::function<void(TBitmap& frame)> Converted;
+  // The converted image's warning event: the frames that a stream's header
+  // promises and its data does not hold are reported through it, after the
+  // frames that are there.
+  TGIFWarning Warning;
 };
 
 // The first video stream of the file as a new GIF image that loops without
 // end, every frame with the stream's delay, frames of more than 8 bits
-// reduced to octree colours with the system colours, dithered.
+// reduced to octree colours with the system colours, dithered. Frames are
+// decoded and reduced side by side on the worker pool and appended in
+// order; the events run on the calling thread. A stream whose data ends
+// before the frames its header promises gives the frames that are there and
+// the warning MissingFrames ("...: missing of promised"); one without any
+// fails with Decompress.
 std::unique_ptr<TGIFImage> ConvertAviToGifImage(const std::string& fileName,
                                                 const TAviConversionEvents& events = {});
 

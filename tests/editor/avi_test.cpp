@@ -37,6 +37,17 @@ protected:
           " -c:v mjpeg '" + path + "'");
     ASSERT_TRUE(std::filesystem::exists(path));
   }
+  // The video's stream header promises this many frames.
+  void PromiseFrames(std::uint32_t length) {
+    std::string bytes = ReadFile(Video);
+    const size_t header = bytes.find("strh");
+    ASSERT_NE(header, std::string::npos);
+    bytes.replace(header + 8 + 32, 4, reinterpret_cast<const char*>(&length), 4);
+    WriteFile(Video, bytes);
+  }
+  // What the editor says of the 20 frames missing from a promise of 40.
+  static inline const std::string kMissingWarning =
+      "GIF Message:\rSeverity: Warning\rMessage:  Frames missing from the AVI stream: 20 of 40";
   // Runs while the editor's message loop runs, until the operation ends.
   static void WhileRunning(std::function<void()> step) {
     auto* timer = new QTimer;
@@ -118,16 +129,12 @@ TEST_F(AviTest, AFailedConversionLeavesTheProjectAndThePreviewAsTheyWere) {
   TGIFImage* project = Rozora->Project.Image();
   TGIFImage* copy = GifPreview->PreviewCopy();
   const Integer shown = GifPreview->FrameImage->Picture()->Bitmap()->GetWidth();
-  // A video whose header promises more frames than it holds: the
-  // conversion fails at the first missing one.
-  std::string bytes = ReadFile(Video);
-  const size_t header = bytes.find("strh");
-  ASSERT_NE(header, std::string::npos);
-  const std::uint32_t length = 40;
-  bytes.replace(header + 8 + 32, 4, reinterpret_cast<const char*>(&length), 4);
-  WriteFile(Video, bytes);
+  // A video whose header promises more frames than it holds, and the user
+  // who aborts when told of the missing ones.
+  PromiseFrames(40);
   Dialogs().ExpectFileDialog(Video, TFileDialogKind::Open);
-  Dialogs().ExpectMessage("Failed to decompress AVI frame", IDOK);
+  Dialogs().ExpectMessageDlg(kMissingWarning, mrAbort, mtWarning, TMsgDlgButtons{mbAbort, mbIgnore, mbAll});
+  Dialogs().ExpectMessage("GIF file aborted", IDOK);
   Rozora->OpenButton->Click();
   EXPECT_EQ(Rozora->Project.Image(), project);
   EXPECT_EQ(GifPreview->PreviewCopy(), copy);
@@ -140,6 +147,17 @@ TEST_F(AviTest, AFailedConversionLeavesTheProjectAndThePreviewAsTheyWere) {
   EXPECT_TRUE(Rozora->OpenButton->Enabled());
   EXPECT_TRUE(GifPreview->DelButton->Enabled());
   EXPECT_EQ(Rozora->ProgressBar->Max(), 100);
+}
+
+TEST_F(AviTest, AVideoShorterThanItsHeaderOpensWithTheFramesItHolds) {
+  StartAndShow({kLoop});
+  PromiseFrames(40);
+  Dialogs().ExpectFileDialog(Video, TFileDialogKind::Open);
+  Dialogs().ExpectMessageDlg(kMissingWarning, mrIgnore, mtWarning, TMsgDlgButtons{mbAbort, mbIgnore, mbAll});
+  Rozora->OpenButton->Click();
+  EXPECT_EQ(Rozora->ProjectFileName, Converted);
+  ASSERT_NE(Rozora->ProjectImage, nullptr);
+  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 20);
 }
 
 TEST_F(AviTest, ClosingDuringAConversionWaitsForItsEnd) {

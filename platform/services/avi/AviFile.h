@@ -133,11 +133,15 @@ public:
   const BITMAPINFOHEADER* GetFrame(Integer position);
   // The bytes of the packed bitmap that GetFrame answered last.
   Integer FrameSize() const;
+  // Whether the last GetFrame answered none because the stream's data ended
+  // before the position (the header may promise more frames than it holds).
+  bool Ended() const { return ended_; }
 
 private:
   friend class TAviStream;
   explicit TAviFrameReader(std::unique_ptr<TAviDecoder> decoder);
   std::unique_ptr<TAviDecoder> decoder_;
+  bool ended_ = false;
 };
 
 // Index and write state of a file being written.
@@ -148,8 +152,9 @@ struct TAviWriterState;
 // leaves the target as it was.
 class TAviWriter {
 public:
-  // None when the file cannot be created.
-  static std::unique_ptr<TAviWriter> Create(const std::string& fileName);
+  // None when the file cannot be created; reason, when given, then tells
+  // the system's reason ("Read-only file system").
+  static std::unique_ptr<TAviWriter> Create(const std::string& fileName, std::string* reason = nullptr);
   ~TAviWriter();
   TAviWriter(const TAviWriter&) = delete;
   TAviWriter& operator=(const TAviWriter&) = delete;
@@ -168,6 +173,10 @@ public:
   // Writes the index and the final headers and puts the file in place;
   // EWriteError when that fails.
   void Close();
+  // The system's reason why the last of CreateStream, SetFormat, Write and
+  // Close that failed on the file could not write it ("No space left on
+  // device"); empty while none has.
+  const std::string& Failure() const;
 
   // Above this many bytes of samples a RIFF part is closed and the next one
   // begins (OpenDML); tests lower it.

@@ -228,6 +228,8 @@ struct TAviDecoder {
   AVFrame* frame = nullptr;
   SwsContext* scaler = nullptr;
   bool draining = false;
+  // The decoder has given its last frame: the stream's data ends here.
+  bool ended = false;
   bool intraOnly = false;
   Int64 maxPixels = kAviMaxFramePixels;
   // A decoded frame not yet shown: it belongs to a later position.
@@ -251,6 +253,7 @@ struct TAviDecoder {
     for (;;) {
       const int received = avcodec_receive_frame(codec, frame);
       if (received == 0) return true;
+      ended = received == AVERROR_EOF;
       if (received != AVERROR(EAGAIN) || draining) return false;
       for (;;) {
         if (av_read_frame(demuxer->context, packet) < 0) {
@@ -285,6 +288,7 @@ struct TAviDecoder {
     av_seek_frame(demuxer->context, demuxer->stream, 0, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(codec);
     draining = false;
+    ended = false;
     pending = false;
     shown = -1;
     bitmap.clear();
@@ -384,7 +388,9 @@ std::unique_ptr<TAviFrameReader> TAviStream::GetFrameOpen(Int64 maxPixels) {
 
 const BITMAPINFOHEADER* TAviFrameReader::GetFrame(Integer position) {
   TAviDecoder& decoder = *decoder_;
+  ended_ = false;
   if (position < 0 || !decoder.Seek(position)) {
+    ended_ = position >= 0 && decoder.ended;
     decoder.Rewind();
     return nullptr;
   }

@@ -2,6 +2,7 @@
 // past the first part's limit the OpenDML extension (AVIX parts, standard
 // indexes per part, a super index and the extended header) carries on.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -82,6 +83,7 @@ struct Part {
 
 struct TAviWriterState {
   std::unique_ptr<TSafeFileWriter> file;
+  std::string failure;  // the system's reason for the last step that failed
   bool hasStream = false;
   AVISTREAMINFOA info{};
   std::vector<Byte> format;
@@ -273,16 +275,29 @@ struct TAviWriterState {
   }
 };
 
-std::unique_ptr<TAviWriter> TAviWriter::Create(const std::string& fileName) {
+namespace {
+
+// The system's reason for a step that raised: the text of the error that the
+// step's last system call left, else what was raised. Each step clears the
+// error first.
+std::string Reason(const Exception& e) { return errno != 0 ? std::strerror(errno) : e.what(); }
+
+}  // namespace
+
+std::unique_ptr<TAviWriter> TAviWriter::Create(const std::string& fileName, std::string* reason) {
   std::unique_ptr<TAviWriter> writer(new TAviWriter());
   writer->state_ = std::make_unique<TAviWriterState>();
+  errno = 0;
   try {
     writer->state_->file = std::make_unique<TSafeFileWriter>(fileName);
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    if (reason) *reason = Reason(e);
     return nullptr;
   }
   return writer;
 }
+
+const std::string& TAviWriter::Failure() const { return state_->failure; }
 
 TAviWriter::~TAviWriter() = default;
 
@@ -291,9 +306,11 @@ bool TAviWriter::CreateStream(const AVISTREAMINFOA& info) {
   if (s.hasStream || info.fccType != streamtypeVIDEO || info.dwRate == 0 || info.dwScale == 0) return false;
   // The file begins with its RIFF header here, so a file that cannot be
   // written fails at the stream.
+  errno = 0;
   try {
     s.BeginRiff(true);
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    s.failure = Reason(e);
     return false;
   }
   s.info = info;
@@ -308,9 +325,11 @@ bool TAviWriter::SetFormat(Integer position, const void* format, Integer size) {
   if (header->biSize < 40 || header->biSize > DWORD(size) || header->biWidth == 0 || header->biHeight == 0)
     return false;
   s.format.assign(static_cast<const Byte*>(format), static_cast<const Byte*>(format) + size);
+  errno = 0;
   try {
     s.PutHeaderList();
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    s.failure = Reason(e);
     s.format.clear();
     return false;
   }
@@ -320,6 +339,7 @@ bool TAviWriter::SetFormat(Integer position, const void* format, Integer size) {
 bool TAviWriter::Write(Integer position, const void* data, Integer size, DWORD flags) {
   TAviWriterState& s = *state_;
   if (s.format.empty() || position < Integer(s.entries.size()) || size < 0 || (size > 0 && !data)) return false;
+  errno = 0;
   try {
     if (!s.started) {
       s.BeginMovie(0);
@@ -346,7 +366,8 @@ bool TAviWriter::Write(Integer position, const void* data, Integer size, DWORD f
     };
     while (Integer(s.entries.size()) < position) sample(nullptr, 0, 0);
     sample(data, DWORD(size), flags);
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    s.failure = Reason(e);
     return false;
   }
   return true;
@@ -355,13 +376,19 @@ bool TAviWriter::Write(Integer position, const void* data, Integer size, DWORD f
 void TAviWriter::Close() {
   TAviWriterState& s = *state_;
   if (!s.hasStream || s.format.empty()) throw EWriteError("The video has no stream format");
-  if (!s.started) {
-    s.BeginMovie(0);
-    s.started = true;
+  errno = 0;
+  try {
+    if (!s.started) {
+      s.BeginMovie(0);
+      s.started = true;
+    }
+    const bool openDML = s.parts.size() > 1;
+    s.EndPart(openDML);
+    const Bytes header = s.HeaderList(openDML);
+    s.PutAt(12, header);
+    s.file->Commit();
+  } catch (const Exception& e) {
+    s.failure = Reason(e);
+    throw;
   }
-  const bool openDML = s.parts.size() > 1;
-  s.EndPart(openDML);
-  const Bytes header = s.HeaderList(openDML);
-  s.PutAt(12, header);
-  s.file->Commit();
 }

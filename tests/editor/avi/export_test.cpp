@@ -99,44 +99,22 @@ TEST_F(ExportTest, EachSampleIsTheScreenThatAViewerShows) {
   }
 }
 
-TEST_F(ExportTest, FramesWithTheirOwnColoursShareTheDitheredWebPalette) {
+TEST_F(ExportTest, FramesWithTheirOwnColoursShareOnePaletteOfTheirColours) {
   const std::string name = "animated_transparent_frame_restoreprev_loop";
   TGIFImage image;
   image.LoadFromFile(Conformance() + "/" + name + ".gif");
   image.ChangeDrawFlags(afTransparent | afDitherOnPaletteDisplay);
   const std::string video = dir / "out.avi";
   ExportGifImageToAvi(image, video);
-  EXPECT_EQ(image.DrawFlags, afTransparent | afDither);
+  EXPECT_EQ(image.DrawFlags, afTransparent | afDitherOnPaletteDisplay) << "the drawing options stay";
 
-  // The stream's palette is the 216-colour cube.
-  std::unique_ptr<TAviFile> file = TAviFile::OpenRead(video);
-  ASSERT_NE(file, nullptr);
-  TAviStream* stream = file->GetStream(streamtypeVIDEO, 0);
-  ASSERT_NE(stream, nullptr);
-  Integer size = 0;
-  ASSERT_TRUE(stream->ReadFormatSize(size));
-  ASSERT_EQ(size, 1064);
-  Bytes format(static_cast<size_t>(size));
-  ASSERT_TRUE(stream->ReadFormat(format.data(), size));
-  for (int r = 0; r < 6; ++r)
-    for (int g = 0; g < 6; ++g)
-      for (int b = 0; b < 6; ++b) {
-        const std::uint8_t* quad = &format[size_t(40 + 4 * (36 * r + 6 * g + b))];
-        ASSERT_EQ(quad[0], 51 * b);
-        ASSERT_EQ(quad[1], 51 * g);
-        ASSERT_EQ(quad[2], 51 * r);
-      }
-
-  // Dithered, the pictures stay close to the viewer's and far from the
-  // frame before.
+  // The frames' few colours all fit the stream's palette: every sample is
+  // the viewer's picture, and far from the frame after it.
   const std::vector<Rgb> frames = FFmpegFrames(video);
   ASSERT_EQ(frames.size(), 4u);
   for (int k = 0; k < 4; ++k) {
-    double mean = 0, other = 0;
-    OpaqueDifferences(frames[size_t(k)], ViewerFrame(name, k), &mean);
-    OpaqueDifferences(frames[size_t(k)], ViewerFrame(name, (k + 1) % 4), &other);
-    EXPECT_LT(mean, 20.0) << k;
-    EXPECT_GT(other, mean) << k;
+    EXPECT_EQ(OpaqueDifferences(frames[size_t(k)], ViewerFrame(name, k)), 0) << k;
+    EXPECT_GT(OpaqueDifferences(frames[size_t(k)], ViewerFrame(name, (k + 1) % 4)), 0) << k;
   }
 }
 
@@ -232,7 +210,8 @@ TEST_F(ExportTest, RefusalsLeaveTheOldFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / ""), {}), 1) << "no temporary file is left";
   TGIFImage image;
   image.LoadFromFile(Conformance() + "/animated_loop.gif");
-  EXPECT_EQ(MessageOf([&] { ExportGifImageToAvi(image, dir / "missing/folder.avi"); }), avimsg::CreateFile);
+  EXPECT_EQ(MessageOf([&] { ExportGifImageToAvi(image, dir / "missing/folder.avi"); }),
+            std::string(avimsg::CreateFile) + " \"" + (dir / "missing/folder.avi").string() + "\". No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
   // A successful export replaces it.
   ExportGifImageToAvi(image, target);

@@ -56,7 +56,7 @@ TEST(AviReading, EachStepFailsWithItsOwnMessage) {
       {"a codec that no decoder knows",
        VideoFile(StreamHeader("vids", "QQQQ", 1, 10, 0, 1), BitmapFormat(4, 2, 24, "QQQQ", 0), {kRawFrame}),
        avimsg::StartDecompression},
-      {"fewer samples than the header's length", RawVideo(3, {kRawFrame}), avimsg::Decompress},
+      {"no sample at all", RawVideo(3, {}), avimsg::Decompress},
       {"a sample too short for its frame", RawVideo(1, {Bytes(5, 1)}), avimsg::Decompress},
   };
   for (const Case& c : cases) {

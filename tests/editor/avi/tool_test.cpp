@@ -36,19 +36,28 @@ TEST_F(ToolTest, ConvertsAndExports) {
   EXPECT_EQ(Shell("identify -format '%T %wx%h\\n' " + Quote(gif)), "100 100x100\n100 100x100\n100 100x100\n100 100x100\n");
 }
 
+// A step's message with the file and the system's reason.
+std::string Named(const char* step, const std::string& file, const char* reason) {
+  return std::string(step) + " \"" + file + "\". " + reason;
+}
+
 TEST_F(ToolTest, FailuresAreTheirMessagesWithExitCode1) {
   Store(dir / "old.avi", Bytes{'o', 'l', 'd'});
   struct Case {
     std::string arguments, limits, message;
   } cases[] = {
       {"convert " + Quote(dir / "missing.avi") + " " + Quote(dir / "x.gif"), "", avimsg::OpenFile},
-      {"export " + Quote(LoopingAnimation()) + " " + Quote(dir / "no/folder.avi"), "", avimsg::CreateFile},
-      // The file system takes no more than 16 KiB: a later frame cannot be written.
+      {"export " + Quote(LoopingAnimation()) + " " + Quote(dir / "no/folder.avi"), "",
+       Named(avimsg::CreateFile, dir / "no/folder.avi", "No such file or directory")},
       // Nothing at all can be written: the stream's RIFF header is refused.
-      {"export " + Quote(LoopingAnimation()) + " " + Quote(dir / "old.avi"), "ulimit -f 0; trap '' XFSZ; ", avimsg::CreateStream},
+      {"export " + Quote(LoopingAnimation()) + " " + Quote(dir / "old.avi"), "ulimit -f 0; trap '' XFSZ; ",
+       Named(avimsg::CreateStream, dir / "old.avi", "File too large")},
       // 512 bytes: the header list with the stream's format does not fit.
-      {"export " + Quote(LoopingAnimation()) + " " + Quote(dir / "old.avi"), "ulimit -f 1; trap '' XFSZ; ", avimsg::SetFormat},
-      {"export " + Quote(LoopingAnimation()) + " " + Quote(dir / "old.avi"), "ulimit -f 32; trap '' XFSZ; ", avimsg::AddFrame},
+      {"export " + Quote(LoopingAnimation()) + " " + Quote(dir / "old.avi"), "ulimit -f 1; trap '' XFSZ; ",
+       Named(avimsg::SetFormat, dir / "old.avi", "File too large")},
+      // The file system takes no more than 16 KiB: a later frame cannot be written.
+      {"export " + Quote(LoopingAnimation()) + " " + Quote(dir / "old.avi"), "ulimit -f 32; trap '' XFSZ; ",
+       Named(avimsg::AddFrame, dir / "old.avi", "File too large")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
