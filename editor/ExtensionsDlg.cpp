@@ -95,7 +95,7 @@ TExtensionsForm::TExtensionsForm() {
   DelButton->OnClick = [this](TPersistent* s) { DelButtonClick(s); };
   AddButton->OnClick = [this](TPersistent* s) { AddButtonClick(s); };
   PaintBoxPalette->OnPaint = [this](TPersistent* s) { PaintBoxPalettePaint(s); };
-  OnResize = [this](TPersistent* s) { Panel3Resize(s); };
+  Panel3->OnResize = [this](TPersistent* s) { Panel3Resize(s); };
 
   // Every change of the project's frames or extensions rebuilds the tree,
   // so that no node stands for an extension or table that is gone.
@@ -330,11 +330,13 @@ bool TExtensionsForm::ApplyExtensionEdits(TPersistent* data, Integer index) {
   } else if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extension)) {
     // Every value is checked before any is written.
     const Integer delay = CheckedRowValue("Delay", row(0), 0, kMaxDelayMilliseconds);
-    const Integer colours = extension->OwnerFrame()->ActiveColorTable().UsedEntries();
-    const Integer index = CheckedRowValue("TransparentColor", row(2), 0, std::clamp<Integer>(colours, 1, 256) - 1);
+    const bool transparent = row(1) == "Yes";
+    const std::optional<Integer> index =
+        EditedTransparentIndex(row(2), control->QueryTransparentIndex(), transparent,
+                               extension->OwnerFrame()->ActiveColorTable().UsedEntries());
     control->StoreDelay(DelayFromMilliseconds(delay));
-    control->StoreTransparentFlag(row(1) == "Yes");
-    control->StoreTransparentIndex(index);
+    control->StoreTransparentFlag(transparent);
+    if (index) control->StoreTransparentIndex(*index);
     control->StoreUserInput(row(3) == "Yes");
     const Integer disposal = DisposalFromName(row(4));
     if (disposal >= 0) control->StoreDisposal(disposal);

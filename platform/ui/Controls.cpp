@@ -83,9 +83,19 @@ protected:
     QPainter painter(this);
     owner_.Paint(painter);
   }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (made_ && owner_.OnResize) owner_.OnResize(&owner_);
+  }
+
+public:
+  // The panel is made: its OnResize may run (showing the widget while the
+  // panel is still being made sends a resize as well).
+  void Made() { made_ = true; }
 
 private:
   TPanel& owner_;
+  bool made_ = false;
 };
 
 // Passes the long part of a control's hint to the application while the
@@ -331,7 +341,9 @@ void TControl::DoClick() {
 
 TPanel::TPanel(TWinControl* parent)
     : TWinControl(parent, new PanelWidget(ParentWidget(parent), *this)),
-      color_(PaletteColor(QPalette::Button)) {}
+      color_(PaletteColor(QPalette::Button)) {
+  static_cast<PanelWidget*>(Widget())->Made();
+}
 
 void TPanel::SetCaption(const std::string& value) {
   caption_ = value;

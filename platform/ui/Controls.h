@@ -199,6 +199,9 @@ public:
   void SetBevelInner(TBevelCut value);
   Integer BevelWidth() const { return bevelWidth_; }
   void SetBevelWidth(Integer value);
+  // Runs after the panel changed size, once its aligned controls are laid
+  // out again.
+  TNotifyEvent OnResize;
 
   void Paint(QPainter& painter);
 
