@@ -467,36 +467,8 @@ void TEdit::SetInputPattern(const std::string& pattern) {
   edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromStdString(pattern)), edit));
 }
 
-namespace {
-// Gives an edit box the window colour while it has the focus, grey otherwise.
-class FocusColour : public QObject {
-public:
-  explicit FocusColour(QWidget* edit) : edit_(edit) { Apply(false); }
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn) Apply(true);
-    if (event->type() == QEvent::FocusOut) Apply(false);
-    return false;
-  }
-
-private:
-  void Apply(bool focused) {
-    QPalette palette = edit_->palette();
-    palette.setColor(QPalette::Base, focused ? QApplication::palette().color(QPalette::Base)
-                                             : QApplication::palette().color(QPalette::Button));
-    edit_->setPalette(palette);
-  }
-  QWidget* edit_;
-};
-}  // namespace
-
-void TEdit::SetGreyUnfocused() {
-  focusFilter_ = std::make_unique<FocusColour>(Widget());
-  Widget()->installEventFilter(focusFilter_.get());
-}
-
 TEditN::TEditN(TWinControl* parent) : TEdit(parent) {
   SetInputPattern("-?[0-9]*");
-  SetGreyUnfocused();
 }
 
 std::string TEdit::Text() const { return FromQString(static_cast<QLineEdit*>(Widget())->text()); }

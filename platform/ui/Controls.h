@@ -272,11 +272,6 @@ public:
 protected:
   // Lets the user type only what matches pattern (a regular expression).
   void SetInputPattern(const std::string& pattern);
-  // Shows the box grey while it has no focus.
-  void SetGreyUnfocused();
-
-private:
-  std::unique_ptr<QObject> focusFilter_;
 };
 
 // An edit box for whole numbers: typing takes only digits and a leading
