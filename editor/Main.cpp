@@ -534,9 +534,9 @@ void TRozora::MarkProjectModified() {
   if (ProjectOpen == 1) ProjectModified = true;
 }
 
-bool TRozora::ConfirmProjectReplace() {
+bool TRozora::ConfirmProjectReplace(bool evenUnchanged) {
   if (!CloseFrameEditor()) return false;
-  if (ProjectOpen != 1 || !ProjectModified) return true;
+  if (ProjectOpen != 1 || (!ProjectModified && !evenUnchanged)) return true;
   switch (MessageDlg("Save changes?", mtConfirmation, {mbYes, mbNo, mbCancel})) {
     case mrYes: {
       bool saved = false;

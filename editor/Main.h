@@ -117,8 +117,9 @@ public:
   // created or saved, "Save changes?" with Yes, No and Cancel; Yes saves as
   // the Save command does. Answers whether the caller may replace it: not
   // after Cancel, nor when the save was cancelled or failed (its error is
-  // shown then).
-  bool ConfirmProjectReplace();
+  // shown then). With evenUnchanged, an unchanged open project is asked
+  // about too.
+  bool ConfirmProjectReplace(bool evenUnchanged = false);
   // The Save command; answers whether the file was written (not when a
   // dialog on the way was cancelled).
   bool SaveProject();

@@ -368,8 +368,9 @@ void TGIFWizardForm::BuildAnimation() {
       ShowError(problem);
       return EnableButtons();
     }
-    // A cancelled question or save keeps the project and the wizard.
-    if (!Rozora->ConfirmProjectReplace()) return EnableButtons();
+    // The wizard asks about any open project, changed or not; a cancelled
+    // question or save keeps the project and the wizard.
+    if (!Rozora->ConfirmProjectReplace(true)) return EnableButtons();
     replaced = true;
     Rozora->CloseProject();
     status.Panels(1)->SetText("Creating GIF");
