@@ -172,6 +172,9 @@ void TRozora::BuildMenus() {
   Copy1 = Item(Edit2, "Copy", "Ctrl+Insert", "Copy selected range");
   Paste1 = Item(Edit2, "Paste", "Shift+Insert", "Paste selected range");
   Delete2 = Item(Edit2, "Delete", "", "Delete selected range");
+  // The desktop's own keys for Copy and Paste work as well.
+  Copy1->AddShortCut("Ctrl+C");
+  Paste1->AddShortCut("Ctrl+V");
   Undo1->SetEnabled(false);
   Redo1->SetEnabled(false);
 
