@@ -164,8 +164,14 @@ public:
   void AboutClick(TPersistent* Sender);
   // The scanner device named in the settings ("Scanner"); empty: the first found.
   std::string ScannerDevice() const;
-  // The frame of the project image at the preview's current frame, when it
-  // has a picture; else EInvalidGraphicOperation with a message for the user.
+  // A page from that scanner as "gif.dat" in directory (TewlinScan over
+  // owner); while the scanner is looked for, the busy cursor and the status
+  // bar say so.
+  Byte ScanPage(TForm* owner, const std::string& directory);
+  // The frame of the project image at the preview's current frame, also an
+  // empty one; else EInvalidGraphicOperation with a message for the user.
+  TGIFSubImage& CurrentProjectFrame();
+  // The same frame when it has a picture; else EInvalidGraphicOperation.
   TGIFSubImage& CurrentPictureFrame();
 
   // The tool windows: each is made on first use and shown in its normal

@@ -247,7 +247,7 @@ void TMapForm::DelButtonClick(TPersistent*) {
 
 std::unique_ptr<TBitmap> TMapForm::ScanPage() {
   const std::string directory = Rozora->StartDir;
-  if (TewlinScan(this, directory, Rozora->ScannerDevice()) != 1) return nullptr;
+  if (Rozora->ScanPage(this, directory) != 1) return nullptr;
   auto page = std::make_unique<TBitmap>();
   page->LoadFromFile((std::filesystem::path(directory) / kScanFileName).string());
   return page;
@@ -261,7 +261,8 @@ void TMapForm::ScanButtonClick(TPersistent*) {
   if (!page) return;
   // The project may have changed while the scanner ran.
   const Integer index = SelectedFrame();
-  StoreFramePicture(*Project(), index, *page);
+  const TPixelMask opaque;  // a scanned page has no transparency
+  StoreFramePicture(*Project(), index, *page, &opaque);
   thumbnails_[static_cast<size_t>(index)] = MakeThumbnail(index);
   ProjectEdited(false);
   ImagePicker->Update();
