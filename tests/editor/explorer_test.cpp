@@ -283,10 +283,11 @@ TEST_F(ExplorerTest, ValuesThatDoNotFitTheirFieldAreRefusedAndNothingIsWritten) 
     Integer frame, child, row;
     const char* text;
     const char* message;
+    bool transparent = false;  // the frame made transparent in the same edit
   } cases[] = {
       {0, 0, 0, "655351", "Delay must be from 0 to 655350."},
       {0, 0, 0, "-10", "Delay must be from 0 to 655350."},
-      {1, 0, 2, "2", "TransparentColor must be from 0 to 1."},  // a table of 2 colours
+      {1, 0, 2, "2", "TransparentColor must be from 0 to 1.", true},  // a table of 2 colours
       {0, 1, 0, "65536", "Loops must be from 0 to 65535."},
       {0, 0, 0, "x", "'x' is not a valid integer value"},
       {0, 1, 0, "", "'' is not a valid integer value"},
@@ -295,6 +296,7 @@ TEST_F(ExplorerTest, ValuesThatDoNotFitTheirFieldAreRefusedAndNothingIsWritten) 
     SCOPED_TRACE(c.text);
     Select(c.frame, c.child);
     EditNumber(0, "90");  // a valid first row that must not be written either
+    if (c.transparent) ExtensionsForm->ListViewInfo->SetItemText(1, 1, "Yes");
     ExtensionsForm->ListViewInfo->SetItemText(c.row, 1, c.text);
     Dialogs().ExpectMessage(c.message, IDOK);
     ExtensionsForm->SaveButton->Click();
