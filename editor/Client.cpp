@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "editor/Main.h"
 #include "editor/core/Project.h"
@@ -211,9 +212,34 @@ bool TGifClientForm::CloseBeforeChange() {
 TBitmap& TGifClientForm::FrameBitmap() { return *FramePaint->Picture()->Bitmap(); }
 TCanvas& TGifClientForm::FrameCanvas() { return *FrameBitmap().Canvas(); }
 
-void TGifClientForm::OpenOn(TBitmap& picture, Integer index) {
+void TGifClientForm::FitReadOut() {
+  // The widest texts each panel shows (digits and letters differ in width
+  // from font to font), in the font the bar paints with.
+  const std::vector<std::vector<std::string>> widest = {
+      {"X:-99999"},
+      {"Y:-99999"},
+      {"Color:$00000000", "Color:$FFFFFFFF", "Color:$FF00FF00", "Color:clFuchsia"},
+      {"Red:255"},
+      {"Green:255"},
+      {"Blue:255"},
+      {"Hex:000000", "Hex:FFFFFF", "Hex:FF00FF"},
+      {"Modified"}};
+  Integer panels = 0;
+  for (Integer i = 0; i < StatusBar1->PanelCount(); ++i) {
+    TStatusPanel* panel = StatusBar1->Panels(i);
+    for (const std::string& text : widest[static_cast<size_t>(i)])
+      panel->SetWidth(std::max(panel->Width(), StatusBar1->PanelWidthFor(text)));
+    panels += panel->Width();
+  }
+  // The window is wide enough for every panel, the marker's included.
+  SetBounds(Left(), Top(), std::max(Width(), panels + Width() - ClientWidth()), Height());
+}
+
+void TGifClientForm::OpenOn(TBitmap& picture, Integer index, const TPixelMask& transparent) {
+  FitReadOut();
   SetPanelSize(picture.Width() + 8, picture.Height() + 8);
   FrameBitmap().Assign(&picture);
+  Transparency.Open(FrameBitmap(), transparent);
   FrameIndex = index;
   BaseWidth = ImagePanel->Width();
   BaseHeight = ImagePanel->Height();
@@ -278,7 +304,7 @@ void TGifClientForm::FramePaintMouseDown(TMouseButton Button, TShiftState, Integ
   pressed_ = Button;
   StartX = LastX = p.X;
   StartY = LastY = p.Y;
-  tool_ = MakeDrawTool(kind);
+  tool_ = Transparency.Follow(kind, FrameBitmap(), *this);
   tool_->Press(*this, p.X, p.Y);
   FramePaint->Invalidate();
 }
@@ -428,6 +454,7 @@ bool TGifClientForm::MakeSelection(Integer pointerX, Integer pointerY) {
   picture->SetSize(w, h);
   picture->Canvas()->CopyRect(TRect{0, 0, w, h}, &FrameCanvas(), SelRect);
   picture->SetPalette(CopyPalette(FrameBitmap().GetPalette()));
+  Transparency.Select(SelRect);
   PlaceSelection(SelRect.Left, SelRect.Top, w, h);
   EnableUndo(false);
   return true;
@@ -472,6 +499,7 @@ TPoint TGifClientForm::SelectionOrigin() const {
 void TGifClientForm::StampSelection() {
   const TPoint origin = SelectionOrigin();
   FrameCanvas().Draw(origin.X, origin.Y, SelectImage->Picture()->Bitmap());
+  Transparency.Stamp(origin.X, origin.Y);
   SelectImage->Hide();
   SelPanel->Hide();
   FramePaint->Invalidate();
@@ -492,10 +520,16 @@ void TGifClientForm::Whiten() {
   canvas.SetCopyMode(cmWhiteness);
   if (HasFloatingSelection()) {
     canvas.CopyRect(SelRect, &canvas, SelRect);
+    const TPoint origin = SelectionOrigin();
+    TBitmap& picture = *SelectImage->Picture()->Bitmap();
     StampSelection();
+    // Whitened pixels are painted on: they are opaque.
+    Transparency.Paint(SelRect);
+    Transparency.Paint(TRect{origin.X, origin.Y, origin.X + picture.GetWidth(), origin.Y + picture.GetHeight()});
   } else {
     const TRect all{0, 0, FrameBitmap().Width(), FrameBitmap().Height()};
     canvas.CopyRect(all, &canvas, all);
+    Transparency.Paint(all);
   }
   canvas.SetCopyMode(cmSrcCopy);
   FramePaint->Invalidate();
@@ -522,6 +556,8 @@ void TGifClientForm::PasteFromClipboard() {
   TBitmap& frame = FrameBitmap();
   if (w > frame.Width()) frame.SetWidth(w);
   if (h > frame.Height()) frame.SetHeight(h);
+  Transparency.Resize(frame.Width(), frame.Height());
+  Transparency.Paste(w, h);
   SelectImage->Picture()->Bitmap()->Assign(&picture);
   PlaceSelection(0, 0, w, h);
   SelPanel->Show();
@@ -547,6 +583,7 @@ void TGifClientForm::EnableRedo(bool on) {
 
 void TGifClientForm::TakeSnapshot() {
   UndoBitmap->Assign(&FrameBitmap());
+  Transparency.Snapshot();
   EnableUndo(true);
 }
 
@@ -554,6 +591,7 @@ void TGifClientForm::UndoEdit() {
   EnableRedo(true);
   RedoBitmap->Assign(&FrameBitmap());
   FrameBitmap().Assign(UndoBitmap.get());
+  Transparency.Undo();
   EnableUndo(false);
   if (HasFloatingSelection()) StampSelection();
   FramePaint->Invalidate();
@@ -562,6 +600,7 @@ void TGifClientForm::UndoEdit() {
 void TGifClientForm::RedoEdit() {
   EnableRedo(false);
   FrameBitmap().Assign(RedoBitmap.get());
+  Transparency.Redo();
   EnableUndo(true);
   FramePaint->Invalidate();
 }
@@ -596,7 +635,7 @@ void TGifClientForm::SetMarker(bool modified) { StatusBar1->Panels(7)->SetText(m
 void TGifClientForm::StoreFrame() {
   TProject* project = EditorProject();
   if (!project || !project->IsOpen()) throw EAbort("");
-  project->StoreFrame(FrameIndex, FrameBitmap());
+  project->StoreFrame(FrameIndex, FrameBitmap(), &Transparency.Pixels());
   SetMarker(false);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/core/Project.h"
+#include "editor/core/draw/KeptTransparency.h"
 #include "editor/core/draw/Tool.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Controls.h"
@@ -49,8 +50,11 @@ public:
   TCanvas& FrameCanvas() override;
 
   // Opens the editor on a picture of frame `index`: the panel takes the
-  // picture's size + 8 and the frame image a copy of it.
-  void OpenOn(TBitmap& picture, Integer index);
+  // picture's size + 8 and the frame image a copy of it. The frame's
+  // transparent pixels stay so until they are drawn on.
+  void OpenOn(TBitmap& picture, Integer index, const TPixelMask& transparent = {});
+  // The pixels that storing leaves transparent.
+  TKeptTransparency Transparency;
 
   // The frame position of a pointer position over the frame image (halves
   // to even), as the move and release handlers map it.
@@ -117,6 +121,8 @@ private:
   void EnableRedo(bool on);
   void TakeSnapshot();
   void ShowReadOut(Integer x, Integer y);
+  // Widens the read-out panels to their longest texts and the window to them.
+  void FitReadOut();
   void SetPanelSize(Integer width, Integer height);
   // Shows the floating picture of w x h over frame pixel (x, y), where it
   // lands, inside its dotted frame.

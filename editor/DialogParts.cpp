@@ -1,5 +1,7 @@
 #include "editor/DialogParts.h"
 
+#include <algorithm>
+
 namespace {
 // A check box or radio button with its caption, place and check mark.
 template <class T>
@@ -9,6 +11,8 @@ T* CheckableAt(TComponent& owner, TWinControl* parent, const std::string& captio
   control->SetCaption(caption);
   control->SetLeft(left);
   control->SetTop(top);
+  // As wide as its mark and caption need, so the caption shows whole.
+  control->SetWidth(std::max(control->Width(), control->PreferredWidth()));
   control->SetChecked(checked);
   return control;
 }

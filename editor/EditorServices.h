@@ -5,6 +5,7 @@
 
 #include <string>
 
+class TForm;
 class TImageList;
 
 // The main window's image list; its pictures by name in MainImageNames().
@@ -14,3 +15,6 @@ TImageList* EditorImages();
 std::string EditorStartDir();
 // The scanner device named in the settings ("Scanner"); empty: the first found.
 std::string EditorScannerDevice();
+// Asks the scanner for a page into directory for owner, showing that it is
+// looking meanwhile (TewlinScan's answer; 0 without a main window).
+int EditorScan(TForm* owner, const std::string& directory);

@@ -17,12 +17,14 @@ public:
   TCheckBox *UsePaslette, *CopyFrame;
   TButton *OkButton, *CancelButton;
 
+  // The top of the first row below the shared fields.
+  static constexpr Integer kOptionTop = 142;
+
 protected:
-  // The dialog of the given client height, the description at the top and
-  // the run's fields below it, the palette and copy boxes under them; the
-  // buttons sit at the bottom.
+  // The dialog of the given client height (for the rows of a description of
+  // two lines; it grows with the room the description takes), the
+  // description at the top and the run's fields below it, the palette and
+  // copy boxes under them; the buttons sit at the bottom.
   TEffectForm(const std::string& caption, const std::string& description, Integer clientHeight,
               Integer count, const std::string& copyCaption, bool copyChecked);
-  // The top of the first row below the shared fields.
-  static constexpr Integer kOptionTop = 128;
 };

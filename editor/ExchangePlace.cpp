@@ -8,10 +8,11 @@ TExchangePlaceForm::TExchangePlaceForm() {
   SetCaption("Exchange place");
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
-  SetClientSize(202, 93);
+  // Wide enough for the caption in the title bar.
+  SetClientSize(240, 93);
   MakeNumberField(*this, Label1, FirstFrameEdit, "First frame", 8);
   MakeNumberField(*this, Label2, SecondFrameEdit, "Second frame", 36);
-  MakeOkCancel(*this, Button1, Button2, 24, 64);
+  MakeOkCancel(*this, Button1, Button2, 43, 64);
 }
 
 TExchangePlaceForm::~TExchangePlaceForm() {

@@ -94,7 +94,7 @@ TExtensionsForm::TExtensionsForm() {
   DelButton->OnClick = [this](TPersistent* s) { DelButtonClick(s); };
   AddButton->OnClick = [this](TPersistent* s) { AddButtonClick(s); };
   PaintBoxPalette->OnPaint = [this](TPersistent* s) { PaintBoxPalettePaint(s); };
-  OnResize = [this](TPersistent* s) { Panel3Resize(s); };
+  Panel3->OnResize = [this](TPersistent* s) { Panel3Resize(s); };
 
   // Every change of the project's frames or extensions rebuilds the tree,
   // so that no node stands for an extension or table that is gone.
@@ -331,15 +331,15 @@ std::function<void()> TExtensionsForm::ExtensionEdits(TPersistent* data, Integer
     return [comment, lines = MemoPreview->Lines()] { comment->CommentLines = lines; };
   } else if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extension)) {
     const Integer delay = CheckedRowValue("Delay", row(0), 0, kMaxDelayMilliseconds);
-    const Integer colours = extension->OwnerFrame()->ActiveColorTable().UsedEntries();
-    const Integer transparent =
-        CheckedRowValue("TransparentColor", row(2), 0, std::clamp<Integer>(colours, 1, 256) - 1);
     const bool transparency = row(1) == "Yes", userInput = row(3) == "Yes";
+    const std::optional<Integer> index =
+        EditedTransparentIndex(row(2), control->QueryTransparentIndex(), transparency,
+                               extension->OwnerFrame()->ActiveColorTable().UsedEntries());
     const Integer disposal = DisposalFromName(row(4));
     return [=] {
       control->StoreDelay(DelayFromMilliseconds(delay));
       control->StoreTransparentFlag(transparency);
-      control->StoreTransparentIndex(transparent);
+      if (index) control->StoreTransparentIndex(*index);
       control->StoreUserInput(userInput);
       if (disposal >= 0) control->StoreDisposal(disposal);
     };

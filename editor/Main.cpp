@@ -173,6 +173,9 @@ void TRozora::BuildMenus() {
   Copy1 = Item(Edit2, "Copy", "Ctrl+Insert", "Copy selected range");
   Paste1 = Item(Edit2, "Paste", "Shift+Insert", "Paste selected range");
   Delete2 = Item(Edit2, "Delete", "", "Delete selected range");
+  // The desktop's own keys for Copy and Paste work as well.
+  Copy1->AddShortCut("Ctrl+C");
+  Paste1->AddShortCut("Ctrl+V");
   Undo1->SetEnabled(false);
   Redo1->SetEnabled(false);
 
@@ -545,9 +548,9 @@ void TRozora::ReplaceProject(std::unique_ptr<TGIFImage> image, const std::string
   Project.Replace(std::move(image), fileName);
 }
 
-bool TRozora::ConfirmProjectReplace() {
+bool TRozora::ConfirmProjectReplace(bool evenUnchanged) {
   if (!Project.AskGuards()) return false;
-  if (!Project.IsOpen() || !Project.Modified()) return true;
+  if (!Project.IsOpen() || (!Project.Modified() && !evenUnchanged)) return true;
   switch (MessageDlg("Save changes?", mtConfirmation, {mbYes, mbNo, mbCancel})) {
     case mrYes: {
       bool saved = false;

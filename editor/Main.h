@@ -110,8 +110,9 @@ public:
   // since it was opened, created or saved, "Save changes?" with Yes, No and
   // Cancel; Yes saves as the Save command does. Answers whether the caller
   // may replace it: not after Cancel, nor when the save was cancelled or
-  // failed (its error is shown then).
-  bool ConfirmProjectReplace();
+  // failed (its error is shown then). With evenUnchanged, an unchanged open
+  // project is asked about too.
+  bool ConfirmProjectReplace(bool evenUnchanged = false);
   // Makes image the project with fileName (empty: a new project, "New
   // Gif" in the caption); the windows follow.
   void ReplaceProject(std::unique_ptr<TGIFImage> image, const std::string& fileName);
@@ -159,8 +160,14 @@ public:
   void AboutClick(TPersistent* Sender);
   // The scanner device named in the settings ("Scanner"); empty: the first found.
   std::string ScannerDevice() const;
-  // The frame of the project image at the preview's current frame, when it
-  // has a picture; else EInvalidGraphicOperation with a message for the user.
+  // A page from that scanner as "gif.dat" in directory (TewlinScan over
+  // owner); while the scanner is looked for, the busy cursor and the status
+  // bar say so.
+  Byte ScanPage(TForm* owner, const std::string& directory);
+  // The frame of the project image at the preview's current frame, also an
+  // empty one; else EInvalidGraphicOperation with a message for the user.
+  TGIFSubImage& CurrentProjectFrame();
+  // The same frame when it has a picture; else EInvalidGraphicOperation.
   TGIFSubImage& CurrentPictureFrame();
 
   // The tool windows: each is made on first use and shown in its normal

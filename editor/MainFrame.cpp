@@ -1,6 +1,7 @@
 // The main window's frame commands: exchange, move, export, import, scanning,
 // and the about box.
 #include <filesystem>
+#include <memory>
 
 #include "editor/ExchangePlace.h"
 #include "editor/Main.h"
@@ -36,12 +37,16 @@ bool ReadFrameNumbers(const TEditN& first, const char* firstName, const TEditN& 
 
 }  // namespace
 
-TGIFSubImage& TRozora::CurrentPictureFrame() {
+TGIFSubImage& TRozora::CurrentProjectFrame() {
   const Integer index = GifPreview ? GifPreview->CurrentFrame : -1;
   if (index < 0 || index >= Project.FrameCount()) throw EInvalidGraphicOperation("The project has no frame to work on.");
-  TGIFSubImage* frame = Project.Image()->Images->FrameAt(index);
-  if (frame->IsEmptyFrame()) throw EInvalidGraphicOperation("The current frame has no picture.");
-  return *frame;
+  return *Project.Image()->Images->FrameAt(index);
+}
+
+TGIFSubImage& TRozora::CurrentPictureFrame() {
+  TGIFSubImage& frame = CurrentProjectFrame();
+  if (frame.IsEmptyFrame()) throw EInvalidGraphicOperation("The current frame has no picture.");
+  return frame;
 }
 
 void TRozora::Exchange1Click(TPersistent*) {
@@ -65,13 +70,17 @@ void TRozora::Moveframe1Click(TPersistent*) {
 
 void TRozora::Export1Click(TPersistent*) {
   if (!ExportDialog1->Execute()) return;
-  TBitmap* bitmap = CurrentPictureFrame().RenderedBitmap();
+  TGIFSubImage& frame = CurrentPictureFrame();
+  TBitmap* bitmap = frame.RenderedBitmap();
   if (!bitmap) throw EInvalidGraphicOperation("The current frame has no picture.");
   const std::string name = ExportDialog1->FileName;
   const std::string ext = UpperCase(ExtractFileExt(name));
   if (ext == ".GIF") {
     TGIFImage gif;
     gif.Assign(bitmap);
+    // The frame's transparent pixels stay transparent in the file.
+    const TPixelMask transparent = TransparentPixels(frame);
+    if (transparent.Any()) StoreFramePicture(gif, 0, *bitmap, &transparent);
     gif.SaveToFile(name);
   } else if (ext == ".JPG" || ext == ".JPEG") {
     // The export dialog offers ".jpeg" as a JPEG name as much as ".jpg".
@@ -86,14 +95,18 @@ void TRozora::Export1Click(TPersistent*) {
 
 void TRozora::Insertfromfile1Click(TPersistent*) {
   if (!ImportDialog1->Execute()) return;
-  CurrentPictureFrame();
+  // The picture replaces the frame's own, so an empty frame takes one too.
+  CurrentProjectFrame();
   TPicture picture;
   picture.LoadFromFile(ImportDialog1->FileName);
   TGIFImage loaded;
   loaded.Assign(picture.Graphic());
-  TBitmap* first = loaded.Images->Count() > 0 ? loaded.Images->FrameAt(0)->RenderedBitmap() : nullptr;
+  TGIFSubImage* frame = loaded.Images->Count() > 0 ? loaded.Images->FrameAt(0) : nullptr;
+  TBitmap* first = frame ? frame->RenderedBitmap() : nullptr;
   if (!first) throw EInvalidGraphicOperation("The picture \"" + ImportDialog1->FileName + "\" has no frame to import.");
-  Project.StoreFrame(GifPreview->CurrentFrame, *first);
+  // The picture is opaque but where it brings transparency of its own.
+  const TPixelMask transparent = TransparentPixels(*frame);
+  Project.StoreFrame(GifPreview->CurrentFrame, *first, &transparent);
 }
 
 std::string TRozora::ScannerDevice() const {
@@ -101,17 +114,29 @@ std::string TRozora::ScannerDevice() const {
   return settings.ReadString(kOptionSection, "Scanner", "");
 }
 
+Byte TRozora::ScanPage(TForm* owner, const std::string& directory) {
+  std::unique_ptr<TCursorOverride> busy;
+  const auto searching = [&](bool on) {
+    busy.reset();
+    if (on) busy = std::make_unique<TCursorOverride>(crHourGlass);
+    StatusBar->Panels(0)->SetText(on ? "Looking for a scanner..." : "");
+    StatusBar->Repaint();
+  };
+  return TewlinScan(owner, directory, ScannerDevice(), searching);
+}
+
 void TRozora::ScanButtonClick(TPersistent*) {
   // A scan that has no frame to go into is refused before the scanner runs.
-  CurrentPictureFrame();
-  if (TewlinScan(this, StartDir, ScannerDevice()) == 1) LoadScannedFrame();
+  CurrentProjectFrame();
+  if (ScanPage(this, StartDir) == 1) LoadScannedFrame();
 }
 
 void TRozora::LoadScannedFrame() {
-  CurrentPictureFrame();
+  CurrentProjectFrame();
   TBitmap bitmap;
   bitmap.LoadFromFile((std::filesystem::path(StartDir) / kScanFileName).string());
-  Project.StoreFrame(GifPreview->CurrentFrame, bitmap);
+  const TPixelMask opaque;
+  Project.StoreFrame(GifPreview->CurrentFrame, bitmap, &opaque);
 }
 
 void TRozora::AboutClick(TPersistent*) {

@@ -227,7 +227,7 @@ void TMapForm::DelButtonClick(TPersistent*) {
 
 std::unique_ptr<TBitmap> TMapForm::ScanPage() {
   const std::string directory = EditorStartDir();
-  if (TewlinScan(this, directory, EditorScannerDevice()) != 1) return nullptr;
+  if (EditorScan(this, directory) != 1) return nullptr;
   auto page = std::make_unique<TBitmap>();
   page->LoadFromFile((std::filesystem::path(directory) / kScanFileName).string());
   return page;
@@ -241,7 +241,8 @@ void TMapForm::ScanButtonClick(TPersistent*) {
   if (!page) return;
   // The project may have changed while the scanner ran.
   const Integer index = SelectedFrame();
-  Owner()->StoreFrame(index, *page);
+  const TPixelMask opaque;  // a scanned page has no transparency
+  Owner()->StoreFrame(index, *page, &opaque);
   ImagePicker->Update();
   ImagePickerClick(ImagePicker);
 }

@@ -183,7 +183,9 @@ void TOptimizerForm::ToolButton1Click(TPersistent*) {
     if (!picture) throw EInvalidGraphicOperation("The current frame has no picture to reduce");
     const std::unique_ptr<TBitmap> reduced =
         ReduceToPalette(*picture, project.ReductionMethod, project.DitherKind, project.ReductionBits, nullptr);
-    StoreFramePicture(project, index, *reduced);
+    // Fewer colours, the same picture: its transparent pixels stay so.
+    const TPixelMask transparent = TransparentPixels(*project.Images->FrameAt(index));
+    StoreFramePicture(project, index, *reduced, &transparent);
   });
   Application->MessageBox("GIF was be optimized.", "Error!", MB_OK | MB_ICONINFORMATION);
 }

@@ -374,12 +374,13 @@ void TGifPreview::EditButtonClick(TPersistent*) {
   }
   TGIFImage* copy = PreviewCopy();
   if (!copy || CurrentFrame < 0 || CurrentFrame >= copy->Images->Count()) return;
-  TBitmap* picture = copy->Images->FrameAt(CurrentFrame)->RenderedBitmap();
+  TGIFSubImage& frame = *copy->Images->FrameAt(CurrentFrame);
+  TBitmap* picture = frame.RenderedBitmap();
   if (!picture || picture->Empty()) {
     // A frame without pixels has nothing to paint on.
     Application->MessageBox("This frame has no pixels to edit.", "Error!", MB_OK | MB_ICONINFORMATION);
     return;
   }
   Application->CreateForm(GifClientForm);
-  GifClientForm->OpenOn(*picture, CurrentFrame);
+  GifClientForm->OpenOn(*picture, CurrentFrame, TransparentPixels(frame));
 }

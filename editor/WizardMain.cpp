@@ -1,5 +1,7 @@
 #include "editor/WizardMain.h"
 
+#include <algorithm>
+
 #include "editor/DialogParts.h"
 #include "editor/FallWallDlg.h"
 #include "editor/core/FrameStore.h"
@@ -122,11 +124,13 @@ void TGIFWizardForm::BuildPages() {
   Panel4 = Page(Panel1);
   LabelAt(*this, Panel4, "GIF Text", 8, 8);
   EditText = Add<TEdit>(Panel4);
-  EditText->SetBounds(64, 4, 120, 21);
+  EditText->SetBounds(64, 4, 100, 21);
   SelectFont = Add<TSpeedButton>(Panel4);
   SelectFont->SetCaption("Select font");
   SelectFont->SetGlyph("text");
-  SelectFont->SetBounds(188, 3, 80, 23);
+  // As wide as its picture and caption need.
+  SelectFont->SetBounds(168, 3, 100, 23);
+  SelectFont->SetWidth(std::max(SelectFont->Width(), SelectFont->PreferredWidth()));
   SelectFont->OnClick = [this](TPersistent* s) { SelectFontClick(s); };
   Label6 = LabelAt(*this, Panel4, "Example", 188, 30);
   Label6->Hide();
@@ -365,8 +369,9 @@ void TGIFWizardForm::BuildAnimation() {
       ShowError(problem);
       return EnableButtons();
     }
-    // A cancelled question or save keeps the project and the wizard.
-    if (!Rozora->ConfirmProjectReplace()) return EnableButtons();
+    // The wizard asks about any open project, changed or not; a cancelled
+    // question or save keeps the project and the wizard.
+    if (!Rozora->ConfirmProjectReplace(true)) return EnableButtons();
     // The animation is built apart and then replaces the project: a build
     // that fails leaves the open project as it was.
     auto project = std::make_unique<TGIFImage>();

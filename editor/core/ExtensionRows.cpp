@@ -1,6 +1,8 @@
 // The explorer's view of extension data and its checks of edited values.
 #include "editor/core/ExtensionRows.h"
 
+#include <algorithm>
+
 #include "platform/rtl/SysUtils.h"
 
 std::string DisposalName(Integer disposal) {
@@ -51,6 +53,13 @@ Integer CheckedRowValue(const std::string& property, const std::string& text, In
   if (value < min || value > max)
     throw Exception(Format("%s must be from %d to %d.", property, min, max));
   return value;
+}
+
+std::optional<Integer> EditedTransparentIndex(const std::string& text, Integer current, bool transparent,
+                                              Integer colours) {
+  if (StrToInt(text) == current) return std::nullopt;
+  const Integer last = transparent ? std::clamp<Integer>(colours, 1, 256) - 1 : 255;
+  return CheckedRowValue("TransparentColor", text, 0, last);
 }
 
 Word DelayFromMilliseconds(Integer milliseconds) {

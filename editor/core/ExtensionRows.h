@@ -3,6 +3,7 @@
 // data, and the checks that keep an edited value inside its field.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "gif/GIFExtensions.h"
@@ -25,6 +26,15 @@ TStrings AppExtensionDump(const TGIFUnknownAppExtension& extension);
 // an Exception that names the property and its range ("text" that is no
 // number gives the class library's conversion error).
 Integer CheckedRowValue(const std::string& property, const std::string& text, Integer min, Integer max);
+
+// The transparent index that an edited "TransparentColor" row asks to
+// store: none while the row still reads current, the index the extension
+// holds, which is kept as the file brought it (also beyond the table).
+// Another number is checked against the frame's colours (colours in its
+// active table) when the frame is to be transparent, else only against the
+// byte that holds it (CheckedRowValue's refusal).
+std::optional<Integer> EditedTransparentIndex(const std::string& text, Integer current, bool transparent,
+                                              Integer colours);
 
 // The delay in hundredths of a second for a delay in milliseconds (rounded,
 // halves to even): 125 gives 12, 135 gives 14.

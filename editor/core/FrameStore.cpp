@@ -2,6 +2,7 @@
 #include "editor/core/FrameStore.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -13,34 +14,100 @@
 
 namespace {
 
-// The index of `color` in the table: `preferred` when it holds the colour,
-// else the first exact match, else the nearest colour.
-Integer IndexOfColor(const TGIFColorMap& table, const Byte* color, Integer preferred) {
-  const Byte* rgb = table.RGBEntries();
-  const Integer count = table.UsedEntries();
-  if (rgb == nullptr || count == 0) return 0;
-  if (preferred >= 0 && preferred < count && std::memcmp(rgb + 3 * preferred, color, 3) == 0)
-    return preferred;
-  Integer best = 0;
-  long bestDistance = -1;
-  for (Integer i = 0; i < count; ++i) {
-    long distance = 0;
-    for (int c = 0; c < 3; ++c) {
-      const long d = static_cast<long>(rgb[3 * i + c]) - color[c];
-      distance += d * d;
-    }
-    if (bestDistance < 0 || distance < bestDistance) {
-      best = i;
-      bestDistance = distance;
-      if (distance == 0) break;
-    }
-  }
-  return best;
-}
-
 bool SameColors(const TGIFColorMap& a, const TGIFColorMap& b) {
   return a.UsedEntries() == b.UsedEntries() && a.UsedEntries() > 0 &&
          std::memcmp(a.RGBEntries(), b.RGBEntries(), 3 * static_cast<size_t>(a.UsedEntries())) == 0;
+}
+
+// The frame's transparent pixels that the picture leaves as they were: it
+// shows there the transparent colour or what the frame's rendering shows.
+TPixelMask UnchangedTransparentPixels(TGIFSubImage& frame, TBitmap& picture, const Byte* color) {
+  TPixelMask kept(picture.Width(), picture.Height());
+  const TPixelMask was = TransparentPixels(frame);
+  if (!was.Any()) return kept;
+  const std::vector<Byte> rgb = PictureColors(picture);
+  // The picture may be the rendering itself; then only the colour tells.
+  TBitmap* rendering = frame.RenderedBitmap();
+  std::vector<Byte> shown;
+  if (rendering != nullptr && rendering != &picture && rendering->Width() == kept.Width &&
+      rendering->Height() == kept.Height)
+    shown = PictureColors(*rendering);
+  for (Integer y = 0; y < kept.Height; ++y)
+    for (Integer x = 0; x < kept.Width; ++x) {
+      if (!was.At(x, y)) continue;
+      const size_t at = 3 * (static_cast<size_t>(y) * kept.Width + x);
+      if (std::memcmp(rgb.data() + at, color, 3) == 0 || (!shown.empty() && std::memcmp(rgb.data() + at, shown.data() + at, 3) == 0))
+        kept.Set(x, y, true);
+    }
+  return kept;
+}
+
+// An index of the frame's table for its transparent pixels that none of
+// the opaque ones uses; prefers one holding `color`, else appends `color`,
+// else frees the least used colour of a full table by giving its pixels the
+// nearest other colour.
+Integer FreeIndex(TGIFSubImage& frame, const TPixelMask& transparent, const Byte* color) {
+  TGIFColorMap& table = *frame.LocalTable;
+  const Integer count = table.UsedEntries();
+  std::array<Int64, 256> uses{};
+  for (Integer y = 0; y < frame.Height(); ++y) {
+    const Byte* row = frame.ReadRow(y);
+    for (Integer x = 0; x < frame.Width(); ++x)
+      if (!transparent.At(x, y)) ++uses[row[x]];
+  }
+  Integer unused = -1;
+  for (Integer i = 0; i < count; ++i) {
+    if (uses[i] != 0) continue;
+    if (std::memcmp(table.RGBEntries() + 3 * i, color, 3) == 0) return i;
+    if (unused < 0) unused = i;
+  }
+  if (unused >= 0) return unused;
+  if (count < 256) return table.AppendColor(TGIFColorMap::JoinColor(color[0], color[1], color[2]));
+  Integer least = 0;
+  for (Integer i = 1; i < count; ++i)
+    if (uses[i] < uses[least]) least = i;
+  Integer nearest = -1;
+  long best = -1;
+  for (Integer i = 0; i < count; ++i) {
+    if (i == least) continue;
+    long distance = 0;
+    for (int c = 0; c < 3; ++c) {
+      const long d = static_cast<long>(table.RGBEntries()[3 * i + c]) - table.RGBEntries()[3 * least + c];
+      distance += d * d;
+    }
+    if (best < 0 || distance < best) {
+      nearest = i;
+      best = distance;
+    }
+  }
+  for (Integer y = 0; y < frame.Height(); ++y) {
+    Byte* row = frame.RowAt(y);
+    for (Integer x = 0; x < frame.Width(); ++x)
+      if (row[x] == least && !transparent.At(x, y)) row[x] = static_cast<Byte>(nearest);
+  }
+  return least;
+}
+
+// Makes the frame transparent exactly at the mask's pixels, or opaque.
+void ApplyTransparency(TGIFSubImage& frame, const TPixelMask& mask, const Byte* color) {
+  bool any = false;
+  for (Integer y = 0; y < frame.Height() && !any; ++y)
+    for (Integer x = 0; x < frame.Width() && !any; ++x) any = mask.At(x, y);
+  if (!any || frame.LocalTable->UsedEntries() == 0) {
+    if (frame.ControlExtension) frame.ControlExtension->StoreTransparentFlag(false);
+    frame.TransparencyOn = false;
+    return;
+  }
+  const Integer index = FreeIndex(frame, mask, color);
+  for (Integer y = 0; y < frame.Height(); ++y) {
+    Byte* row = frame.RowAt(y);
+    for (Integer x = 0; x < frame.Width(); ++x)
+      if (mask.At(x, y)) row[x] = static_cast<Byte>(index);
+  }
+  if (!frame.ControlExtension) frame.ExtensionList->Add(std::make_unique<TGIFGraphicControlExtension>(&frame));
+  frame.ControlExtension->StoreTransparentFlag(true);
+  frame.ControlExtension->StoreTransparentIndex(index);
+  frame.TransparencyOn = true;
 }
 
 // The picture's transparency flag, off while the frame takes the picture.
@@ -62,18 +129,19 @@ private:
 
 }  // namespace
 
-void StoreFramePicture(TGIFImage& image, Integer index, TBitmap& picture) {
+void StoreFramePicture(TGIFImage& image, Integer index, TBitmap& picture, const TPixelMask* transparent) {
   TGIFSubImage* frame = image.Images->FrameAt(index);
 
   const bool usedGlobal = frame->LocalTable->UsedEntries() == 0;
-  const bool transparent = frame->TransparencyOn && frame->ControlExtension != nullptr;
-  Integer oldIndex = 0;
+  // The colour the transparent pixels had; black for a frame that had none.
   Byte transparentColor[3] = {0, 0, 0};
-  if (transparent) {
-    oldIndex = frame->ControlExtension->QueryTransparentIndex();
+  if (frame->TransparencyOn && frame->ControlExtension != nullptr) {
+    const Integer oldIndex = frame->ControlExtension->QueryTransparentIndex();
     const TGIFColorMap& table = frame->ActiveColorTable();
     if (oldIndex < table.UsedEntries()) std::memcpy(transparentColor, table.RGBEntries() + 3 * oldIndex, 3);
   }
+  const TPixelMask mask =
+      transparent ? *transparent : UnchangedTransparentPixels(*frame, picture, transparentColor);
 
   // The extensions leave the frame before the import frees them, and come
   // back in their order afterwards (also when the import fails).
@@ -108,14 +176,11 @@ void StoreFramePicture(TGIFImage& image, Integer index, TBitmap& picture) {
   }
   restore();
 
+  ApplyTransparency(*frame, mask, transparentColor);
   if (usedGlobal && SameColors(*frame->LocalTable, image.GlobalColorTable())) {
     // The pixels index the same colours in the global table.
     frame->LocalTable->Reset();
     frame->RepackDescriptor();
-  }
-  if (transparent && frame->ControlExtension != nullptr) {
-    frame->ControlExtension->TransparentIndexByte =
-        static_cast<Byte>(IndexOfColor(frame->ActiveColorTable(), transparentColor, oldIndex));
   }
   // The cached rendering was made before the transparency came back.
   frame->DropBitmap();

@@ -124,8 +124,9 @@ Integer TProject::AppendFrame(TPersistent* source, const std::function<void(TGIF
   return index;
 }
 
-void TProject::StoreFrame(Integer index, TBitmap& picture) {
-  Edit([&](TGIFImage& image) { StoreFramePicture(image, index, picture); }, {TProjectEvent::PixelsChanged, index});
+void TProject::StoreFrame(Integer index, TBitmap& picture, const TPixelMask* transparent) {
+  Edit([&](TGIFImage& image) { StoreFramePicture(image, index, picture, transparent); },
+       {TProjectEvent::PixelsChanged, index});
 }
 
 void TProject::EditPixels(const std::function<void(TGIFImage&)>& edit) {

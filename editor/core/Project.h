@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/core/PixelMask.h"
 #include "gif/GIFImage.h"
 
 class TBitmap;
@@ -88,8 +89,9 @@ public:
   // of it. Answers the new frame's index, -1 without a project.
   // FramesChanged.
   Integer AppendFrame(TPersistent* source, const std::function<void(TGIFSubImage&)>& finish = {});
-  // Puts picture into frame index (StoreFramePicture). PixelsChanged(index).
-  void StoreFrame(Integer index, TBitmap& picture);
+  // Puts picture into frame index (StoreFramePicture, with the pixels
+  // that stay transparent). PixelsChanged(index).
+  void StoreFrame(Integer index, TBitmap& picture, const TPixelMask* transparent = nullptr);
   // Runs edit on the project image, which rewrites the pictures of frames
   // in place (effects, optimisation), then tells the listeners once:
   // PixelsChanged for all frames, also when edit fails after it began.

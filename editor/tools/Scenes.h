@@ -27,6 +27,10 @@ class TForm;
 // cancelled at once.
 void SceneAnswerModal(std::function<void(TForm& form)> script);
 
+// Shows a dialog without waiting for it, over the main window near its
+// top-left corner, so that the picture of the main window shows it too.
+void SceneShowForm(TForm& form);
+
 // Runs the event loop for the given time, so that windows are shown, painted
 // and their timers run while a scene goes on.
 void SceneWait(int milliseconds);

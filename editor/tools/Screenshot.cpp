@@ -80,6 +80,13 @@ void SceneAnswerModal(std::function<void(TForm& form)> script) {
   if (BatchDialogs) BatchDialogs->ModalScript = std::move(script);
 }
 
+void SceneShowForm(TForm& form) {
+  form.Show();
+  form.SetBounds(Rozora->Left() + 60, Rozora->Top() + 90, form.Width(), form.Height());
+  form.BringToFront();
+  SceneWait(200);
+}
+
 void SceneWait(int milliseconds) {
   QElapsedTimer timer;
   timer.start();

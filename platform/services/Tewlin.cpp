@@ -249,13 +249,46 @@ void SetScanProgressObserver(std::function<void(TForm&, Integer)> observer) {
   ProgressObserver() = std::move(observer);
 }
 
-Byte TewlinScan(TForm*, const std::string& directory, const std::string& device) {
+std::function<void()>& SearchObserver() {
+  static std::function<void()> observer;
+  return observer;
+}
+
+void SetScanSearchObserver(std::function<void()> observer) { SearchObserver() = std::move(observer); }
+
+namespace {
+// The search for the scanner, told to the caller: on from its making until
+// End, or until it goes.
+class TScannerSearch {
+public:
+  explicit TScannerSearch(const std::function<void(bool)>& searching) : searching_(searching) {
+    if (searching_) searching_(true);
+  }
+  ~TScannerSearch() { End(); }
+  TScannerSearch(const TScannerSearch&) = delete;
+  TScannerSearch& operator=(const TScannerSearch&) = delete;
+  void End() {
+    if (!on_) return;
+    on_ = false;
+    if (searching_) searching_(false);
+  }
+
+private:
+  const std::function<void(bool)>& searching_;
+  bool on_ = true;
+};
+}  // namespace
+
+Byte TewlinScan(TForm*, const std::string& directory, const std::string& device,
+                const std::function<void(bool)>& searching) {
   try {
+    TScannerSearch search(searching);
     TSaneSession session;
     std::string name = device;
+    const SANE_Device** devices = nullptr;
+    if (name.empty()) Check(sane_get_devices(&devices, SANE_FALSE), "The scanners cannot be listed");
+    if (SearchObserver()) SearchObserver()();
     if (name.empty()) {
-      const SANE_Device** devices = nullptr;
-      Check(sane_get_devices(&devices, SANE_FALSE), "The scanners cannot be listed");
       if (!devices || !devices[0]) throw TScanError{"No scanner was found. Connect a scanner and try again."};
       name = devices[0]->name;
     }
@@ -265,6 +298,7 @@ Byte TewlinScan(TForm*, const std::string& directory, const std::string& device)
       scanner.handle = nullptr;
       throw TScanError{"The scanner \"" + name + "\" cannot be opened: " + sane_strstatus(opened)};
     }
+    search.End();
     TScanProgressForm window;
     window.Show();
     Application->ProcessMessages();

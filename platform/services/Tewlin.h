@@ -27,7 +27,11 @@ void TewlinAbout(TForm* owner, const TAboutFacts& facts);
 // directory, replacing the file only once the whole picture is written.
 // Answers 1 only when that file was written. A missing scanner or a
 // scanner error is shown in a message box; a cancel ends without one.
-Byte TewlinScan(TForm* owner, const std::string& directory, const std::string& device);
+// Looking for the scanner can take seconds: searching runs with true before
+// it starts and with false once the scanner is open or none was found,
+// before any window of its own shows.
+Byte TewlinScan(TForm* owner, const std::string& directory, const std::string& device,
+                const std::function<void(bool searching)>& searching = {});
 
 // The file name the scanner writes into its directory.
 inline constexpr const char* kScanFileName = "gif.dat";
@@ -36,3 +40,7 @@ inline constexpr const char* kScanFileName = "gif.dat";
 // the percent read, so that tests act on the window as a user does
 // (nullptr: nothing).
 void SetScanProgressObserver(std::function<void(TForm& progress, Integer percent)> observer);
+
+// Runs once the scanners were looked for, while the search is still on, so
+// that tests see what the user sees then (nullptr: nothing).
+void SetScanSearchObserver(std::function<void()> observer);

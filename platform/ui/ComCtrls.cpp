@@ -1,5 +1,7 @@
 #include "platform/ui/ComCtrls.h"
 
+#include <QFontMetrics>
+
 #include <QApplication>
 #include <QPainter>
 #include <QSlider>
@@ -236,6 +238,13 @@ void TStatusBar::PanelBounds(Integer index, Integer& left, Integer& right) const
   for (Integer i = 0; i < index; ++i) left += panels_[static_cast<size_t>(i)]->width_;
   right = index + 1 == PanelCount() ? Widget()->width()
                                     : left + panels_[static_cast<size_t>(index)]->width_;
+}
+
+Integer TStatusBar::PanelWidthFor(const std::string& text) const {
+  // The text is drawn 2 pixels inside the panel's frame, which takes 2; the
+  // font is the one the bar paints with once polished.
+  Widget()->ensurePolished();
+  return QFontMetrics(Widget()->font()).horizontalAdvance(QString::fromStdString(text)) + 8;
 }
 
 void TStatusBar::Paint(QPainter& painter) {

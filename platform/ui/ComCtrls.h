@@ -108,6 +108,9 @@ public:
   TStatusPanel* Panels(Integer index);
   // The area of a panel in the bar (the layer's own use and tests).
   void PanelBounds(Integer index, Integer& left, Integer& right) const;
+  // The width a panel needs to show text whole in the bar's font, its frame
+  // and margins included.
+  Integer PanelWidthFor(const std::string& text) const;
   void Paint(class QPainter& painter);
 
 private:

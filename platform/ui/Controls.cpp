@@ -83,9 +83,19 @@ protected:
     QPainter painter(this);
     owner_.Paint(painter);
   }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (made_ && owner_.OnResize) owner_.OnResize(&owner_);
+  }
+
+public:
+  // The panel is made: its OnResize may run (showing the widget while the
+  // panel is still being made sends a resize as well).
+  void Made() { made_ = true; }
 
 private:
   TPanel& owner_;
+  bool made_ = false;
 };
 
 // Passes the long part of a control's hint to the application while the
@@ -332,7 +342,9 @@ void TControl::DoClick() {
 
 TPanel::TPanel(TWinControl* parent)
     : TWinControl(parent, new PanelWidget(ParentWidget(parent), *this)),
-      color_(PaletteColor(QPalette::Button)) {}
+      color_(PaletteColor(QPalette::Button)) {
+  static_cast<PanelWidget*>(Widget())->Made();
+}
 
 void TPanel::SetCaption(const std::string& value) {
   caption_ = value;
@@ -456,36 +468,8 @@ void TEdit::SetInputPattern(const std::string& pattern) {
   edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromStdString(pattern)), edit));
 }
 
-namespace {
-// Gives an edit box the window colour while it has the focus, grey otherwise.
-class FocusColour : public QObject {
-public:
-  explicit FocusColour(QWidget* edit) : edit_(edit) { Apply(false); }
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn) Apply(true);
-    if (event->type() == QEvent::FocusOut) Apply(false);
-    return false;
-  }
-
-private:
-  void Apply(bool focused) {
-    QPalette palette = edit_->palette();
-    palette.setColor(QPalette::Base, focused ? QApplication::palette().color(QPalette::Base)
-                                             : QApplication::palette().color(QPalette::Button));
-    edit_->setPalette(palette);
-  }
-  QWidget* edit_;
-};
-}  // namespace
-
-void TEdit::SetGreyUnfocused() {
-  focusFilter_ = std::make_unique<FocusColour>(Widget());
-  Widget()->installEventFilter(focusFilter_.get());
-}
-
 TEditN::TEditN(TWinControl* parent) : TEdit(parent) {
   SetInputPattern("-?[0-9]*");
-  SetGreyUnfocused();
 }
 
 std::string TEdit::Text() const { return FromQString(static_cast<QLineEdit*>(Widget())->text()); }

@@ -209,6 +209,9 @@ public:
   void SetBevelInner(TBevelCut value);
   Integer BevelWidth() const { return bevelWidth_; }
   void SetBevelWidth(Integer value);
+  // Runs after the panel changed size, once its aligned controls are laid
+  // out again.
+  TNotifyEvent OnResize;
 
   void Paint(QPainter& painter);
 
@@ -279,11 +282,6 @@ public:
 protected:
   // Lets the user type only what matches pattern (a regular expression).
   void SetInputPattern(const std::string& pattern);
-  // Shows the box grey while it has no focus.
-  void SetGreyUnfocused();
-
-private:
-  std::unique_ptr<QObject> focusFilter_;
 };
 
 // An edit box for whole numbers: typing takes only digits and a leading

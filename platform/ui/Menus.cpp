@@ -54,7 +54,19 @@ void TMenuItem::SetCaption(const std::string& value) {
 
 void TMenuItem::SetShortCut(const std::string& value) {
   shortCut_ = value;
-  action_->setShortcut(KeySequence(value));
+  ApplyShortCuts();
+}
+
+void TMenuItem::AddShortCut(const std::string& value) {
+  moreShortCuts_.push_back(value);
+  ApplyShortCuts();
+}
+
+void TMenuItem::ApplyShortCuts() {
+  // The first key is the one the menu shows.
+  QList<QKeySequence> keys{KeySequence(shortCut_)};
+  for (const std::string& more : moreShortCuts_) keys.append(KeySequence(more));
+  action_->setShortcuts(keys);
   action_->setShortcutContext(Qt::WindowShortcut);
 }
 

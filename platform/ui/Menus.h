@@ -34,6 +34,9 @@ public:
   // "Ctrl+PageDown", "Shift+Insert".
   std::string ShortCut() const { return shortCut_; }
   void SetShortCut(const std::string& value);
+  // A further key that runs the item, in the same notation; the menu shows
+  // only ShortCut.
+  void AddShortCut(const std::string& value);
   bool Enabled() const;
   void SetEnabled(bool value);
   bool Visible() const;
@@ -73,12 +76,14 @@ private:
   void Attach(TMenuItem* parent, Integer index);
   QWidget* Container();
   void ShowPicture();
+  void ApplyShortCuts();
   friend class TMainMenu;
   friend class TPopupMenu;
 
   std::string caption_;
   std::string hint_;
   std::string shortCut_;
+  std::vector<std::string> moreShortCuts_;
   Integer imageIndex_ = -1;
   // Set on the menu's root item: the list the items take their pictures from.
   TImageList* images_ = nullptr;

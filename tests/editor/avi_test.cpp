@@ -155,9 +155,9 @@ TEST_F(AviTest, AVideoShorterThanItsHeaderOpensWithTheFramesItHolds) {
   Dialogs().ExpectFileDialog(Video, TFileDialogKind::Open);
   Dialogs().ExpectMessageDlg(kMissingWarning, mrIgnore, mtWarning, TMsgDlgButtons{mbAbort, mbIgnore, mbAll});
   Rozora->OpenButton->Click();
-  EXPECT_EQ(Rozora->ProjectFileName, Converted);
-  ASSERT_NE(Rozora->ProjectImage, nullptr);
-  EXPECT_EQ(Rozora->ProjectImage->Images->Count(), 20);
+  EXPECT_EQ(Rozora->Project.FileName(), Converted);
+  ASSERT_NE(Rozora->Project.Image(), nullptr);
+  EXPECT_EQ(Rozora->Project.Image()->Images->Count(), 20);
 }
 
 TEST_F(AviTest, ClosingDuringAConversionWaitsForItsEnd) {

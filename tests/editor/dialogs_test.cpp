@@ -1,5 +1,18 @@
 // The preview's play options and the editor's small dialogs.
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QWidget>
+
+#include "editor/ExchangePlace.h"
+#include "editor/FallWallDlg.h"
+#include "editor/LinesDlg.h"
+#include "editor/MoveApart.h"
+#include "editor/RainDFlg.h"
+#include "editor/WizardMain.h"
 #include "editor_support.h"
+#include "frame_editor_support.h"
 
 namespace editortest {
 namespace {
@@ -174,6 +187,84 @@ TEST_F(EditorTest, OpenAndSaveAsAskForANameAndCancelChangesNothing) {
   EXPECT_EQ(Rozora->Project.FileName(), "");
   EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko Pro");
   EXPECT_EQ(Dialogs().History().back().Request.DefaultExt, "gif");
+}
+
+// The texts of a window's labels, check boxes, radio buttons and buttons
+// that do not show whole at its size: wider (or, wrapped, higher) than the
+// control, or reaching out of the control's parent.
+void CollectCutTexts(TWinControl& parent, std::vector<std::string>& cut) {
+  const QWidget* area = parent.ClientWidget();
+  for (Integer i = 0; i < parent.ControlCount(); ++i) {
+    TControl* control = parent.Controls(i);
+    QWidget* widget = control->Widget();
+    if (!widget->isVisibleTo(area->window())) continue;
+    std::string text;
+    bool fits = true;
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      text = label->text().toStdString();
+      fits = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                               : label->sizeHint().width() <= label->width();
+    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+      // A push button's own hint has a minimum width; its text is what counts.
+      text = button->text().toStdString();
+      const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+      fits = QFontMetrics(button->font()).horizontalAdvance(button->text()) + icon + 8 <= button->width();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      text = button->text().toStdString();
+      fits = button->sizeHint().width() <= button->width();
+    }
+    if (!text.empty()) {
+      const QRect inside = widget->geometry();
+      if (!fits || inside.right() >= area->width() || inside.bottom() >= area->height()) cut.push_back(text);
+    }
+    if (auto* holder = dynamic_cast<TWinControl*>(control)) CollectCutTexts(*holder, cut);
+  }
+}
+
+std::vector<std::string> CutTexts(TForm& form) {
+  std::vector<std::string> cut;
+  CollectCutTexts(form, cut);
+  return cut;
+}
+
+// Every text of the effect dialogs, the exchange dialog and the wizard's
+// pages shows whole at the dialog's own size.
+TEST_F(EditorTest, TheDialogsShowTheirTextsWhole) {
+  StartAndShow();
+  for (TForm* form : std::initializer_list<TForm*>{FallWallForm, RainForm, MoveApartForm, LinesForm,
+                                                   ExchangePlaceForm}) {
+    form->Show();
+    Application->ProcessMessages();
+    EXPECT_EQ(CutTexts(*form), std::vector<std::string>{}) << form->Caption();
+    form->Hide();
+  }
+  TGIFWizardForm wizard;
+  wizard.Show();
+  for (int page = 0; page < 2; ++page) {
+    Application->ProcessMessages();
+    EXPECT_EQ(CutTexts(wizard), std::vector<std::string>{}) << "wizard page " << page + 1;
+    wizard.NextButton->Click();
+  }
+  wizard.Hide();
+}
+
+// The frame editor's read-out panels are wide enough for their longest text.
+TEST_F(FrameEditorTest, TheColourReadOutShowsWhole) {
+  OpenEditor();
+  TStatusBar& status = *Editor()->StatusBar1;
+  Editor()->FramePaintMouseMove({}, 6, 0);  // the nameless colour (1, 2, 3)
+  ASSERT_EQ(status.Panels(2)->Text(), "Color:$00030201");
+  const QFontMetrics metrics(status.Widget()->font());
+  for (const char* text : {"Color:$00030201", "Color:$FFFFFFFF", "Green:255", "Hex:FFFFFF"}) {
+    const Integer panel = std::string(text).rfind("Color", 0) == 0 ? 2 : std::string(text)[0] == 'G' ? 4 : 6;
+    Integer left = 0, right = 0;
+    status.PanelBounds(panel, left, right);
+    EXPECT_LE(metrics.horizontalAdvance(text), right - left - 6) << text;
+  }
+  // The window shows every panel, the marker "Modified" whole.
+  Integer left = 0, right = 0;
+  status.PanelBounds(7, left, right);
+  EXPECT_LE(metrics.horizontalAdvance("Modified"), right - left - 6);
 }
 
 }  // namespace

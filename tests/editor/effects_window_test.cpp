@@ -3,7 +3,10 @@
 // the project and give the preview a fresh copy.
 #include "editor_support.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QWidget>
 #include <QTimer>
 
 #include "editor/FallWallDlg.h"
@@ -45,7 +48,7 @@ protected:
               const std::string& count, const std::function<void()>& more = {}) {
     Dialogs().ExpectModal(caption, [&form, first, count, more](TForm&) {
       form.FirstFrame->SetText(first);
-      if (!form.CountFrame->ReadOnly()) form.CountFrame->SetText(count);
+      if (form.CountFrame->Enabled()) form.CountFrame->SetText(count);
       if (more) more();
       form.OkButton->Click();
     });
@@ -61,7 +64,7 @@ TEST_F(EffectsTest, TheDialogsStartWithTheirValuesAndFallWallKeepsItsDirection) 
   EXPECT_TRUE(FallWallForm->UsePaslette->Checked());
   EXPECT_FALSE(FallWallForm->CopyFrame->Checked());
   EXPECT_EQ(LinesForm->CountFrame->Text(), "4");
-  EXPECT_TRUE(LinesForm->CountFrame->ReadOnly());
+  EXPECT_FALSE(LinesForm->CountFrame->Enabled());
   EXPECT_TRUE(LinesForm->CopyFrame->Checked());
   EXPECT_EQ(LinesForm->EditCount->Text(), "5");
   EXPECT_TRUE(MoveApartForm->Horizontal->Checked());
@@ -92,6 +95,44 @@ TEST_F(EffectsTest, TheDialogsStartWithTheirValuesAndFallWallKeepsItsDirection) 
   Rozora->Fallwall1->Click();
   EXPECT_EQ(ProjectPixel(1, 0, 0), TColor(0)) << "Cancel changes nothing";
   EXPECT_FALSE(Rozora->Mosaic1->Visible());
+}
+
+// Shown as the user sees them, the count boxes that take typing have the
+// background of an edit box, not a grey one; Lines' fixed count is disabled
+// and shows its 4.
+TEST_F(EffectsTest, TheCountBoxLooksAsEditableAsItIs) {
+  StartAndShow();
+  OpenProject();
+  const QColor editable = QApplication::palette().color(QPalette::Active, QPalette::Base);
+  const struct {
+    TMenuItem* item;
+    std::string caption;
+    TEffectForm* form;
+    bool editable;
+  } cases[] = {{Rozora->Fallwall1, "Fall wall", FallWallForm, true},
+               {Rozora->Rain1, "Rain", RainForm, true},
+               {Rozora->Moveapart1, "Move apart", MoveApartForm, true},
+               {Rozora->Lines1, "Lines", LinesForm, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    Dialogs().ExpectModal(c.caption, [&](TForm&) {
+      TEditN& count = *c.form->CountFrame;
+      EXPECT_EQ(count.Enabled(), c.editable);
+      EXPECT_FALSE(count.ReadOnly());
+      EXPECT_FALSE(count.Widget()->hasFocus()) << "the first field has the focus";
+      // A pixel of the box's background, right of its text.
+      const QImage shown = count.Widget()->grab().toImage();
+      const QColor background = shown.pixelColor(shown.width() - 6, shown.height() / 2);
+      if (c.editable) {
+        EXPECT_EQ(background, editable) << background.name().toStdString();
+      } else {
+        EXPECT_EQ(count.Text(), "4");
+      }
+      c.form->CancelButton->Click();
+    });
+    c.item->Click();
+    EXPECT_EQ(Dialogs().Pending(), 0u);
+  }
 }
 
 TEST_F(EffectsTest, ARunOutsideTheProjectIsRefusedBeforeAnyFrameChanges) {

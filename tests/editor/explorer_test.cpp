@@ -9,6 +9,7 @@
 #include "editor/ExtensTypeDlg.h"
 #include "editor/ExtensionsDlg.h"
 #include "editor_support.h"
+#include "gif_support.h"
 #include "gif/GIFColorMap.h"
 #include "gif/GIFSubImage.h"
 #include "SharedData.h"
@@ -33,10 +34,16 @@ protected:
     EditorTest::SetUp();
     if (LoopingAnimation().empty()) GTEST_SKIP() << kNoStandIn;
     File = Work() + "/extensions.gif";
-    MakeFile(File);
+    MakeProject(File);
+    if (IsSkipped()) return;
     StartAndShow({File});
     Rozora->Extensions1->Click();
     ASSERT_NE(ExtensionsForm, nullptr);
+  }
+  // Writes the project file that the window is opened on.
+  virtual void MakeProject(const std::string& path) {
+    if (!std::filesystem::exists(kLoop)) GTEST_SKIP() << "the shared test data is missing: " << kLoop;
+    MakeFile(path);
   }
   // The conformance animation (frame 0 with a graphic control and a loop
   // extension, frames 1 to 3 with a graphic control extension and a local
@@ -276,10 +283,11 @@ TEST_F(ExplorerTest, ValuesThatDoNotFitTheirFieldAreRefusedAndNothingIsWritten) 
     Integer frame, child, row;
     const char* text;
     const char* message;
+    bool transparent = false;  // the frame made transparent in the same edit
   } cases[] = {
       {0, 0, 0, "655351", "Delay must be from 0 to 655350."},
       {0, 0, 0, "-10", "Delay must be from 0 to 655350."},
-      {1, 0, 2, "2", "TransparentColor must be from 0 to 1."},  // a table of 2 colours
+      {1, 0, 2, "2", "TransparentColor must be from 0 to 1.", true},  // a table of 2 colours
       {0, 1, 0, "65536", "Loops must be from 0 to 65535."},
       {0, 0, 0, "x", "'x' is not a valid integer value"},
       {0, 1, 0, "", "'' is not a valid integer value"},
@@ -288,6 +296,7 @@ TEST_F(ExplorerTest, ValuesThatDoNotFitTheirFieldAreRefusedAndNothingIsWritten) 
     SCOPED_TRACE(c.text);
     Select(c.frame, c.child);
     EditNumber(0, "90");  // a valid first row that must not be written either
+    if (c.transparent) ExtensionsForm->ListViewInfo->SetItemText(1, 1, "Yes");
     ExtensionsForm->ListViewInfo->SetItemText(c.row, 1, c.text);
     Dialogs().ExpectMessage(c.message, IDOK);
     ExtensionsForm->SaveButton->Click();
@@ -454,6 +463,104 @@ TEST_F(ExplorerTest, TheSplittersSizeTheTreeAndTheBottomPanel) {
   form.Splitter2->DragBy(-20);  // up: the bottom panel grows
   EXPECT_EQ(form.Panel3->Height(), 98);
   EXPECT_EQ(form.ListViewInfo->Top() + form.ListViewInfo->Height(), client - 98 - 3);
+}
+
+// The explorer on a file written by giflib: frame 0 with a local table of
+// 128 colours and a graphic control extension that is not transparent but
+// names colour 255, as encoders leave it; frame 1 with a transparent one.
+class GiflibExplorerTest : public ExplorerTest {
+protected:
+  void MakeProject(const std::string& path) override {
+    giftest::GifSpec spec;
+    spec.width = 16;
+    spec.height = 8;
+    std::vector<GifColorType> colors;
+    for (int i = 0; i < 128; ++i)
+      colors.push_back({static_cast<GifByteType>(2 * i), static_cast<GifByteType>(255 - 2 * i), 40});
+    spec.frames.push_back({16, 8, colors, {giftest::Control(0, false, false, 10, 255)}});
+    spec.frames.push_back({16, 8, colors, {giftest::Control(1, false, true, 20, 3)}});
+    const giftest::Bytes bytes = giftest::WriteGif(spec);
+    WriteFile(path, std::string(bytes.begin(), bytes.end()));
+  }
+  // The graphic control block of frame i of the saved project, as giflib reads it.
+  giftest::Block SavedControl(size_t i) {
+    const std::string bytes = ReadFile(File);
+    const auto frames = giftest::ReadGif(giftest::Bytes(bytes.begin(), bytes.end()));
+    EXPECT_GT(frames.size(), i);
+    if (frames.size() <= i) return {};
+    for (const giftest::Block& block : frames[i].extensions)
+      if (block.function == GRAPHICS_EXT_FUNC_CODE) return block;
+    ADD_FAILURE() << "frame " << i << " has no graphic control block";
+    return {};
+  }
+};
+
+TEST_F(GiflibExplorerTest, ATransparentColourIsCheckedOnlyForATransparentFrameAndKeptWhenUnchanged) {
+  TExtensionsForm& form = *ExtensionsForm;
+  Select(0, 0);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Delay=100", "Transparent=No", "TransparentColor=255", "Prompt=No",
+                                              "Disposal=None specified"}));
+  // A new delay beside the colour the file brought: saved, the colour kept.
+  EditNumber(0, "250");
+  form.SaveButton->Click();
+  EXPECT_EQ(Dialogs().Pending(), 0u);
+  EXPECT_FALSE(form.SaveButton->Enabled());
+  EXPECT_EQ(Control(0).QueryDelay(), 25);
+  EXPECT_EQ(Control(0).QueryTransparentIndex(), 255);
+  EXPECT_FALSE(Control(0).QueryTransparentFlag());
+  Rozora->SaveButton->Click();
+  const giftest::Block saved = SavedControl(0);
+  ASSERT_EQ(saved.data.size(), 4u);
+  EXPECT_EQ(saved.data[1] | saved.data[2] << 8, 25);
+  EXPECT_EQ(saved.data[3], 255);
+  EXPECT_EQ(saved.data[0] & 1, 0);
+
+  // Made transparent, a colour outside the table is refused and nothing is
+  // written; one inside it is taken.
+  Select(0, 0);
+  EditRow(1, [](TEditPropertyForm& editor) { editor.ValueComboBox->SetItemIndex(0); });
+  EditNumber(0, "500");
+  EditNumber(2, "200");
+  Dialogs().ExpectMessage("TransparentColor must be from 0 to 127.", IDOK);
+  form.SaveButton->Click();
+  EXPECT_EQ(Dialogs().Pending(), 0u);
+  EXPECT_EQ(Control(0).QueryDelay(), 25);
+  EXPECT_FALSE(Control(0).QueryTransparentFlag());
+  EditNumber(2, "127");
+  form.SaveButton->Click();
+  EXPECT_EQ(Control(0).QueryDelay(), 50);
+  EXPECT_TRUE(Control(0).QueryTransparentFlag());
+  EXPECT_EQ(Control(0).QueryTransparentIndex(), 127);
+  // A transparent frame's own colour stays when only its delay changes.
+  Select(1, 0);
+  EditNumber(0, "70");
+  form.SaveButton->Click();
+  EXPECT_EQ(Dialogs().Pending(), 0u);
+  EXPECT_EQ(Control(1).QueryDelay(), 7);
+  EXPECT_EQ(Control(1).QueryTransparentIndex(), 3);
+}
+
+TEST_F(GiflibExplorerTest, TheColourGridIsLaidOutAgainWhenTheBottomSplitterMoves) {
+  TExtensionsForm& form = *ExtensionsForm;
+  form.SetBounds(8, 8, 560, 300);
+  Application->ProcessMessages();
+  Select(0, 1);  // frame 0's local palette: 128 colours in 11 rows of 12
+  ASSERT_TRUE(form.PaintBoxPalette->Visible());
+  const TPaletteGrid& grid = form.Grid;
+  ASSERT_EQ(grid.GridRows, 11);
+  const Integer before = form.PaintBoxPalette->Height();
+  EXPECT_EQ(grid.CellHeight, before / 11);
+  form.Splitter2->DragBy(-60);
+  Application->ProcessMessages();
+  const Integer after = form.PaintBoxPalette->Height();
+  EXPECT_EQ(after, before + 60);
+  EXPECT_EQ(grid.CellHeight, after / 11);
+  EXPECT_EQ(grid.GridTop, (after - 11 * grid.CellHeight) / 2);
+  // The cells are painted where the new layout puts them.
+  TCanvas& shown = *form.PaintBoxPalette->Surface().Canvas();
+  const TRect last = grid.Cell(127);
+  TGIFColorMap& table = *Rozora->Project.Image()->Images->FrameAt(0)->LocalTable;
+  EXPECT_EQ(shown.Pixels((last.Left + last.Right) / 2, (last.Top + last.Bottom) / 2), table.GetEntry(127));
 }
 
 }  // namespace

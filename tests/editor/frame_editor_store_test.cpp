@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QKeySequence>
+#include <QTest>
 
 #include "editor/MapDlg.h"
 #include "editor/Preview.h"
@@ -164,6 +166,47 @@ TEST_F(FrameEditorTest, PastingAPictureLargerThanTheFrame) {
   EXPECT_EQ(Pixel(0, 0), kBlue);
   EXPECT_EQ(Pixel(59, 9), kBlue);
   EXPECT_EQ(Pixel(59, 10), kWhite);
+}
+
+// Copy and Paste answer to the desktop's Ctrl+C and Ctrl+V as much as to
+// the menu's Ctrl+Insert and Shift+Insert, which the menu still shows.
+TEST_F(FrameEditorTest, CopyAndPasteAnswerToTheDesktopsKeysToo) {
+  OpenEditor();
+  EXPECT_EQ(Rozora->Copy1->ShortCut(), "Ctrl+Insert");
+  EXPECT_EQ(Rozora->Copy1->Action()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Insert)) << "the key the menu shows";
+  EXPECT_EQ(Rozora->Paste1->Action()->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_Insert));
+  QWidget* window = Rozora->Widget()->window();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  ASSERT_TRUE(Rozora->Copy1->Enabled());
+  // Typed with the frame in front, not in an edit box, which keeps these
+  // keys for its own text.
+  const auto type = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    QTest::keyClick(window, key, modifiers);
+    Application->ProcessMessages();
+  };
+  const struct {
+    const char* name;
+    Qt::Key copy;
+    Qt::KeyboardModifiers copyModifiers;
+    Qt::Key paste;
+    Qt::KeyboardModifiers pasteModifiers;
+  } cases[] = {{"Ctrl+Insert, Shift+Insert", Qt::Key_Insert, Qt::ControlModifier, Qt::Key_Insert, Qt::ShiftModifier},
+               {"Ctrl+C, Ctrl+V", Qt::Key_C, Qt::ControlModifier, Qt::Key_V, Qt::ControlModifier}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QApplication::clipboard()->clear();
+    type(c.copy, c.copyModifiers);
+    ASSERT_TRUE(Clipboard()->HasFormat(CF_BITMAP)) << "nothing was copied";
+    TBitmap clip;
+    clip.Assign(Clipboard());
+    EXPECT_EQ(clip.Width(), 40) << "the whole frame was copied";
+    ASSERT_FALSE(Editor()->HasFloatingSelection());
+    type(c.paste, c.pasteModifiers);
+    ASSERT_TRUE(Editor()->HasFloatingSelection()) << "the picture was pasted";
+    Editor()->StampSelection();
+  }
 }
 
 TEST_F(FrameEditorTest, UndoAndRedoAlternateBetweenTwoStates) {

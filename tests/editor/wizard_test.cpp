@@ -268,5 +268,35 @@ TEST_F(WizardTest, ACancelledSaveKeepsTheProject) {
   EXPECT_EQ(Rozora->Project.IsOpen(), true);
 }
 
+// An open project that was not changed is asked about too: No replaces it,
+// Cancel keeps it and the wizard.
+TEST_F(WizardTest, AnOpenUnchangedProjectIsAskedAbout) {
+  StartAndShow();
+  for (const int answer : {mrCancel, mrNo}) {
+    SCOPED_TRACE(answer);
+    Dialogs().ExpectModal("Create GIF", [](TForm&) {
+      CreateGIFForm->FrameCountEdit->SetText("2");
+      CreateGIFForm->OkButton->Click();
+    });
+    Rozora->CreateButton->Click();
+    ASSERT_EQ(Rozora->Project.IsOpen(), true);
+    ASSERT_FALSE(Rozora->ProjectModified);
+    ASSERT_EQ(Rozora->Project.Image()->Images->Count(), 2);
+    RunWizard([&](TGIFWizardForm& w) {
+      w.BackGroundEdit->SetText("");
+      w.NextButton->Click();
+      w.NextButton->Click();
+      Dialogs().ExpectMessageDlg("Save changes?", answer, mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel});
+      w.NextButton->Click();
+      EXPECT_EQ(Dialogs().Pending(), 0u);
+      if (answer == mrCancel) EXPECT_TRUE(w.Modal()) << "Cancel keeps the wizard";
+    });
+    // The wizard's animation has its 10 frames.
+    EXPECT_EQ(Rozora->Project.Image()->Images->Count(), answer == mrCancel ? 2 : 10);
+    EXPECT_EQ(Rozora->Project.IsOpen(), true);
+    if (answer == mrNo) EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko: New Gif");
+  }
+}
+
 }  // namespace
 }  // namespace editortest

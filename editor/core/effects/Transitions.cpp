@@ -1,7 +1,11 @@
 #include "editor/core/effects/Transitions.h"
 
 #include <algorithm>
+#include <set>
+#include <vector>
 
+#include "gif/GIFColorMap.h"
+#include "gif/GIFSubImage.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Random.h"
 
@@ -77,6 +81,46 @@ void TakeColorsOf(TGIFSubImage& frame, TGIFSubImage& source) {
   frame.ReplaceBitmap(&mapped);
 }
 
+// The picture in exactly its colours, for the store: in the frame's table
+// with the colours it gained appended (so that a frame that shows none but
+// its own colours keeps its table, and one sharing the global table keeps
+// sharing it), else in the colours it shows alone. A picture of more than
+// 256 colours stays in true colour for the store to reduce.
+void ExactColors(TGIFSubImage& frame, TBitmap& picture) {
+  TGIFColorMap& table = frame.ActiveColorTable();
+  std::vector<TColor> own, gained;
+  std::set<TColor> known;
+  for (Integer i = 0; i < table.UsedEntries(); ++i) {
+    const Byte* rgb = table.RGBEntries() + 3 * i;
+    own.push_back(TGIFColorMap::JoinColor(rgb[0], rgb[1], rgb[2]));
+    known.insert(own.back());
+  }
+  std::vector<TColor> shown;
+  std::set<TColor> seen;
+  for (Integer y = 0; y < picture.GetHeight(); ++y) {
+    const Byte* row = static_cast<const Byte*>(picture.ScanLine(y));
+    for (Integer x = 0; x < picture.GetWidth(); ++x) {
+      const TColor color = TGIFColorMap::JoinColor(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+      if (!seen.insert(color).second) continue;
+      if (seen.size() > 256) return;
+      shown.push_back(color);
+      if (!known.count(color)) gained.push_back(color);
+    }
+  }
+  std::vector<TColor> colors = own;
+  colors.insert(colors.end(), gained.begin(), gained.end());
+  if (colors.size() > 256) colors = shown;
+  MAXLOGPALETTE entries{0x300, static_cast<WORD>(colors.size()), {}};
+  for (size_t i = 0; i < colors.size(); ++i)
+    entries.palPalEntry[i] = {Byte(colors[i]), Byte(colors[i] >> 8), Byte(colors[i] >> 16), 0};
+  TBitmap mapped;
+  mapped.SetPixelFormat(pf8bit);
+  mapped.SetPalette(CreatePalette(reinterpret_cast<const LOGPALETTE*>(&entries)));
+  mapped.SetSize(picture.GetWidth(), picture.GetHeight());
+  mapped.Canvas()->Draw(0, 0, &picture);
+  picture.Assign(&mapped);
+}
+
 TBitmap* FramePicture(TGIFImage& image, Integer index) {
   return image.Images->FrameAt(index)->RenderedBitmap();
 }
@@ -94,10 +138,14 @@ void RunFrames(TGIFImage& image, const TTransitionRun& run, const TFrameStore& s
     if (run.UsePalette) TakeColorsOf(frame, *image.Images->FrameAt(run.Last));
     TBitmap* picture = frame.RenderedBitmap();
     if (!picture) continue;
+    // The effects draw in true colour: in the frame's own colours a frame
+    // with a small table of its own could not show what comes in.
+    picture->SetPixelFormat(pf24bit);
     if (run.CopySource >= 0 && (run.CopyOnFirst || d != run.First)) {
       if (TBitmap* source = FramePicture(image, run.CopySource)) picture->Canvas()->Draw(0, 0, source);
     }
     drawing(*picture, d - run.First);
+    ExactColors(frame, *picture);
     store(d, *picture);
   }
 }

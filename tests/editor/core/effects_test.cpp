@@ -3,12 +3,20 @@
 // into a project image.
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
+
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <set>
+#include <string>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "editor/core/FrameStore.h"
 #include "editor/core/effects/Transitions.h"
+#include "editor/gif_support.h"
 #include "gif/GIFExtensions.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Random.h"
@@ -378,6 +386,74 @@ TEST(PaletteOption, FramesTakeTheLastFramesColoursByColour) {
   for (Integer i = 0; i < table.UsedEntries(); ++i) {
     const TColor c = table.GetEntry(i);
     EXPECT_TRUE(c == kBlack || c == kWhite) << std::hex << c;
+  }
+}
+
+// The colours of a frame's rendering.
+std::set<TColor> ColorsOf(TGIFImage& image, Integer frame) {
+  std::set<TColor> colors;
+  TBitmap& bitmap = *image.Images->FrameAt(frame)->RenderedBitmap();
+  for (Integer y = 0; y < bitmap.GetHeight(); ++y)
+    for (Integer x = 0; x < bitmap.GetWidth(); ++x) colors.insert(bitmap.Canvas()->Pixels(x, y));
+  return colors;
+}
+
+
+// Rain from a red frame through two grey ones to a blue one, each frame with
+// the table of two colours of its own that ImageMagick writes: the drops
+// are blue on grey (and on the first frame's red with the copy option), and
+// the saved file shows them so to ImageMagick.
+TEST(RainRun, DropsKeepTheirColourOnFramesWithSmallTablesOfTheirOwn) {
+  constexpr TColor kBlue = 0xFF0000, kGrey = 0x7E7E7E;
+  const std::string file = ::testing::TempDir() + "/rain_rgb.gif";
+  const std::string saved = ::testing::TempDir() + "/rain_saved.gif";
+  if (std::system(("convert -size 20x10 xc:red xc:gray xc:gray xc:blue '" + file + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "ImageMagick's convert is missing";
+  for (const bool copyFirst : {false, true}) {
+    SCOPED_TRACE(copyFirst ? "copy first frame" : "own pictures");
+    TGIFImage project;
+    project.LoadFromFile(file);
+    ASSERT_EQ(project.Images->Count(), 4);
+    ASSERT_EQ(project.Images->FrameAt(1)->LocalTable->UsedEntries(), 2) << "ImageMagick's own tables";
+    TGIFImage copy;
+    copy.Assign(&project);
+    TTransitionRun run = DialogRun(0, 4);
+    run.CopySource = copyFirst ? 0 : -1;
+    RunRain(copy, run, [&](Integer index, TBitmap& picture) { StoreFramePicture(project, index, picture); });
+    for (Integer d = 1; d < 3; ++d) {
+      const std::set<TColor> expected{copyFirst ? kRed : kGrey, kBlue};
+      EXPECT_EQ(ColorsOf(project, d), expected) << "frame " << d;
+    }
+    EXPECT_EQ(ColorsOf(project, 0), (std::set<TColor>{kRed, kBlue}));
+    project.SaveToFile(saved);
+    const std::string seen = CommandOutput("convert '" + saved + "[2]' -unique-colors -depth 8 txt:- 2>/dev/null");
+    EXPECT_NE(seen.find("#0000FF"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("#000000"), std::string::npos) << seen;
+  }
+}
+
+// Frames that share the global table keep sharing it: the drops are of its
+// colours.
+TEST(RainRun, FramesSharingTheGlobalTableKeepIt) {
+  giftest::GifSpec spec;
+  spec.width = 12;
+  spec.height = 8;
+  spec.global = {{255, 0, 0}, {126, 126, 126}, {0, 0, 255}, {0, 0, 0}};
+  const std::vector<Byte> fills = {0, 1, 1, 2};
+  for (Byte fill : fills) {
+    spec.frames.push_back({12, 8, {}, {}});
+    spec.pixels.push_back(giftest::Bytes(12 * 8, fill));
+  }
+  const giftest::Bytes bytes = giftest::WriteGif(spec);
+  TGIFImage project;
+  TMemoryStream stream{giftest::Bytes(bytes)};
+  project.LoadFromStream(stream);
+  TGIFImage copy;
+  copy.Assign(&project);
+  RunRain(copy, DialogRun(0, 4), [&](Integer index, TBitmap& picture) { StoreFramePicture(project, index, picture); });
+  for (Integer d = 0; d < 3; ++d) {
+    EXPECT_EQ(project.Images->FrameAt(d)->LocalTable->UsedEntries(), 0) << "frame " << d << " has a table of its own";
+    EXPECT_TRUE(ColorsOf(project, d).count(0xFF0000)) << d;
   }
 }
 

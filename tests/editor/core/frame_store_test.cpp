@@ -140,10 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
 
 // A dithered image renders in the web-safe colours; the stored frame then
-// holds those colours, and its transparent index names the nearest one to
-// the colour that was transparent.
-TEST(FrameStore, DitheredFrameKeepsTransparencyInTheNearestColour) {
+// holds those colours, and exactly its transparent pixels stay transparent,
+// under an index that no opaque pixel shares.
+TEST(FrameStore, DitheredFrameKeepsItsTransparentPixels) {
   const Bytes original = WriteGif({{8, 6, kLocal, {Control(0, false, true, 4, 3)}}}, -1);
+  const GiflibFrame was = ReadGif(original).front();
   TGIFImage image;
   Load(image, original);
   image.DrawFlags = (image.DrawFlags | afDither) & ~afDitherOnPaletteDisplay;
@@ -158,11 +159,9 @@ TEST(FrameStore, DitheredFrameKeepsTransparencyInTheNearestColour) {
   const Bytes& control = stored.extensions[0].data;
   EXPECT_EQ(control[0] & 1, 1) << "no longer transparent";
   EXPECT_EQ(control[1], 4) << "delay";
-  // 77, 66, 55 is nearest to 102, 51, 51 of the web-safe cube.
-  const GifColorType& c = stored.colors[control[3]];
-  EXPECT_EQ(c.Red, 102);
-  EXPECT_EQ(c.Green, 51);
-  EXPECT_EQ(c.Blue, 51);
+  ASSERT_EQ(stored.pixels.size(), was.pixels.size());
+  for (size_t p = 0; p < was.pixels.size(); ++p)
+    ASSERT_EQ(stored.pixels[p] == control[3], was.pixels[p] == 3) << "pixel " << p;
 }
 
 // Errors: a frame that does not exist; a picture that leaves the frame empty
@@ -207,4 +206,59 @@ TEST(FrameStore, TakesTheCachedBitmapAndIgnoresThePicturesTransparency) {
   EXPECT_EQ(frame->LocalTable->UsedEntries(), static_cast<Integer>(kLocal.size()));
   EXPECT_EQ(frame->ExtensionList->GetCount(), 1);
   EXPECT_EQ(frame->ControlExtension->QueryTransparentIndex(), 5);
+}
+
+// Transparency given as a mask: the frame is transparent exactly there. A
+// pixel painted in the transparent colour stays opaque, in its own index,
+// also when the table is full and a colour must give way; an empty mask
+// leaves the frame opaque with its timing.
+TEST(FrameStore, TheFrameIsTransparentExactlyWhereTheMaskSays) {
+  struct Case {
+    const char* name;
+    int width, height;
+    std::vector<GifColorType> table;
+    int transparent;
+    bool emptyMask;
+  };
+  std::vector<GifColorType> full;
+  for (int i = 0; i < 256; ++i) full.push_back({static_cast<GifByteType>(i), static_cast<GifByteType>(255 - i), 99});
+  const Case cases[] = {{"SmallTable", 8, 6, kLocal, 3, false},
+                        {"FullTable", 32, 16, full, 7, false},
+                        {"EmptyMask", 8, 6, kLocal, 3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    giftest::GifSpec spec;
+    spec.width = c.width;
+    spec.height = c.height;
+    spec.frames = {{c.width, c.height, c.table, {Control(1, false, true, 5, c.transparent)}}};
+    Bytes pixels(static_cast<size_t>(c.width) * c.height);
+    for (size_t p = 0; p < pixels.size(); ++p) pixels[p] = static_cast<Byte>(p % c.table.size());
+    spec.pixels = {pixels};
+    TGIFImage image;
+    Load(image, giftest::WriteGif(spec));
+    TGIFSubImage* frame = image.Images->FrameAt(0);
+    const TPixelMask mask = c.emptyMask ? TPixelMask() : TransparentPixels(*frame);
+    EXPECT_EQ(mask.Any(), !c.emptyMask);
+    // Pixel 0 (colour 0, opaque) painted in the transparent colour.
+    TBitmap picture;
+    picture.Assign(frame->RenderedBitmap());
+    picture.Canvas()->SetPixels(0, 0, ColorOf(c.table[static_cast<size_t>(c.transparent)]));
+    StoreFramePicture(image, 0, picture, &mask);
+
+    const GiflibFrame stored = ReadGif(Save(image)).front();
+    ASSERT_EQ(stored.extensions.size(), 1u);
+    const Bytes& control = stored.extensions[0].data;
+    EXPECT_EQ(control[1], 5) << "delay";
+    EXPECT_EQ(control[0] >> 2 & 7, 1) << "disposal";
+    if (c.emptyMask) {
+      EXPECT_EQ(control[0] & 1, 0) << "the frame is opaque";
+      continue;
+    }
+    ASSERT_EQ(control[0] & 1, 1);
+    ASSERT_EQ(stored.pixels.size(), pixels.size());
+    for (size_t p = 0; p < pixels.size(); ++p)
+      ASSERT_EQ(stored.pixels[p] == control[3], pixels[p] == c.transparent) << "pixel " << p;
+    EXPECT_TRUE(SameColor(stored.colors[stored.pixels[0]], c.table[static_cast<size_t>(c.transparent)]))
+        << "the painted pixel shows the colour it was painted in";
+  }
 }

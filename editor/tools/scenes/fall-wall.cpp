@@ -1,0 +1,11 @@
+// The Fall wall dialog as the user opens it.
+#include "editor/FallWallDlg.h"
+#include "editor/tools/Scenes.h"
+
+namespace {
+
+void Drive(const std::string&) { SceneShowForm(*FallWallForm); }
+
+const TSceneRegistration registration("fall-wall", &Drive);
+
+}  // namespace

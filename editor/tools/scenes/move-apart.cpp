@@ -1,0 +1,11 @@
+// The Move apart dialog as the user opens it, its description and options.
+#include "editor/MoveApart.h"
+#include "editor/tools/Scenes.h"
+
+namespace {
+
+void Drive(const std::string&) { SceneShowForm(*MoveApartForm); }
+
+const TSceneRegistration registration("move-apart", &Drive);
+
+}  // namespace
