@@ -12,5 +12,6 @@ int main(int argc, char** argv) {
   bench::RegisterAssign();
   bench::RegisterAvi();
   bench::RegisterCreate();
+  bench::RegisterSave();
   return bench::RunAll(argc, argv);
 }

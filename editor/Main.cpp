@@ -128,6 +128,10 @@ TRozora::TRozora() {
   // temporary images) paints straight onto its target, without a composed
   // bitmap; then the start directory, the drawing tools off.
   DefaultDrawFlags |= afUnbuffered;
+  // The pixels that one opened file may hold, in millions, when the
+  // settings give them ("LoadBudgetMegapixels"); else the library's default.
+  const Integer megapixels = TRegIniFile(kSettingsKey).ReadInteger(kOptionSection, "LoadBudgetMegapixels", 0);
+  SetMaxLoadedPixels(Int64(std::max(megapixels, 0)) * 1000000);
   StartDir = GetCurrentDir();
   EnableDrawingTools(false);
   FormResize(this);
