@@ -4,7 +4,7 @@
 #include "bench/Comparisons.h"
 #include "bench/Giflib.h"
 #include "bench/Summary.h"
-#include "editor/BlankFrames.h"
+#include "editor/core/BlankFrames.h"
 
 namespace bench {
 

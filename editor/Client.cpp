@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <utility>
 
-#include "editor/FrameStore.h"
+#include "editor/core/FrameStore.h"
 #include "editor/Main.h"
 #include "editor/Preview.h"
-#include "editor/ProjectEvents.h"
+#include "editor/core/ProjectEvents.h"
 #include "platform/graphics/Clipbrd.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "editor/draw/Tool.h"
+#include "editor/core/draw/Tool.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"

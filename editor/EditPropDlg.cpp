@@ -1,6 +1,6 @@
 #include "editor/EditPropDlg.h"
 
-#include "editor/ExtensionRows.h"
+#include "editor/core/ExtensionRows.h"
 
 TEditPropertyForm* EditPropertyForm = nullptr;
 

@@ -4,10 +4,10 @@
 
 #include "editor/EditPropDlg.h"
 #include "editor/ExtensTypeDlg.h"
-#include "editor/ExtensionRows.h"
+#include "editor/core/ExtensionRows.h"
 #include "editor/Main.h"
 #include "editor/Preview.h"
-#include "editor/ProjectEvents.h"
+#include "editor/core/ProjectEvents.h"
 #include "platform/rtl/SysUtils.h"
 
 TExtensionsForm* ExtensionsForm = nullptr;

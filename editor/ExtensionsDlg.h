@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "editor/PaletteGrid.h"
+#include "editor/core/PaletteGrid.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFSubImage.h"

@@ -2,7 +2,7 @@
 
 #include "editor/Main.h"
 #include "editor/Preview.h"
-#include "editor/ProjectEvents.h"
+#include "editor/core/ProjectEvents.h"
 #include "gif/GIFImage.h"
 
 TFrameOptionForm* FrameOptionForm = nullptr;

@@ -3,7 +3,7 @@
 // a click on a cell to change that colour.
 #pragma once
 
-#include "editor/PaletteGrid.h"
+#include "editor/core/PaletteGrid.h"
 #include "gif/GIFColorMap.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"

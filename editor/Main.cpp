@@ -8,13 +8,13 @@
 #include <functional>
 #include <fstream>
 
-#include "editor/BlankFrames.h"
+#include "editor/core/BlankFrames.h"
 #include "editor/NewGIF.h"
 #include "editor/FrameOptionDlg.h"
 #include "editor/OpenWizDlg.h"
 #include "editor/Optimize.h"
 #include "editor/Preview.h"
-#include "editor/ProjectEvents.h"
+#include "editor/core/ProjectEvents.h"
 #include "editor/SaveJPEGDlg.h"
 #include "gif/GIFPainter.h"
 #include "platform/graphics/Jpeg.h"

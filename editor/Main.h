@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/effects/Transitions.h"
+#include "editor/core/effects/Transitions.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFSubImage.h"
 #include "platform/ui/Clipbrd.h"

@@ -1,12 +1,12 @@
 // The main window's Effect menu: a run of frames becomes a transition from
 // its first frame to its last through one of the four effect dialogs.
 #include "editor/FallWallDlg.h"
-#include "editor/FrameStore.h"
+#include "editor/core/FrameStore.h"
 #include "editor/LinesDlg.h"
 #include "editor/Main.h"
 #include "editor/MoveApart.h"
 #include "editor/Preview.h"
-#include "editor/ProjectEvents.h"
+#include "editor/core/ProjectEvents.h"
 #include "editor/RainDFlg.h"
 
 namespace {

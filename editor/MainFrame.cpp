@@ -3,11 +3,11 @@
 #include <filesystem>
 
 #include "editor/ExchangePlace.h"
-#include "editor/FrameStore.h"
+#include "editor/core/FrameStore.h"
 #include "editor/Main.h"
 #include "editor/MoveFrameDlg.h"
 #include "editor/Preview.h"
-#include "editor/ProjectEvents.h"
+#include "editor/core/ProjectEvents.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/services/Registry.h"
 #include "platform/services/Tewlin.h"

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "editor/FrameStore.h"
+#include "editor/core/FrameStore.h"
 #include "editor/Main.h"
 #include "editor/Preview.h"
-#include "editor/ProjectEvents.h"
+#include "editor/core/ProjectEvents.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFSubImage.h"
 #include "platform/rtl/SysUtils.h"

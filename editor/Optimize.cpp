@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "editor/FrameStore.h"
+#include "editor/core/FrameStore.h"
 #include "editor/Main.h"
 #include "editor/Preview.h"
-#include "editor/ProjectEvents.h"
+#include "editor/core/ProjectEvents.h"
 #include "gif/ColorReduction.h"
 #include "gif/GIFOptimize.h"
 #include "gif/GIFSubImage.h"

@@ -6,7 +6,7 @@
 
 #include "editor/Main.h"
 #include "editor/OptionDlg.h"
-#include "editor/ProjectEvents.h"
+#include "editor/core/ProjectEvents.h"
 #include "gif/DIB.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFSubImage.h"

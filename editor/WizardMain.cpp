@@ -2,11 +2,11 @@
 
 #include "editor/DialogParts.h"
 #include "editor/FallWallDlg.h"
-#include "editor/FrameStore.h"
+#include "editor/core/FrameStore.h"
 #include "editor/Main.h"
 #include "editor/PrevWizDlj.h"
 #include "editor/Preview.h"
-#include "editor/ProjectEvents.h"
+#include "editor/core/ProjectEvents.h"
 
 TGIFWizardForm* GIFWizardForm = nullptr;
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "editor/effects/WizardBuild.h"
+#include "editor/core/effects/WizardBuild.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"

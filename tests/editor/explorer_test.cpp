@@ -8,7 +8,7 @@
 #include "editor/EditPropDlg.h"
 #include "editor/ExtensTypeDlg.h"
 #include "editor/ExtensionsDlg.h"
-#include "editor/ProjectEvents.h"
+#include "editor/core/ProjectEvents.h"
 #include "editor_support.h"
 #include "gif/GIFColorMap.h"
 #include "gif/GIFSubImage.h"

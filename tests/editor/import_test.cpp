@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "editor/MapDlg.h"
-#include "editor/ProjectEvents.h"
+#include "editor/core/ProjectEvents.h"
 #include "editor_support.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFSubImage.h"

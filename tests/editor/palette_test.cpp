@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "editor/FrameOptionDlg.h"
-#include "editor/PaletteGrid.h"
-#include "editor/ProjectEvents.h"
+#include "editor/core/PaletteGrid.h"
+#include "editor/core/ProjectEvents.h"
 #include "editor_support.h"
 #include "gif/GIFSubImage.h"
 

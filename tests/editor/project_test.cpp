@@ -988,7 +988,7 @@ TEST_F(ProjectTest, ALinkWithoutABrowserTellsTheUserTheAddress) {
 }  // namespace
 }  // namespace editortest
 
-#include "editor/BlankFrames.h"
+#include "editor/core/BlankFrames.h"
 #include "gif/GIFColorMap.h"
 #include "gif/GIFErrors.h"
 

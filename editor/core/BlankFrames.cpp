@@ -1,5 +1,5 @@
 // The white frames of a new project.
-#include "editor/BlankFrames.h"
+#include "editor/core/BlankFrames.h"
 
 #include <memory>
 

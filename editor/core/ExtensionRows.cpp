@@ -1,5 +1,5 @@
 // The explorer's view of extension data and its checks of edited values.
-#include "editor/ExtensionRows.h"
+#include "editor/core/ExtensionRows.h"
 
 #include "platform/rtl/SysUtils.h"
 

@@ -1,5 +1,5 @@
 // The rubber band of the line, rectangle, ellipse and select tools.
-#include "editor/draw/ShapeTool.h"
+#include "editor/core/draw/ShapeTool.h"
 
 void TShapeTool::Press(TDrawHost& host, Integer, Integer) { host.BeginRubberBand(); }
 

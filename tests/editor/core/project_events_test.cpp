@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "editor/ProjectEvents.h"
+#include "editor/core/ProjectEvents.h"
 
 namespace {
 

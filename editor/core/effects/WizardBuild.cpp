@@ -1,4 +1,4 @@
-#include "editor/effects/WizardBuild.h"
+#include "editor/core/effects/WizardBuild.h"
 
 #include <algorithm>
 

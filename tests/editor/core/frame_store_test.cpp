@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/FrameStore.h"
+#include "editor/core/FrameStore.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFSubImage.h"
-#include "gif_support.h"
+#include "editor/gif_support.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The pen, the continuous pen and the flood fill, and the tool factory.
-#include "editor/draw/Tool.h"
+#include "editor/core/draw/Tool.h"
 
 std::unique_ptr<TDrawTool> MakeLineTool();
 std::unique_ptr<TDrawTool> MakeRectangleTool();

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/effects/WizardBuild.h"
+#include "editor/core/effects/WizardBuild.h"
 #include "gif/GIFExtensions.h"
 #include "platform/graphics/Bitmap.h"
 

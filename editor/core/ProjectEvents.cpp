@@ -1,5 +1,5 @@
 // The project-changed notification of the editor's windows.
-#include "editor/ProjectEvents.h"
+#include "editor/core/ProjectEvents.h"
 
 #include <map>
 #include <vector>

@@ -1,5 +1,5 @@
 // Putting an edited picture back into a frame, keeping what the import drops.
-#include "editor/FrameStore.h"
+#include "editor/core/FrameStore.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "editor/effects/Transitions.h"
+#include "editor/core/effects/Transitions.h"
 
 #include <algorithm>
 

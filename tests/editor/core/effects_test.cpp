@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/effects/Transitions.h"
+#include "editor/core/effects/Transitions.h"
 #include "gif/GIFExtensions.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Random.h"

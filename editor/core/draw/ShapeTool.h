@@ -2,7 +2,7 @@
 // position is drawn again in not-xor mode, which removes it.
 #pragma once
 
-#include "editor/draw/Tool.h"
+#include "editor/core/draw/Tool.h"
 
 class TShapeTool : public TDrawTool {
 public:

@@ -1,5 +1,5 @@
 // The line, rectangle, ellipse and select tools.
-#include "editor/draw/ShapeTool.h"
+#include "editor/core/draw/ShapeTool.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "editor/effects/Transitions.h"
+#include "editor/core/effects/Transitions.h"
 
 enum TWizardEffect { weNone, weFallWall, weRain, weMoveApart, weLines };
 

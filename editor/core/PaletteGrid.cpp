@@ -1,5 +1,5 @@
 // The palette grid's geometry and read-out.
-#include "editor/PaletteGrid.h"
+#include "editor/core/PaletteGrid.h"
 
 #include <algorithm>
 #include <cmath>
