@@ -106,9 +106,10 @@ TEST_F(SmallBudget, PixelsTheDataCannotFillShareASmallerBudget) {
   for (const Case& c : cases) {
     std::string message;
     EXPECT_EQ(Loads(c.file, &message), c.loads) << c.what;
-    if (!c.loads)
+    if (!c.loads) {
       EXPECT_EQ(message, "Image is too large (its frames declare more than 262144 pixels that their data cannot fill)")
           << c.what;
+    }
   }
 }
 
