@@ -393,13 +393,13 @@ void TGIFSubImage::EncodeData(TStream& stream, Integer imageBits) {
       colorCount = 1 << codeSize;
     }
   }
-  std::unique_ptr<TGIFEncoder> encoder;
-  if (Image()->CodeKind == ckRunLength)
-    encoder = std::make_unique<TRLEEncoder>();
-  else
-    encoder = std::make_unique<TLZWEncoder>();
-  encoder->EncodeImage(stream, static_cast<Byte>(codeSize), Width(), Height(), IsInterlaced(),
-                       ReadPixels(), colorCount);
+  // Each thread keeps one LZW coder, whose tables are made once rather than
+  // once a frame.
+  static thread_local TLZWEncoder lzw;
+  TRLEEncoder rle;
+  TGIFEncoder& encoder = Image()->CodeKind == ckRunLength ? static_cast<TGIFEncoder&>(rle) : lzw;
+  encoder.EncodeImage(stream, static_cast<Byte>(codeSize), Width(), Height(), IsInterlaced(),
+                      ReadPixels(), colorCount);
 }
 
 void TGIFSubImage::Assign(TPersistent* source) {
