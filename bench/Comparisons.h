@@ -26,5 +26,7 @@ void RegisterAvi();
 void RegisterDeleteHalf();
 // The Create command's frames against giflib putting the same frames out.
 void RegisterCreate();
+// Writing 100000 frames of 1 x 1 against giflib putting the same frames out.
+void RegisterSave();
 
 }  // namespace bench

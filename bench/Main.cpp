@@ -13,5 +13,6 @@ int main(int argc, char** argv) {
   bench::RegisterAvi();
   bench::RegisterCreate();
   bench::RegisterDeleteHalf();
+  bench::RegisterSave();
   return bench::RunAll(argc, argv);
 }

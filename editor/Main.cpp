@@ -129,6 +129,10 @@ TRozora::TRozora() {
   DefaultDrawFlags |= afUnbuffered;
   SetEditorProject(&Project);
   Project.AddListener([this](const TProjectChange& change) { ProjectChanged(change); });
+  // The pixels that one opened file may hold, in millions, when the
+  // settings give them ("LoadBudgetMegapixels"); else the library's default.
+  const Integer megapixels = TRegIniFile(kSettingsKey).ReadInteger(kOptionSection, "LoadBudgetMegapixels", 0);
+  SetMaxLoadedPixels(Int64(std::max(megapixels, 0)) * 1000000);
   StartDir = GetCurrentDir();
   EnableDrawingTools(false);
   FormResize(this);

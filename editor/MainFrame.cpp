@@ -6,6 +6,7 @@
 #include "editor/ExchangePlace.h"
 #include "editor/Main.h"
 #include "editor/MoveFrameDlg.h"
+#include "editor/core/FrameStore.h"
 #include "editor/Preview.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/services/Registry.h"

@@ -417,3 +417,16 @@ void CopyImageData(TStream& stream, std::vector<Byte>& coded) {
   }
   if (end > pos) stream.Seek(-(end - pos), soCurrent);
 }
+
+Int64 MostDecodedPixels(const std::vector<Byte>& coded) {
+  if (coded.empty()) return 0;
+  // The data bytes of the sub-blocks that the copy holds.
+  Int64 bytes = 0;
+  for (size_t at = 1; at < coded.size() && coded[at] != 0; at += size_t(coded[at]) + 1)
+    bytes += std::min<Int64>(coded[at], Int64(coded.size() - at - 1));
+  const Int64 codes = bytes * 8 / std::clamp<Integer>(coded[0] + 1, 1, kMaxCodeSize + 1);
+  // At most codes x (codes + 3) / 2 values; beyond 2^20 codes that is
+  // more than any frame holds.
+  if (codes > (Int64(1) << 20)) return Int64(1) << 41;
+  return codes * (codes + 3) / 2;
+}

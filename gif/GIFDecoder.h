@@ -33,6 +33,13 @@ void DecodeData(TStream& stream, Byte* pixels, Integer width, Integer height, bo
 // on the copy then gives the pixels and the warnings it gives on the stream.
 void CopyImageData(TStream& stream, std::vector<Byte>& coded);
 
+// The most pixels that image data as CopyImageData copies it can decode to,
+// whatever its codes are: each code takes at least the code size plus one
+// bits, and the k-th code after a clear code spells at most k + 1 values
+// (the table holds at most k - 2 strings since that clear code, and a
+// string is spelled from them, a literal and at most one value more).
+Int64 MostDecodedPixels(const std::vector<Byte>& coded);
+
 // The row after `row` in the interlaced order of a frame of `height` rows:
 // pass 0 takes every 8th row from 0, pass 1 every 8th from 4, pass 2 every
 // 4th from 2, pass 3 every 2nd from 1; a pass with no row in the frame is

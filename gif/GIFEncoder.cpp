@@ -25,10 +25,13 @@ constexpr auto kCycleOf = [] {
 // ---------------------------------------------------------------------------
 // THashTable
 // ---------------------------------------------------------------------------
-THashTable::THashTable() : slots_(new Cardinal[kSlotCount]) { Reset(); }
+THashTable::THashTable() : slots_(new Cardinal[kSlotCount]) {
+  std::memset(slots_.get(), 0xFF, sizeof(Cardinal) * kSlotCount);
+}
 
 void THashTable::Reset() {
-  std::memset(slots_.get(), 0xFF, sizeof(Cardinal) * kSlotCount);
+  // Every entry put is counted: a table that took none is still empty.
+  if (count_ > 0) std::memset(slots_.get(), 0xFF, sizeof(Cardinal) * kSlotCount);
   count_ = 0;
   counted_ = false;
 }
@@ -109,7 +112,14 @@ void TLZWEncoder::Replan() {
 }
 
 void TLZWEncoder::ResetRuns() {
-  for (Integer v = 0; v < 256; ++v) runs_[static_cast<size_t>(v)].assign(1, static_cast<Word>(v));
+  // A run of one copy is the value itself; the lists keep their room.
+  for (Integer v = 0; v < 256; ++v) {
+    std::vector<Word>& run = runs_[static_cast<size_t>(v)];
+    if (run.empty())
+      run.assign(1, static_cast<Word>(v));
+    else
+      run.resize(1);
+  }
 }
 
 // A string just started with the pixel at `at`, and the next pixel is the
@@ -239,7 +249,8 @@ void TLZWEncoder::PackWaiting(Integer count) {
 }
 
 void TLZWEncoder::PackPixels() {
-  table_ = std::make_unique<THashTable>();
+  // The table stays with the coder for its next frame.
+  if (!table_) table_ = std::make_unique<THashTable>();
   EmitClear();
   Integer prefix = TakePixel();
   // The walk goes a row (interlaced) or the whole frame at a time.
@@ -256,5 +267,4 @@ void TLZWEncoder::PackPixels() {
     to = cursor_ + pixelsLeft_;
   }
   EmitCode(prefix);
-  table_.reset();
 }

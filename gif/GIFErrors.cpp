@@ -21,8 +21,8 @@ Int64 DefaultLoadBudget() {
   return Int64(1) << 24;
 #else
   const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
-  if (pages <= 0 || pageSize <= 0) return Int64(1) << 30;
-  return std::max(Int64(pages) * pageSize / 2, MaxImagePixels);
+  if (pages <= 0 || pageSize <= 0) return LoadBudgetCap;
+  return std::max(std::min(Int64(pages) * pageSize / 4, LoadBudgetCap), MaxImagePixels);
 #endif
 }
 
@@ -36,3 +36,5 @@ Int64 MaxLoadedPixels() {
 }
 
 void SetMaxLoadedPixels(Int64 pixels) { loadBudget.store(std::max<Int64>(pixels, 0), std::memory_order_relaxed); }
+
+Int64 MaxUnfilledPixels() { return MaxLoadedPixels() / 16; }

@@ -71,13 +71,19 @@ inline constexpr const char* FormatName = "GIF Image";
 // outside data (2^28).
 inline constexpr Int64 MaxImagePixels = Int64(1) << 28;
 // The most pixels that all frames of one file may hold together, so that a
-// few hundred bytes declaring many huge frames cannot exhaust memory: half
-// of the machine's memory (a pixel is a byte), at least 2^28 so that every
-// single frame fits; in the fuzzing build 2^24, which keeps every input
-// inside its one second.
+// few hundred bytes declaring many huge frames cannot exhaust memory (a
+// pixel is a byte): by default the smaller of a quarter of the machine's
+// memory and LoadBudgetCap, at least 2^28 so that every single frame fits;
+// in the fuzzing build 2^24, which keeps every input inside its one second.
+inline constexpr Int64 LoadBudgetCap = Int64(1) << 30;
 Int64 MaxLoadedPixels();
 // Sets that budget; 0 gives the default back.
 void SetMaxLoadedPixels(Int64 pixels);
+// The most pixels that the frames of one file may declare beyond what their
+// image data can fill (those keep the frame's fill value): a sixteenth of
+// the budget. A damaged file whose data ends early stays readable; a file
+// that declares pictures its data cannot fill costs no more than this.
+Int64 MaxUnfilledPixels();
 // Raises GIFException "Image is too large" when width x height (computed
 // in 64 bits) is above MaxImagePixels.
 void CheckImageSize(Int64 width, Int64 height);

@@ -39,10 +39,12 @@ TGIFSubImage* TGIFImageList::FrameAt(Integer index) const {
 void TGIFImageList::SaveToStream(TStream& stream) {
   TGIFImage* image = Image();
   Integer count = GetCount();
+  // The depth of the frames without local colours is the same for all.
+  const Integer imageBits = image->BitsPerPixel();
   TWorkerPool& pool = TWorkerPool::Shared();
   if (count < 2 || pool.Workers() < 2) {
     for (Integer i = 0; i < count; ++i) {
-      FrameAt(i)->SaveToStream(stream);
+      FrameAt(i)->SaveToStream(stream, imageBits);
       image->NotifyProgress(this, psRunning, PercentOf(i + 1, count), false, gifmsg::Saving);
     }
     return;
@@ -60,7 +62,7 @@ void TGIFImageList::SaveToStream(TStream& stream) {
       [&](Integer i) {
         TMemoryStream buffer;
         try {
-          FrameAt(i)->CodeImageData(buffer);
+          FrameAt(i)->CodeImageData(buffer, imageBits);
         } catch (...) {
           coded[size_t(i)].failure = std::current_exception();
         }
@@ -136,7 +138,7 @@ bool TGIFImageList::LoadSideBySide(TStream& stream) {
   const Int64 size = stream.Size();
   for (;;) {
     const Int64 start = stream.Position();
-    const Int64 pixels = image->LoadedPixels;
+    const TGIFImage::TLoadedPixels loaded = image->LoadedPixels;
     Ahead next;
     next.frame = std::make_unique<TGIFSubImage>(image);
     bool clean = false;
@@ -149,7 +151,7 @@ bool TGIFImageList::LoadSideBySide(TStream& stream) {
     image->HeldWarnings = -1;
     if (!clean) {
       next.frame->Unplace();
-      image->LoadedPixels = pixels;
+      image->LoadedPixels = loaded;
       stream.SetPosition(start);
       plain = true;
       break;
@@ -282,21 +284,26 @@ void TGIFImage::SaveToStream(TStream& stream) {
   });
 }
 
-void TGIFImage::ReserveLoadedPixels(Int64 pixels) {
-  if (LoadedPixels < 0) return;
+void TGIFImage::ReserveLoadedPixels(Int64 pixels, Int64 unfilled) {
+  if (LoadedPixels.Pixels < 0) return;
   const Int64 budget = MaxLoadedPixels();
-  if (pixels > budget - LoadedPixels)
+  if (pixels > budget - LoadedPixels.Pixels)
     RaiseGIFError(Format("%s (its frames hold more than %d pixels)", gifmsg::ImageTooLarge, budget));
-  LoadedPixels += pixels;
+  const Int64 unfilledBudget = MaxUnfilledPixels();
+  if (unfilled > unfilledBudget - LoadedPixels.Unfilled)
+    RaiseGIFError(Format("%s (its frames declare more than %d pixels that their data cannot fill)",
+                         gifmsg::ImageTooLarge, unfilledBudget));
+  LoadedPixels.Pixels += pixels;
+  LoadedPixels.Unfilled += unfilled;
 }
 
 void TGIFImage::LoadFromStream(TStream& stream) {
   WithProgress(gifmsg::Loading, true, [&] {
     Reset();
     struct Counting {
-      Int64& pixels;
-      explicit Counting(Int64& p) : pixels(p) { pixels = 0; }
-      ~Counting() { pixels = -1; }
+      TLoadedPixels& loaded;
+      explicit Counting(TLoadedPixels& l) : loaded(l) { loaded = {0, 0}; }
+      ~Counting() { loaded = {}; }
     } counting(LoadedPixels);
     Int64 start = stream.Position();
     try {

@@ -106,10 +106,17 @@ public:
   // The whole GIF stream.
   void LoadFromStream(TStream& stream) override;
   // While LoadFromStream runs, counts a frame's pixels against what one file
-  // may hold (MaxLoadedPixels()) before the frame takes its memory;
+  // may hold (MaxLoadedPixels()), and those of them that its data cannot
+  // fill against MaxUnfilledPixels(), before the frame takes its memory;
   // GIFException "Image is too large".
-  void ReserveLoadedPixels(Int64 pixels);
-  Int64 LoadedPixels = -1;  // frame pixels read so far; -1 while not loading
+  void ReserveLoadedPixels(Int64 pixels, Int64 unfilled);
+  // The frames' pixels read so far, and those that their data cannot fill;
+  // Pixels is -1 while not loading.
+  struct TLoadedPixels {
+    Int64 Pixels = -1;
+    Int64 Unfilled = 0;
+  };
+  TLoadedPixels LoadedPixels;
   // While frames are read ahead (0 or more), ReportWarning counts warnings
   // here instead of passing them on; -1 otherwise.
   Integer HeldWarnings = -1;

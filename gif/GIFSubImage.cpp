@@ -234,18 +234,20 @@ void TGIFSubImage::RepackDescriptor() {
   }
 }
 
-void TGIFSubImage::SaveToStream(TStream& stream) {
+void TGIFSubImage::SaveToStream(TStream& stream) { SaveToStream(stream, ImageDepth()); }
+
+void TGIFSubImage::SaveToStream(TStream& stream, Integer imageBits) {
   ExtensionList->SaveToStream(stream);
   if (IsEmptyFrame()) return;
   RepackDescriptor();
   WriteDescriptorAndTable(stream);
-  EncodeData(stream);
+  EncodeData(stream, imageBits);
 }
 
-void TGIFSubImage::CodeImageData(TStream& coded) {
+void TGIFSubImage::CodeImageData(TStream& coded, Integer imageBits) {
   if (IsEmptyFrame()) return;
   RepackDescriptor();
-  EncodeData(coded);
+  EncodeData(coded, imageBits);
 }
 
 void TGIFSubImage::SaveCodedToStream(TStream& stream, const std::vector<Byte>& coded,
@@ -275,8 +277,8 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
 
 bool TGIFSubImage::ReadUndecoded(TStream& stream, std::vector<Byte>& coded) {
   return ReadFrame(stream, [&] {
-    ReservePixels();
     CopyImageData(stream, coded);
+    ReservePixels(coded);
   });
 }
 
@@ -330,15 +332,21 @@ void TGIFSubImage::Unplace() {
   Descriptor.Height = 0;
 }
 
-void TGIFSubImage::ReservePixels() {
-  // Sizes from the file are checked before anything is allocated.
+void TGIFSubImage::ReservePixels(const std::vector<Byte>& coded) {
+  // Sizes from the file are checked before anything is allocated; what the
+  // data cannot fill is counted as well.
   CheckImageSize(Width(), Height());
-  Image()->ReserveLoadedPixels(Int64(Width()) * Height());
+  const Int64 pixels = Int64(Width()) * Height();
+  Image()->ReserveLoadedPixels(pixels, std::max<Int64>(pixels - MostDecodedPixels(coded), 0));
 }
 
 void TGIFSubImage::DecodeData(TStream& stream) {
-  ReservePixels();
-  DecodePixels(stream, [this](Byte severity, const std::string& message) { ReportWarning(severity, message); });
+  // The data is taken whole first: how much of the frame it can fill
+  // decides whether the frame may take its memory.
+  std::vector<Byte> coded;
+  CopyImageData(stream, coded);
+  ReservePixels(coded);
+  DecodeUndecoded(coded, [this](Byte severity, const std::string& message) { ReportWarning(severity, message); });
 }
 
 void TGIFSubImage::DecodePixels(TStream& stream, const TGIFWarningSink& warning) {
@@ -358,13 +366,20 @@ void TGIFSubImage::DecodePixels(TStream& stream, const TGIFWarningSink& warning)
   ::DecodeData(stream, PixelBuffer.get(), Width(), Height(), IsInterlaced(), fill, warning);
 }
 
-void TGIFSubImage::EncodeData(TStream& stream) {
+Integer TGIFSubImage::ImageDepth() {
+  // Only a frame without local colours codes at the image's depth.
+  return LocalTable->UsedEntries() > 0 ? 0 : Image()->BitsPerPixel();
+}
+
+void TGIFSubImage::EncodeData(TStream& stream) { EncodeData(stream, ImageDepth()); }
+
+void TGIFSubImage::EncodeData(TStream& stream, Integer imageBits) {
   Integer codeSize, colorCount;
   if (LocalTable->UsedEntries() > 0) {
     codeSize = LocalTable->GetBitDepth();
     colorCount = LocalTable->UsedEntries();
   } else {
-    codeSize = Image()->BitsPerPixel();
+    codeSize = imageBits;
     colorCount = 1 << codeSize;
   }
   // Optimisers give a full table one more index, most often the transparent
@@ -378,13 +393,13 @@ void TGIFSubImage::EncodeData(TStream& stream) {
       colorCount = 1 << codeSize;
     }
   }
-  std::unique_ptr<TGIFEncoder> encoder;
-  if (Image()->CodeKind == ckRunLength)
-    encoder = std::make_unique<TRLEEncoder>();
-  else
-    encoder = std::make_unique<TLZWEncoder>();
-  encoder->EncodeImage(stream, static_cast<Byte>(codeSize), Width(), Height(), IsInterlaced(),
-                       ReadPixels(), colorCount);
+  // Each thread keeps one LZW coder, whose tables are made once rather than
+  // once a frame.
+  static thread_local TLZWEncoder lzw;
+  TRLEEncoder rle;
+  TGIFEncoder& encoder = Image()->CodeKind == ckRunLength ? static_cast<TGIFEncoder&>(rle) : lzw;
+  encoder.EncodeImage(stream, static_cast<Byte>(codeSize), Width(), Height(), IsInterlaced(),
+                      ReadPixels(), colorCount);
 }
 
 void TGIFSubImage::Assign(TPersistent* source) {

@@ -122,6 +122,9 @@ public:
   // Stream form.
   TGIFFormatVersion RequiredVersion() override;
   void SaveToStream(TStream& stream) override;
+  // The same with the image's BitsPerPixel() given, which the frames of one
+  // image share: saving all frames asks the image once, not once a frame.
+  void SaveToStream(TStream& stream, Integer imageBits);
   void LoadFromStream(TStream& stream) override;
   void RepackDescriptor();
   // SaveToStream in two steps, for coding frames side by side: CodeImageData
@@ -131,7 +134,7 @@ public:
   // SaveCodedToStream writes the frame's blocks with those bytes as its
   // image data. What coding raised, `failure`, is raised after the bytes
   // coded until then, as SaveToStream raises it.
-  void CodeImageData(TStream& coded);
+  void CodeImageData(TStream& coded, Integer imageBits);
   void SaveCodedToStream(TStream& stream, const std::vector<Byte>& coded,
                          const std::exception_ptr& failure);
   // LoadFromStream in two steps, for decoding frames side by side:
@@ -149,9 +152,11 @@ public:
   // Takes the frame off the logical screen (place and size 0), so that
   // freeing a frame that was not read to its end leaves the screen alone.
   void Unplace();
-  // The image data: LZW codes in data sub-blocks.
+  // The image data: LZW codes in data sub-blocks. A frame without local
+  // colours is coded at the image's depth, imageBits when it is given.
   void DecodeData(TStream& stream);
   void EncodeData(TStream& stream);
+  void EncodeData(TStream& stream, Integer imageBits);
 
   // Copies another frame: descriptor, transparency, pixels, local table and
   // extensions (which then belong to this frame); none empties the frame.
@@ -284,9 +289,12 @@ private:
   // Reads the extensions, descriptor and local table, then calls readData
   // for the image data; false for a frame of extensions only.
   bool ReadFrame(TStream& stream, const std::function<void()>& readData);
-  // Checks the frame's size and counts it against the image's budget.
-  void ReservePixels();
+  // Checks the frame's size and counts it against the image's budgets, with
+  // the pixels that its image data (as CopyImageData copies it) cannot fill.
+  void ReservePixels(const std::vector<Byte>& coded);
   void DecodePixels(TStream& stream, const TGIFWarningSink& warning);
+  // The image's BitsPerPixel() when this frame is coded at it, else 0.
+  Integer ImageDepth();
   // Fresh pixels of undefined value.
   void AllocateUnset();
   // The image descriptor and the local colour table.

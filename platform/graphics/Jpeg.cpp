@@ -3,6 +3,7 @@
 // those functions is made before the jump point, so none is skipped.
 #include "platform/graphics/Jpeg.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +92,23 @@ struct Header {
   Integer width = 0, height = 0;
 };
 
+// The size a header declares is checked before anything of that size is
+// made: at most kMaxPixels, and no more than the data behind the header can
+// fill. Huffman-coded data spends at least one bit on every block of a
+// colour plane, so a file that holds fewer bits than its largest plane has
+// blocks cannot be a whole picture (libjpeg would make up the rest, at the
+// cost of a real one). Arithmetic coding has no such bound.
+void CheckDeclaredSize(const jpeg_decompress_struct& c) {
+  const Int64 width = c.image_width, height = c.image_height;
+  if (width * height > kMaxPixels) throw EInvalidGraphic(Format("JPEG image is too large (%d x %d)", width, height));
+  if (c.arith_code) return;
+  Int64 blocks = 0;
+  for (int i = 0; i < c.num_components; ++i)
+    blocks = std::max(blocks, Int64(c.comp_info[i].width_in_blocks) * c.comp_info[i].height_in_blocks);
+  if (blocks > Int64(c.src->bytes_in_buffer) * 8)
+    InvalidJpeg(Format("its data cannot fill its %d x %d pixels", width, height));
+}
+
 // The picture's size from its header; false (and the message) when the
 // data is no JPEG picture.
 bool ReadHeader(Reader& r, const std::vector<Byte>& data, Header& header) {
@@ -99,6 +117,7 @@ bool ReadHeader(Reader& r, const std::vector<Byte>& data, Header& header) {
   r.created = true;
   SetSource(r.c, r.source, data);
   jpeg_read_header(&r.c, TRUE);
+  CheckDeclaredSize(r.c);
   header.width = Integer(r.c.image_width);
   header.height = Integer(r.c.image_height);
   return true;
@@ -116,8 +135,7 @@ bool Decode(Reader& r, const std::vector<Byte>& data, bool grey, bool eightBit, 
   r.created = true;
   SetSource(c, r.source, data);
   jpeg_read_header(&c, TRUE);
-  if (Int64(c.image_width) * c.image_height > kMaxPixels)
-    throw EInvalidGraphic(Format("JPEG image is too large (%d x %d)", Int64(c.image_width), Int64(c.image_height)));
+  CheckDeclaredSize(c);
   c.do_fancy_upsampling = smoothing ? TRUE : FALSE;
   Output output = Output::Rgb;
   if (c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK) {
@@ -367,8 +385,6 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
   if (!data.empty()) {
     Reader reader;
     if (!ReadHeader(reader, data, header)) InvalidJpeg(reader.errors.message);
-    if (Int64(header.width) * header.height > kMaxPixels)
-      throw EInvalidGraphic(Format("JPEG image is too large (%d x %d)", header.width, header.height));
   }
   data_ = std::move(data);
   bitmap_.reset();

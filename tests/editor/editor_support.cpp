@@ -61,6 +61,7 @@ void EditorTest::TearDown() {
   sandbox_.Leave();
   DefaultDrawFlags = drawFlags_;
   DefaultSpeedPercent = speedPercent_;
+  SetMaxLoadedPixels(0);
 }
 
 void EditorTest::Start(std::vector<std::string> parameters) {

@@ -51,6 +51,22 @@ TEST_F(EditorTest, TheFirstShowWithoutStoredSettingsTakesTheDefaults) {
   EXPECT_EQ(StoredSetting("ShowOpenWiz"), "1");
 }
 
+TEST_F(EditorTest, TheLoadBudgetFollowsItsSetting) {
+  SetMaxLoadedPixels(0);
+  const Int64 fallback = MaxLoadedPixels();
+  Setting("LoadBudgetMegapixels", "300");
+  Start();
+  EXPECT_EQ(MaxLoadedPixels(), Int64(300000000)) << "what one opened file may hold";
+  EXPECT_EQ(MaxUnfilledPixels(), Int64(300000000) / 16);
+  Finish();
+  for (const char* value : {"", "0", "-5", "many"}) {
+    Setting("LoadBudgetMegapixels", value);
+    Start();
+    EXPECT_EQ(MaxLoadedPixels(), fallback) << "\"" << value << "\" keeps the library's default";
+    Finish();
+  }
+}
+
 TEST_F(EditorTest, TheStartUpChoiceFollowsItsSetting) {
   Start();
   Dialogs().ExpectModal("Tavrel Pelisko", [](TForm&) {

@@ -2,20 +2,28 @@
 // together, however small it is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gif/GIFErrors.h"
 #include "gif/GIFImage.h"
+#include "lzw_support.h"
 
 namespace {
 using Bytes = std::vector<Byte>;
+using lzwcheck::FillingData;
 
 void Put16(Bytes& b, int v) {
   b.push_back(Byte(v & 0xFF));
   b.push_back(Byte(v >> 8));
 }
 
-// A GIF of `frames` frames of width x height, each with empty image data,
-// on a logical screen of screenWidth x screenHeight.
-Bytes HugeFrames(int frames, int width, int height, int screenWidth = 16, int screenHeight = 16) {
+// Image data of code size 2 that holds no pixel: clear, end.
+const Bytes kNoData = {0x02, 0x02, 0x4C, 0x01, 0x00};
+
+// A GIF of `frames` frames of width x height at (0, 0), each with the image
+// data given, on a logical screen of screenWidth x screenHeight.
+Bytes Frames(int frames, int width, int height, const Bytes& data, int screenWidth = 16,
+             int screenHeight = 16) {
   Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
   Put16(b, screenWidth);
   Put16(b, screenHeight);
@@ -26,22 +34,32 @@ Bytes HugeFrames(int frames, int width, int height, int screenWidth = 16, int sc
     Put16(b, 0);
     Put16(b, width);
     Put16(b, height);
-    b.insert(b.end(), {0x00, 0x02, 0x02, 0x4C, 0x01, 0x00});  // clear, end
+    b.push_back(0x00);
+    b.insert(b.end(), data.begin(), data.end());
   }
   b.push_back(0x3B);
   return b;
 }
 
-bool Loads(const Bytes& data) {
+Bytes HugeFrames(int frames, int width, int height, int screenWidth = 16, int screenHeight = 16) {
+  return Frames(frames, width, height, kNoData, screenWidth, screenHeight);
+}
+
+// Loads the file; false when it is refused as too large (any other failure
+// fails the test). `frames` takes the count of frames that were kept.
+bool Loads(const Bytes& data, std::string* message = nullptr, Integer* frames = nullptr) {
   TGIFImage image;
   TMemoryStream stream{Bytes(data)};
+  bool loaded = true;
   try {
     image.LoadFromStream(stream);
   } catch (const GIFException& e) {
     EXPECT_NE(std::string(e.what()).find(gifmsg::ImageTooLarge), std::string::npos) << e.what();
-    return false;
+    if (message) *message = e.what();
+    loaded = false;
   }
-  return true;
+  if (frames) *frames = image.Images->Count();
+  return loaded;
 }
 }  // namespace
 
@@ -52,59 +70,90 @@ struct SmallBudget : ::testing::Test {
 };
 
 TEST_F(SmallBudget, FramesOfOneFileShareOneBudget) {
-  EXPECT_TRUE(Loads(HugeFrames(4, 1024, 1024)));
+  const Bytes filled = FillingData(1024 * 1024);
+  EXPECT_TRUE(Loads(Frames(4, 1024, 1024, filled)));
   // A fifth is refused before it takes memory.
-  EXPECT_FALSE(Loads(HugeFrames(5, 1024, 1024)));
+  EXPECT_FALSE(Loads(Frames(5, 1024, 1024, filled)));
   // The budget is the file's, not the image's lifetime: loading again starts anew.
   TGIFImage image;
   for (int round = 0; round < 2; ++round) {
-    TMemoryStream stream{HugeFrames(3, 1024, 1024)};
+    TMemoryStream stream{Frames(3, 1024, 1024, filled)};
     EXPECT_NO_THROW(image.LoadFromStream(stream));
+  }
+}
+
+// Pixels that a frame declares and its data cannot fill keep the fill value
+// and cost memory all the same; the frames of one file may have a sixteenth
+// of the budget of them (here 2^18), counted once per frame also when a
+// frame is read again after a warning.
+TEST_F(SmallBudget, PixelsTheDataCannotFillShareASmallerBudget) {
+  ASSERT_EQ(MaxUnfilledPixels(), Int64(1) << 18);
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"one frame of 512 x 512 without data", HugeFrames(1, 512, 512), true},
+      {"two of them", HugeFrames(2, 512, 512), false},
+      {"one frame of 1024 x 1024 without data", HugeFrames(1, 1024, 1024), false},
+      {"one of 1024 x 1024 whose data fills it but a quarter",
+       Frames(1, 1024, 1024, FillingData(3 * 256 * 1024)), true},
+      {"one of 0 x 0 on a 512 x 512 screen, read again after its warning",
+       HugeFrames(1, 0, 0, 512, 512), true},
+      {"two of them", HugeFrames(2, 0, 0, 512, 512), false},
+  };
+  for (const Case& c : cases) {
+    std::string message;
+    EXPECT_EQ(Loads(c.file, &message), c.loads) << c.what;
+    if (!c.loads) {
+      EXPECT_EQ(message, "Image is too large (its frames declare more than 262144 pixels that their data cannot fill)")
+          << c.what;
+    }
   }
 }
 
 TEST(LoadBudget, EveryFrameTheLibraryAcceptsFitsTheDefault) {
   EXPECT_GE(MaxLoadedPixels(), MaxImagePixels);
-  EXPECT_TRUE(Loads(HugeFrames(1, 16384, 16384)));
+  EXPECT_LE(MaxLoadedPixels(), LoadBudgetCap);
+  EXPECT_TRUE(Loads(Frames(1, 16384, 16384, FillingData(Int64(16384) * 16384))));
 }
 
-// The logical screen is what the image is drawn at: one beyond the pixels a
-// frame may have is refused as a frame would be, before anything of its
-// size is made, however small the frames are.
-TEST(LoadBudget, AScreenBeyondTheLimitIsRefused) {
+// A few bytes declaring huge pictures: refused at once, before the frames
+// take what real pictures of that size would.
+TEST(LoadBudget, PicturesTheirDataCannotFillAreRefusedEarly) {
+  // Five bytes of codes: clear, then 3-bit codes.
+  const Bytes five = {0x02, 0x05, 0x8C, 0x2D, 0x99, 0x87, 0x2A, 0x00};
+  const Bytes two = {0x02, 0x02, 0x4C, 0x01, 0x00};
   struct Case {
-    int width, height;
-    bool loads;
+    const char* what;
+    Bytes file;
+    Int64 framePixels;
   };
-  for (const Case& c : {Case{30000, 30000, false}, Case{65535, 4097, false}, Case{16384, 16384, true},
-                        Case{65535, 4096, true}}) {
-    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-    EXPECT_EQ(Loads(HugeFrames(1, 4, 4, c.width, c.height)), c.loads);
+  const Case cases[] = {
+      {"six frames of 16384 x 16384 with 5 bytes of data each", Frames(6, 16384, 16384, five, 16384, 16384),
+       Int64(16384) * 16384},
+      {"2000 frames of 1000 x 1000 with 2 bytes each", Frames(2000, 1000, 1000, two, 1000, 1000), 1000000},
+  };
+  for (const Case& c : cases) {
+    std::string message;
+    Integer frames = -1;
+    EXPECT_FALSE(Loads(c.file, &message, &frames)) << c.what;
+    EXPECT_NE(message.find("that their data cannot fill"), std::string::npos) << c.what << ": " << message;
+    EXPECT_LE(frames * c.framePixels, MaxUnfilledPixels()) << c.what;
   }
-  TGIFImage image;
-  TMemoryStream stream{HugeFrames(1, 4, 4, 30000, 30000)};
-  try {
-    image.LoadFromStream(stream);
-    ADD_FAILURE() << "a 30000 x 30000 screen was taken";
-  } catch (const GIFException& e) {
-    EXPECT_STREQ(e.what(), "Image is too large (30000 x 30000)");
-  }
-  EXPECT_EQ(image.Images->Count(), 0);
 }
 
-// A frame refused for its size does not leave its size behind: the screen
-// of what was read stays the file's.
-TEST(LoadBudget, ARefusedFrameLeavesTheScreenAsTheFileSaysIt) {
-  Bytes data = HugeFrames(2, 4, 4, 32, 32);
-  // The second frame claims 53650 x 65312 at (60000, 0).
-  const size_t second = data.size() - 1 - 15;
-  data[second + 1] = Byte(60000 & 0xFF), data[second + 2] = Byte(60000 >> 8);
-  data[second + 5] = Byte(53650 & 0xFF), data[second + 6] = Byte(53650 >> 8);
-  data[second + 7] = Byte(65312 & 0xFF), data[second + 8] = Byte(65312 >> 8);
+// A file whose data ends early is still read: only its cut frame misses
+// pixels, which keep the fill value.
+TEST(LoadBudget, AFrameCutShortStillLoads) {
+  Bytes file = Frames(3, 1000, 1000, FillingData(1000 * 1000), 1000, 1000);
+  file.resize(file.size() - 1000);
+  std::vector<std::string> warnings;
   TGIFImage image;
-  TMemoryStream stream{Bytes(data)};
-  EXPECT_THROW(image.LoadFromStream(stream), GIFException);
-  ASSERT_EQ(image.Images->Count(), 1);
-  EXPECT_EQ(image.GetWidth(), 32);
-  EXPECT_EQ(image.GetHeight(), 32);
+  image.OnWarningMessage = [&](TPersistent*, Byte, const std::string& message) { warnings.push_back(message); };
+  TMemoryStream stream{Bytes(file)};
+  image.LoadFromStream(stream);
+  EXPECT_EQ(image.Images->Count(), 3);
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(), gifmsg::PrematureEOF), warnings.end());
 }

@@ -9,6 +9,7 @@
 #include "gif/GIFColorMap.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
+#include "platform/classes/WorkerPool.h"
 #include "image_support.h"
 
 using gifcheck::Bytes;
@@ -356,4 +357,37 @@ TEST(ImageStream, ColorResolutionAndBitsPerPixel) {
   for (int i = 0; i < 100; ++i) frame->LocalTable->AppendColor(i);
   EXPECT_EQ(image.ColorResolution(), 6);
   EXPECT_EQ(image.BitsPerPixel(), 7);
+}
+
+// Frames without a local table are coded at the image's depth, the deepest
+// of all its tables, whether the frames are coded side by side or one by
+// one; giflib reads every frame's code size and pixels back.
+TEST(ImageStream, FramesWithoutLocalColoursAreCodedAtTheDeepestTable) {
+  TGIFImage image;
+  image.GlobalColorTable().AppendColor(0x000000);
+  image.GlobalColorTable().AppendColor(0xFFFFFF);
+  for (int i = 0; i < 12; ++i) {
+    TGIFSubImage* frame = AddFrame(image, 0, 0, 3, 2);
+    frame->RowAt(1)[2] = 1;
+    if (i == 5)
+      for (int c = 0; c < 20; ++c) frame->LocalTable->AppendColor(c * 0x010101);
+    if (i == 5) frame->RowAt(0)[0] = 19;
+  }
+  const Bytes sideBySide = Save(image);
+  TWorkerPool none(0);
+  Bytes oneByOne;
+  {
+    TWorkerPool::TSharedPool scope(none);
+    oneByOne = Save(image);
+  }
+  EXPECT_EQ(oneByOne, sideBySide);
+  std::vector<int> sizes;
+  std::string error;
+  ASSERT_TRUE(gifcheck::CodeSizesWithGiflib(sideBySide, sizes, error)) << error;
+  EXPECT_EQ(sizes, std::vector<int>(12, 5));
+  gifcheck::Image theirs;
+  ASSERT_TRUE(gifcheck::DecodeWithGiflib(sideBySide, theirs, error)) << error;
+  ASSERT_EQ(theirs.frames.size(), 12u);
+  EXPECT_EQ(theirs.frames[0].pixels, (Bytes{0, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(theirs.frames[5].pixels, (Bytes{19, 0, 0, 0, 0, 1}));
 }

@@ -2,7 +2,9 @@
 // and on damaged data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <utility>
 
 #include "gif/GIFDecoder.h"
 #include "gif/GIFErrors.h"
@@ -357,4 +359,47 @@ TEST(GIFDecoder, SurvivesDamagedData) {
     ASSERT_LE(stream.Position(), stream.Size());
   }
   EXPECT_GT(refused, 0);
+}
+
+// However its codes run, image data decodes to no more pixels than
+// MostDecodedPixels answers for it: data that spends every code on the
+// longest string it can, and giflib's data with its codes damaged, each
+// decoded into a frame larger than the bound.
+TEST(GIFDecoder, NoDataDecodesToMorePixelsThanItsBound) {
+  const auto decoded = [](const Bytes& data, Int64 count) {
+    // Pixels the data does not reach keep the fill: decoded twice with two
+    // fills, they are the ones that differ.
+    Bytes first(static_cast<size_t>(count)), second(first.size());
+    for (auto [pixels, fill] : {std::pair{&first, Byte(0xFE)}, std::pair{&second, Byte(0xFF)}}) {
+      TMemoryStream stream(data);
+      try {
+        DecodeData(stream, pixels->data(), Integer(count), 1, false, fill, nullptr);
+      } catch (const GIFException&) {
+      }
+    }
+    Int64 same = 0;
+    for (size_t i = 0; i < first.size(); ++i) same += first[i] == second[i];
+    return same;
+  };
+  for (Int64 pixels : {1, 2, 100, 5000, 9000000}) {
+    // The data decodes to fewer than 4096 values more than asked for.
+    const Bytes data = lzwcheck::FillingData(pixels);
+    const Int64 bound = MostDecodedPixels(data);
+    const Int64 made = decoded(data, std::min(bound + 1, pixels + 4096));
+    EXPECT_GE(made, pixels);
+    EXPECT_LE(made, bound) << pixels;
+  }
+  std::mt19937 random(20261216);
+  for (int round = 0; round < 400; ++round) {
+    const int bits = 1 + static_cast<int>(random() % 8);
+    Bytes data = lzwcheck::GiflibEncode(lzwcheck::RunPixels(30 * 20, bits, 40, round), 30, 20, bits, false);
+    for (int i = 0, n = 1 + static_cast<int>(random() % 6); i < n; ++i)
+      data[1 + random() % (data.size() - 1)] ^= static_cast<Byte>(1u << (random() % 8));
+    if (round % 4 == 0) data[0] = static_cast<Byte>(random() % 12);
+    const Int64 bound = MostDecodedPixels(data);
+    if (bound > (Int64(1) << 21)) continue;
+    EXPECT_LE(decoded(data, bound + 1), bound) << "round " << round;
+  }
+  EXPECT_EQ(MostDecodedPixels({}), 0);
+  EXPECT_EQ(MostDecodedPixels({0x02, 0x00}), 0);
 }

@@ -232,6 +232,21 @@ std::vector<Code> WithWidths(int codeSize, const std::vector<int>& values) {
   return codes;
 }
 
+Bytes FillingData(long long pixels) {
+  std::vector<int> values;
+  for (long long made = 0; made < pixels;) {
+    if (!values.empty()) values.push_back(4);
+    values.push_back(0);
+    made += 1;
+    for (int code = 6; code < 4096 && made < pixels; ++code) {
+      values.push_back(code);
+      made += code - 4;
+    }
+  }
+  values.push_back(5);
+  return PackCodes(2, WithWidths(2, values));
+}
+
 void ExpectBothDecode(const Bytes& data, const Bytes& pixels, int width, int height, int bits,
                       bool interlaced, const std::string& what) {
   Bytes theirs;

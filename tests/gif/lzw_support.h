@@ -44,6 +44,12 @@ std::vector<Code> ParseCodes(const Bytes& imageData);
 // rule); the data starts as if after a clear code.
 std::vector<Code> WithWidths(int codeSize, const std::vector<int>& values);
 
+// Image data of code size 2 that decodes to at least `pixels` zeros in few
+// codes: after the first literal every code is the string being defined,
+// one value longer than the one before, up to a full table, then a clear
+// code and again; an end code last.
+Bytes FillingData(long long pixels);
+
 // Decodes image data with giflib and with our decoder: both must give the
 // pixels back, without warnings, and ours must leave the stream right
 // behind the terminator. `what` names the case in failures.

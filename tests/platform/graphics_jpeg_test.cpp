@@ -120,6 +120,18 @@ Picture Decoded(const std::vector<Byte>& bytes, TJPEGPixelFormat format = jf24Bi
   return Of(*jpeg.Bitmap());
 }
 
+// The data with the frame header's size replaced (a baseline file).
+std::vector<Byte> WithDeclaredSize(std::vector<Byte> bytes, Integer width, Integer height) {
+  size_t sof = 0;
+  for (size_t i = 0; i + 1 < bytes.size() && sof == 0; ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) sof = i;
+  EXPECT_GT(sof, 0u) << "no baseline frame header";
+  if (sof == 0) return bytes;
+  bytes[sof + 5] = Byte(height >> 8), bytes[sof + 6] = Byte(height);
+  bytes[sof + 7] = Byte(width >> 8), bytes[sof + 8] = Byte(width);
+  return bytes;
+}
+
 bool HavePeers() { return ProgramExists(kConvert) && ProgramExists(kDjpeg); }
 }  // namespace
 
@@ -247,19 +259,13 @@ TEST(TJPEGImage, PicturesFilesAndCopies) {
 
 TEST(TJPEGImage, DamagedDataRaisesClearErrors) {
   const std::vector<Byte> good = Encoded(Photo(24, 16), 80);
-  size_t sof = 0;
-  for (size_t i = 0; i + 1 < good.size(); ++i)
-    if (good[i] == 0xFF && good[i + 1] == 0xC0) sof = i;
-  ASSERT_GT(sof, 0u);
   struct Case {
     const char* what;
     std::vector<Byte> bytes;
     const char* message;
   };
-  std::vector<Byte> huge = good;
-  huge[sof + 5] = 0x75, huge[sof + 6] = 0x30, huge[sof + 7] = 0x75, huge[sof + 8] = 0x30;  // 30000 x 30000
-  std::vector<Byte> zero = good;
-  zero[sof + 7] = 0, zero[sof + 8] = 0;
+  const std::vector<Byte> huge = WithDeclaredSize(good, 30000, 30000);
+  const std::vector<Byte> zero = WithDeclaredSize(good, 0, 16);
   const Case cases[] = {
       {"not a JPEG file", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}, "JPEG image is not valid"},
       {"only the start marker", {0xFF, 0xD8}, "JPEG image is not valid"},
@@ -295,4 +301,51 @@ TEST(TJPEGImage, DamagedDataRaisesClearErrors) {
   TMemoryStream nothing;
   empty.LoadFromStream(nothing);
   EXPECT_TRUE(empty.Empty());
+}
+
+// A header may declare a size that the few bytes behind it cannot fill
+// (libjpeg would make up the missing blocks, at the time and memory of a
+// real picture): such a file is refused when it is loaded, before any pixel
+// is made. Huffman-coded data spends at least one bit on every block, and
+// the most compact real pictures, flat ones coded with the fewest bits,
+// still load.
+TEST(TJPEGImage, ASizeTheDataCannotFillIsRefusedBeforeThePixels) {
+  struct Case {
+    const char* what;
+    std::vector<Byte> bytes;
+  };
+  const Case refused[] = {
+      {"grey 8 x 8 declared 16384 x 16384", WithDeclaredSize(Encoded(Photo(8, 8), 50, true), 16384, 16384)},
+      {"colour 24 x 16 declared 16384 x 16384", WithDeclaredSize(Encoded(Photo(24, 16), 80), 16384, 16384)},
+      {"colour 24 x 16 declared 2000 x 2000", WithDeclaredSize(Encoded(Photo(24, 16), 80), 2000, 2000)},
+  };
+  for (const Case& c : refused) {
+    TJPEGImage jpeg;
+    TMemoryStream s(c.bytes);
+    try {
+      jpeg.LoadFromStream(s);
+      ADD_FAILURE() << c.what << ": loaded";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_NE(std::string(e.what()).find("JPEG image is not valid (its data cannot fill its"), std::string::npos)
+          << c.what << ": " << e.what();
+    }
+  }
+  const Picture flat{512, 512, std::vector<std::uint32_t>(512 * 512, 0x808080)};
+  std::vector<Case> compact = {{"ours, flat 512 x 512", Encoded(flat, 50)}};
+  if (ProgramExists(kConvert)) {
+    const std::string dir = TempFolder("jpeg-flat");
+    for (const char* options : {"", "-interlace Plane", "-colorspace Gray -interlace Plane"}) {
+      const std::string name = dir + "/flat.jpg";
+      ASSERT_EQ(RunCommand(std::string(kConvert) + " -size 2048x2048 xc:gray50 " + options +
+                           " -define jpeg:optimize-coding=true " + name), 0) << options;
+      compact.push_back({options, ReadFile(name)});
+    }
+  }
+  for (const Case& c : compact) {
+    TJPEGImage jpeg;
+    TMemoryStream s(c.bytes);
+    ASSERT_NO_THROW(jpeg.LoadFromStream(s)) << c.what;
+    EXPECT_GE(jpeg.Width(), 512) << c.what;
+    EXPECT_EQ(jpeg.Bitmap()->Width(), jpeg.Width()) << c.what;
+  }
 }
