@@ -154,12 +154,15 @@ private:
 // side by side on the workers; -1 for a frame that cannot be coded.
 std::vector<Int64> StreamSizes(const std::vector<TGIFSubImage*>& frames) {
   std::vector<Int64> sizes(frames.size(), -1);
+  // Frames without colours of their own are coded at the image's depth,
+  // the same for all of them: asked once.
+  const Integer imageBits = frames.empty() ? 8 : frames.front()->Image()->BitsPerPixel();
   TWorkerPool::Shared().ForEachInOrder(
       Integer(frames.size()),
       [&](Integer i) {
         TByteCounter coded;
         try {
-          frames[size_t(i)]->CodeImageData(coded);
+          frames[size_t(i)]->CodeImageData(coded, imageBits);
           sizes[size_t(i)] = coded.Bytes();
         } catch (...) {
         }

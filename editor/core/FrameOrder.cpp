@@ -318,10 +318,11 @@ public:
         }
       }
     }
+    const Integer imageBits = frame.Image()->BitsPerPixel();
     const auto coded = [&](const std::vector<Byte>& pixels) {
       std::copy(pixels.begin(), pixels.end(), frame.Pixels());
       TMemoryStream stream;
-      frame.CodeImageData(stream);
+      frame.CodeImageData(stream, imageBits);
       return stream.Bytes().size();
     };
     const size_t runsSize = same ? 0 : coded(runs);

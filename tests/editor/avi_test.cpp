@@ -150,7 +150,7 @@ TEST_F(AviTest, AFailedConversionLeavesTheProjectAndThePreviewAsTheyWere) {
 }
 
 TEST_F(AviTest, AVideoShorterThanItsHeaderOpensWithTheFramesItHolds) {
-  StartAndShow({kLoop});
+  StartAndShow({LoopingAnimation()});
   PromiseFrames(40);
   Dialogs().ExpectFileDialog(Video, TFileDialogKind::Open);
   Dialogs().ExpectMessageDlg(kMissingWarning, mrIgnore, mtWarning, TMsgDlgButtons{mbAbort, mbIgnore, mbAll});

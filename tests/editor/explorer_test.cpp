@@ -32,7 +32,6 @@ class ExplorerTest : public EditorTest {
 protected:
   void SetUp() override {
     EditorTest::SetUp();
-    if (LoopingAnimation().empty()) GTEST_SKIP() << kNoStandIn;
     File = Work() + "/extensions.gif";
     MakeProject(File);
     if (IsSkipped()) return;
@@ -42,7 +41,7 @@ protected:
   }
   // Writes the project file that the window is opened on.
   virtual void MakeProject(const std::string& path) {
-    if (!std::filesystem::exists(kLoop)) GTEST_SKIP() << "the shared test data is missing: " << kLoop;
+    if (LoopingAnimation().empty()) GTEST_SKIP() << kNoStandIn;
     MakeFile(path);
   }
   // The conformance animation (frame 0 with a graphic control and a loop

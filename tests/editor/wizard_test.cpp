@@ -280,7 +280,7 @@ TEST_F(WizardTest, AnOpenUnchangedProjectIsAskedAbout) {
     });
     Rozora->CreateButton->Click();
     ASSERT_EQ(Rozora->Project.IsOpen(), true);
-    ASSERT_FALSE(Rozora->ProjectModified);
+    ASSERT_FALSE(Rozora->Project.Modified());
     ASSERT_EQ(Rozora->Project.Image()->Images->Count(), 2);
     RunWizard([&](TGIFWizardForm& w) {
       w.BackGroundEdit->SetText("");
@@ -289,12 +289,16 @@ TEST_F(WizardTest, AnOpenUnchangedProjectIsAskedAbout) {
       Dialogs().ExpectMessageDlg("Save changes?", answer, mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel});
       w.NextButton->Click();
       EXPECT_EQ(Dialogs().Pending(), 0u);
-      if (answer == mrCancel) EXPECT_TRUE(w.Modal()) << "Cancel keeps the wizard";
+      if (answer == mrCancel) {
+        EXPECT_TRUE(w.Modal()) << "Cancel keeps the wizard";
+      }
     });
     // The wizard's animation has its 10 frames.
     EXPECT_EQ(Rozora->Project.Image()->Images->Count(), answer == mrCancel ? 2 : 10);
     EXPECT_EQ(Rozora->Project.IsOpen(), true);
-    if (answer == mrNo) EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko: New Gif");
+    if (answer == mrNo) {
+      EXPECT_EQ(Rozora->Caption(), "Tavrel Pelisko: New Gif");
+    }
   }
 }
 
