@@ -73,17 +73,34 @@ protected:
     StartAndShow({Five});
   }
   // The frames by their places: 1 to 5 in the file's order.
+  // Each frame's number in the file, from the comment that Tagged gives it:
+  // a frame that is rewritten to show the same picture in its new place
+  // keeps its extensions, but not always its rectangle.
   static std::vector<int> Order(TGIFImage& image) {
-    static const std::pair<Integer, Integer> kPlaces[] = {{0, 0}, {10, 10}, {30, 30}, {60, 60}, {0, 60}};
     std::vector<int> order;
     for (Integer i = 0; i < image.Images->Count(); ++i) {
-      TGIFSubImage* f = image.Images->FrameAt(i);
+      TGIFExtensionList& list = *image.Images->FrameAt(i)->ExtensionList;
       int id = 0;
-      for (int k = 0; k < 5; ++k)
-        if (kPlaces[k] == std::pair{f->Left(), f->Top()}) id = k + 1;
+      for (Integer k = 0; k < list.GetCount(); ++k)
+        if (auto* comment = dynamic_cast<TGIFCommentExtension*>(list.GetExtension(k)))
+          id = std::stoi(comment->CommentLines[0]);
       order.push_back(id);
     }
     return order;
+  }
+  // Five with each frame's number (from 1) in a comment of its own.
+  std::string Tagged() {
+    TGIFImage image;
+    image.LoadFromFile(Five);
+    for (Integer i = 0; i < image.Images->Count(); ++i) {
+      TGIFSubImage* frame = image.Images->FrameAt(i);
+      auto comment = std::make_unique<TGIFCommentExtension>(frame);
+      comment->CommentLines.Add(std::to_string(i + 1));
+      frame->ExtensionList->Add(std::move(comment));
+    }
+    const std::string path = Work() + "/tagged.gif";
+    image.SaveToFile(path);
+    return path;
   }
   // The still picture of the preview against the current frame's rendering.
   static void ExpectPreviewShowsCurrentFrame() {
@@ -134,6 +151,7 @@ TEST_F(FramesTest, ExchangeAndMoveReorderTheFrames) {
     const char* message;  // none: the order changes
   };
   const std::vector<int> same{1, 2, 3, 4, 5};
+  const std::string tagged = Tagged();
   for (const Case& c : {
            Case{"Exchange place", "1", "5", {5, 2, 3, 4, 1}, nullptr},
            Case{"Exchange place", "4", "4", same, nullptr},
@@ -148,7 +166,7 @@ TEST_F(FramesTest, ExchangeAndMoveReorderTheFrames) {
     SCOPED_TRACE(std::string(c.dialog) + " " + c.first + " " + c.second);
     // Every case starts from the file's order.
     Rozora->Project.MarkSaved();  // nothing to save before opening again
-    Rozora->OpenProjectFile(Five);
+    Rozora->OpenProjectFile(tagged);
     GifPreview->NextFrameButton->Click();
     AnswerFrameNumbers(c.dialog, c.first, c.second);
     if (c.message) Dialogs().ExpectMessage(c.message, IDOK, "Error!", MB_OK | MB_ICONINFORMATION);
