@@ -421,6 +421,28 @@ void KeepPictures(TGIFImage& image, const std::vector<Integer>& order) {
 
 // Keeps the pictures for the new order, then makes the change of the frame
 // list (also when keeping them failed part way).
+// The index in frame's extensions of its looping extension; -1: none.
+Integer LoopExtensionOf(TGIFSubImage& frame) {
+  TGIFExtensionList& list = *frame.ExtensionList;
+  for (Integer k = 0; k < list.GetCount(); ++k)
+    if (dynamic_cast<TGIFAppExtNSLoop*>(list.GetExtension(k))) return k;
+  return -1;
+}
+
+// The animation loops as before: a looping extension of the first frame
+// goes to the frame that comes first in the new order (players read it
+// before the first picture), and leaves the frame that held it.
+void KeepLooping(TGIFImage& image, const std::vector<Integer>& order) {
+  if (order.empty() || order.front() == 0) return;
+  TGIFSubImage& first = *image.Images->FrameAt(0);
+  TGIFSubImage& next = *image.Images->FrameAt(order.front());
+  const Integer loop = LoopExtensionOf(first);
+  if (loop < 0 || LoopExtensionOf(next) >= 0) return;
+  TGIFExtensionList& list = *next.ExtensionList;
+  list.Move(list.Add(first.ExtensionList->GetExtension(loop)->CopyForFrame(&next)), 0);
+  first.ExtensionList->Delete(loop);
+}
+
 template <class Change>
 void Reorder(TGIFImage& image, const std::vector<Integer>& order, Change change) {
   try {
@@ -429,6 +451,7 @@ void Reorder(TGIFImage& image, const std::vector<Integer>& order, Change change)
     change();
     throw;
   }
+  KeepLooping(image, order);
   change();
 }
 

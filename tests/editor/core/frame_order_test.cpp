@@ -20,7 +20,10 @@
 #include "TestFiles.h"
 #include "editor/core/Project.h"
 #include "editor/gif_support.h"
+#include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
+#include "gif/GIFSubImage.h"
+#include "platform/graphics/Colors.h"
 
 namespace fs = std::filesystem;
 
@@ -91,6 +94,14 @@ std::vector<std::string> FrameBytes(const fs::path& gif) {
   }
   DGifCloseFile(file, &error);
   return frames;
+}
+
+// A frame's bytes without its looping extension (the application block and
+// its one sub-block), which stays with the first place, not with the frame.
+std::string WithoutLoop(std::string bytes) {
+  const size_t at = bytes.find("!255:NETSCAPE2.0");
+  if (at != std::string::npos) bytes.erase(at, 16 + 6);
+  return bytes;
 }
 
 // The test files, made by the peers.
@@ -293,7 +304,8 @@ TEST(FrameOrder, FramesThatDidNotDependOnTheChangeKeepTheirBytes) {
     const std::vector<std::string> bytes = FrameBytes(saved);
     const std::vector<int> order = operation.order(int(plainBytes.size()));
     ASSERT_EQ(bytes.size(), order.size());
-    for (size_t k = 0; k < order.size(); ++k) EXPECT_EQ(bytes[k], resaved[size_t(order[k])]) << "frame " << k;
+    for (size_t k = 0; k < order.size(); ++k)
+      EXPECT_EQ(WithoutLoop(bytes[k]), WithoutLoop(resaved[size_t(order[k])])) << "frame " << k;
   }
 }
 
@@ -345,6 +357,50 @@ TEST(FrameOrder, AFrameThatShowsLessThanTheFrameBeforeLeavesIsCleared) {
     ASSERT_EQ(after.size(), order.size());
     for (size_t k = 0; k < order.size(); ++k)
       EXPECT_EQ(DifferingPixels(after[k], before[size_t(order[k])]), 0) << "frame " << k;
+  }
+}
+
+// Deleting or moving the first frame keeps the animation looping: the
+// looping extension goes with the place, not with the frame.
+TEST(FrameOrder, TheLoopStaysOnTheFirstFrame) {
+  const auto image = [] {
+    auto made = std::make_unique<TGIFImage>();
+    for (int i = 0; i < 3; ++i) {
+      auto frame = std::make_unique<TGIFSubImage>(made.get());
+      frame->SetPlacement(0, 0, 2, 2);
+      frame->LocalTable->AppendColor(clRed);
+      frame->LocalTable->AppendColor(clBlue);
+      std::fill(frame->Pixels(), frame->Pixels() + frame->PixelBufferSize, Byte(i % 2));
+      made->AppendFrame(frame.release());
+    }
+    TGIFSubImage& first = *made->Images->FrameAt(0);
+    auto loop = std::make_unique<TGIFAppExtNSLoop>(&first);
+    loop->LoopCount = 3;
+    first.ExtensionList->Add(std::move(loop));
+    return made;
+  };
+  const auto loops = [](TGIFImage& gif) {
+    std::vector<int> counts;
+    for (Integer i = 0; i < gif.Images->Count(); ++i) {
+      TGIFExtensionList& list = *gif.Images->FrameAt(i)->ExtensionList;
+      int count = -1;
+      for (Integer k = 0; k < list.GetCount(); ++k)
+        if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(list.GetExtension(k))) count = loop->LoopCount;
+      counts.push_back(count);
+    }
+    return counts;
+  };
+  for (const Operation& operation : {Delete("the first", [](int) { return std::vector<Integer>{0}; }),
+                                     Move("the first to the end", 0, 2), Exchange("the first and last", 0, 2),
+                                     Move("the last to the front", 2, 0)}) {
+    SCOPED_TRACE(operation.name);
+    TProject project;
+    project.Replace(image(), "");
+    operation.apply(project, 3);
+    const std::vector<int> counts = loops(*project.Image());
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.front(), 3);
+    EXPECT_EQ(std::count(counts.begin(), counts.end(), -1), Integer(counts.size()) - 1) << "one loop, first";
   }
 }
 
