@@ -46,7 +46,8 @@ public:
   // State
   TPenMode SavedPenMode = pmBlack;
   bool Drawing = false;
-  // The model's selection rectangle and frame index, by the Parts' names.
+  // The model's selection rectangle and frame index, under the names the
+  // other windows and the tests know.
   const TRect& SelRect = Model.SelRect();
   const Integer& FrameIndex = Model.Index();
   Integer BaseWidth = 0, BaseHeight = 0;
