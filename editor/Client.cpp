@@ -1,6 +1,9 @@
 // The frame editor's window: its bands, the frame image and the status
 // read-out, the mouse handlers that hand the pointer to the tool that is
-// down, the pen and brush settings, and storing.
+// down, the pen and brush settings, and the showing of its model (the
+// marker, the floating picture, Undo and Redo). What it needs of the main
+// window comes through the editor's services, the project through the
+// project core.
 #include "editor/Client.h"
 
 #include <algorithm>
@@ -9,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/Main.h"
+#include "editor/EditorServices.h"
 #include "editor/core/Project.h"
 #include "platform/graphics/Clipbrd.h"
 #include "platform/rtl/SysUtils.h"
@@ -149,6 +152,10 @@ TGifClientForm::TGifClientForm() {
   SelectImage = Add<TImage>(ImagePanel);
   SelectImage->SetCursor(crHandPoint);
   SelectImage->Hide();
+  // The model edits the bitmap the frame image shows, and the window shows
+  // each change of it.
+  Model.UseBitmap(*FramePaint->Picture()->Bitmap());
+  Model.OnChange = [this](TFrameEditEvent event) { ModelChanged(event); };
 
   FramePaint->OnMouseDown = [this](TPersistent*, TMouseButton b, TShiftState s, Integer x, Integer y) {
     FramePaintMouseDown(b, s, x, y);
@@ -209,8 +216,43 @@ bool TGifClientForm::CloseBeforeChange() {
   return closed_;
 }
 
-TBitmap& TGifClientForm::FrameBitmap() { return *FramePaint->Picture()->Bitmap(); }
-TCanvas& TGifClientForm::FrameCanvas() { return *FrameBitmap().Canvas(); }
+TBitmap& TGifClientForm::FrameBitmap() { return Model.Frame(); }
+TCanvas& TGifClientForm::FrameCanvas() { return Model.Canvas(); }
+
+void TGifClientForm::ModelChanged(TFrameEditEvent event) {
+  switch (event) {
+    case TFrameEditEvent::Modified:
+      StatusBar1->Panels(7)->SetText(Model.MarkerText());
+      break;
+    case TFrameEditEvent::History:
+      EditorEnableUndo(Model.CanUndo());
+      EditorEnableRedo(Model.CanRedo());
+      break;
+    case TFrameEditEvent::SelectionMade: {
+      TBitmap& picture = Model.FloatingPicture();
+      SelectImage->Picture()->Bitmap()->Assign(&picture);
+      const TPoint origin = Model.SelectionOrigin();
+      PlaceSelection(origin.X, origin.Y, picture.Width(), picture.Height());
+      SelectImage->Show();
+      SelPanel->Show();
+      break;
+    }
+    case TFrameEditEvent::SelectionMoved: {
+      // The dotted frame follows the drag; the picture moves on the release.
+      const TPoint origin = Model.SelectionOrigin();
+      SelPanel->SetBounds(FramePaint->Left() + origin.X - 1, FramePaint->Top() + origin.Y - 1, SelPanel->Width(),
+                          SelPanel->Height());
+      break;
+    }
+    case TFrameEditEvent::SelectionGone:
+      SelectImage->Hide();
+      SelPanel->Hide();
+      break;
+    case TFrameEditEvent::Pixels:
+      FramePaint->Invalidate();
+      break;
+  }
+}
 
 void TGifClientForm::FitReadOut() {
   // The widest texts each panel shows (digits and letters differ in width
@@ -238,9 +280,7 @@ void TGifClientForm::FitReadOut() {
 void TGifClientForm::OpenOn(TBitmap& picture, Integer index, const TPixelMask& transparent) {
   FitReadOut();
   SetPanelSize(picture.Width() + 8, picture.Height() + 8);
-  FrameBitmap().Assign(&picture);
-  Transparency.Open(FrameBitmap(), transparent);
-  FrameIndex = index;
+  Model.Open(picture, index, transparent);
   BaseWidth = ImagePanel->Width();
   BaseHeight = ImagePanel->Height();
   // The swatches and the width box show the canvas's pen and brush.
@@ -262,17 +302,7 @@ TPoint TGifClientForm::MapPointer(Integer X, Integer Y) {
           RoundHalfEven(static_cast<double>(Y) * bitmap.Height() / E)};
 }
 
-TToolKind TGifClientForm::CurrentTool() const {
-  if (!Rozora) return TToolKind::Cursor;
-  const std::pair<TToolButton*, TToolKind> buttons[] = {
-      {Rozora->SelectButton, TToolKind::Select},   {Rozora->GetColorButton, TToolKind::Picker},
-      {Rozora->PenButton, TToolKind::Pen},         {Rozora->LongPenButton, TToolKind::LongPen},
-      {Rozora->LineButton, TToolKind::Line},       {Rozora->QuadButton, TToolKind::Rectangle},
-      {Rozora->EllipseButton, TToolKind::Ellipse}, {Rozora->FillButton, TToolKind::Fill}};
-  for (const auto& [button, kind] : buttons)
-    if (button->Down()) return kind;
-  return TToolKind::Cursor;
-}
+TToolKind TGifClientForm::CurrentTool() const { return EditorDrawingTool(); }
 
 void TGifClientForm::FramePaintMouseDown(TMouseButton Button, TShiftState, Integer X, Integer Y) {
   // A second button while a press is followed is ignored: the first one's
@@ -299,12 +329,12 @@ void TGifClientForm::FramePaintMouseDown(TMouseButton Button, TShiftState, Integ
     return;
   }
   if (HasFloatingSelection()) StampSelection();
-  TakeSnapshot();
+  Model.Snapshot();
   Drawing = true;
   pressed_ = Button;
   StartX = LastX = p.X;
   StartY = LastY = p.Y;
-  tool_ = Transparency.Follow(kind, FrameBitmap(), *this);
+  tool_ = Model.Follow(kind, *this);
   tool_->Press(*this, p.X, p.Y);
   FramePaint->Invalidate();
 }
@@ -343,7 +373,7 @@ void TGifClientForm::FramePaintMouseUp(TMouseButton Button, TShiftState, Integer
   FramePaint->Invalidate();
   if (!completed) return;
   if (tool->EndsRubberBand()) EndRubberBand();
-  SetMarker(true);
+  Model.SetModified(true);
 }
 
 void TGifClientForm::BeginRubberBand() {
@@ -431,32 +461,15 @@ void TGifClientForm::BrushStyleCBDrawItem(TCanvas& Canvas, Integer Index, const 
 // ---------------------------------------------------------------------------
 // Selection and the floating picture
 
-bool TGifClientForm::HasFloatingSelection() const { return SelPanel->Visible(); }
+bool TGifClientForm::HasFloatingSelection() const { return Model.HasFloatingSelection(); }
 
 bool TGifClientForm::MakeSelection(Integer pointerX, Integer pointerY) {
   if (ImagePanel->Width() != BaseWidth) {
     Application->MessageBox("This operation work in the image real size.", "Error!", MB_OK | MB_ICONINFORMATION);
     return false;
   }
-  Integer ax = StartX, ay = StartY, bx = pointerX, by = pointerY;
-  if (bx < ax) std::swap(ax, bx);
-  if (by < ay) std::swap(ay, by);
-  ax = std::max<Integer>(ax, 0);
-  ay = std::max<Integer>(ay, 0);
-  bx = std::min(bx, FrameBitmap().Width());
-  by = std::min(by, FrameBitmap().Height());
-  SelRect = TRect{ax, ay, bx, by};
-  // A press and release outside the frame select nothing.
-  const Integer w = std::max<Integer>(bx - ax, 0), h = std::max<Integer>(by - ay, 0);
-  SelectImage->Show();
-  SelPanel->Show();
-  TBitmap* picture = SelectImage->Picture()->Bitmap();
-  picture->SetSize(w, h);
-  picture->Canvas()->CopyRect(TRect{0, 0, w, h}, &FrameCanvas(), SelRect);
-  picture->SetPalette(CopyPalette(FrameBitmap().GetPalette()));
-  Transparency.Select(SelRect);
-  PlaceSelection(SelRect.Left, SelRect.Top, w, h);
-  EnableUndo(false);
+  // From the press position to the pointer as it is, unmapped.
+  Model.Select({StartX, StartY}, {pointerX, pointerY});
   return true;
 }
 
@@ -471,8 +484,7 @@ void TGifClientForm::SelectImageMouseDown(TMouseButton, TShiftState, Integer X, 
 void TGifClientForm::SelectImageMouseMove(TShiftState, Integer X, Integer Y) {
   if (!Drawing || tool_) return;
   const TPoint p = MapPointer(X, Y);
-  SelPanel->SetBounds(SelPanel->Left() + p.X - StartX, SelPanel->Top() + p.Y - StartY, SelPanel->Width(),
-                      SelPanel->Height());
+  Model.MoveSelection(p.X - StartX, p.Y - StartY);
   StartX = p.X;
   StartY = p.Y;
 }
@@ -492,118 +504,45 @@ void TGifClientForm::PlaceSelection(Integer x, Integer y, Integer w, Integer h) 
   SelectImage->SetBounds(left, top, w, h);
 }
 
-TPoint TGifClientForm::SelectionOrigin() const {
-  return {SelPanel->Left() + 1 - FramePaint->Left(), SelPanel->Top() + 1 - FramePaint->Top()};
-}
+TPoint TGifClientForm::SelectionOrigin() const { return Model.SelectionOrigin(); }
 
-void TGifClientForm::StampSelection() {
-  const TPoint origin = SelectionOrigin();
-  FrameCanvas().Draw(origin.X, origin.Y, SelectImage->Picture()->Bitmap());
-  Transparency.Stamp(origin.X, origin.Y);
-  SelectImage->Hide();
-  SelPanel->Hide();
-  FramePaint->Invalidate();
-}
+void TGifClientForm::StampSelection() { Model.Stamp(); }
 
 // ---------------------------------------------------------------------------
 // Clipboard
 
 void TGifClientForm::CopySelection() {
   if (HasFloatingSelection())
-    Clipboard()->Assign(SelectImage->Picture()->Bitmap());
+    Clipboard()->Assign(&Model.FloatingPicture());
   else
     Clipboard()->Assign(&FrameBitmap());
 }
 
-void TGifClientForm::Whiten() {
-  TCanvas& canvas = FrameCanvas();
-  canvas.SetCopyMode(cmWhiteness);
-  if (HasFloatingSelection()) {
-    canvas.CopyRect(SelRect, &canvas, SelRect);
-    const TPoint origin = SelectionOrigin();
-    TBitmap& picture = *SelectImage->Picture()->Bitmap();
-    StampSelection();
-    // Whitened pixels are painted on: they are opaque.
-    Transparency.Paint(SelRect);
-    Transparency.Paint(TRect{origin.X, origin.Y, origin.X + picture.GetWidth(), origin.Y + picture.GetHeight()});
-  } else {
-    const TRect all{0, 0, FrameBitmap().Width(), FrameBitmap().Height()};
-    canvas.CopyRect(all, &canvas, all);
-    Transparency.Paint(all);
-  }
-  canvas.SetCopyMode(cmSrcCopy);
-  FramePaint->Invalidate();
-  // Unlike the drawing tools, the change would otherwise be lost on close.
-  SetMarker(true);
-}
-
 void TGifClientForm::CutSelection() {
-  TakeSnapshot();
+  Model.Snapshot();
   CopySelection();
-  Whiten();
+  Model.Whiten();
 }
 
 void TGifClientForm::ClearSelection() {
-  TakeSnapshot();
-  Whiten();
+  Model.Snapshot();
+  Model.Whiten();
 }
 
 void TGifClientForm::PasteFromClipboard() {
-  TakeSnapshot();
+  Model.Snapshot();
   TBitmap picture;
   picture.Assign(Clipboard());
-  const Integer w = picture.Width(), h = picture.Height();
-  TBitmap& frame = FrameBitmap();
-  if (w > frame.Width()) frame.SetWidth(w);
-  if (h > frame.Height()) frame.SetHeight(h);
-  Transparency.Resize(frame.Width(), frame.Height());
-  Transparency.Paste(w, h);
-  SelectImage->Picture()->Bitmap()->Assign(&picture);
-  PlaceSelection(0, 0, w, h);
-  SelPanel->Show();
-  SelectImage->Show();
-  FramePaint->Invalidate();
-  SetMarker(true);
+  Model.Paste(picture);
 }
 
 // ---------------------------------------------------------------------------
 // Undo and redo
 
-void TGifClientForm::EnableUndo(bool on) {
-  if (!Rozora) return;
-  Rozora->UndoButton->SetEnabled(on);
-  Rozora->Undo1->SetEnabled(on);
-}
-
-void TGifClientForm::EnableRedo(bool on) {
-  if (!Rozora) return;
-  Rozora->RedoButton->SetEnabled(on);
-  Rozora->Redo1->SetEnabled(on);
-}
-
-void TGifClientForm::TakeSnapshot() {
-  UndoBitmap->Assign(&FrameBitmap());
-  Transparency.Snapshot();
-  EnableUndo(true);
-}
-
-void TGifClientForm::UndoEdit() {
-  EnableRedo(true);
-  RedoBitmap->Assign(&FrameBitmap());
-  FrameBitmap().Assign(UndoBitmap.get());
-  Transparency.Undo();
-  EnableUndo(false);
-  if (HasFloatingSelection()) StampSelection();
-  FramePaint->Invalidate();
-}
-
-void TGifClientForm::RedoEdit() {
-  EnableRedo(false);
-  FrameBitmap().Assign(RedoBitmap.get());
-  Transparency.Redo();
-  EnableUndo(true);
-  FramePaint->Invalidate();
-}
+bool TGifClientForm::CanUndo() const { return Model.CanUndo(); }
+bool TGifClientForm::CanRedo() const { return Model.CanRedo(); }
+void TGifClientForm::UndoEdit() { Model.Undo(); }
+void TGifClientForm::RedoEdit() { Model.Redo(); }
 
 // ---------------------------------------------------------------------------
 // Zoom
@@ -628,16 +567,9 @@ void TGifClientForm::HalvePanel() { SetPanelSize(ImagePanel->Width() / 2, ImageP
 // ---------------------------------------------------------------------------
 // Storing and the life of the window
 
-bool TGifClientForm::Modified() const { return !StatusBar1->Panels(7)->Text().empty(); }
+bool TGifClientForm::Modified() const { return Model.Modified(); }
 
-void TGifClientForm::SetMarker(bool modified) { StatusBar1->Panels(7)->SetText(modified ? "Modified" : ""); }
-
-void TGifClientForm::StoreFrame() {
-  TProject* project = EditorProject();
-  if (!project || !project->IsOpen()) throw EAbort("");
-  project->StoreFrame(FrameIndex, FrameBitmap(), &Transparency.Pixels());
-  SetMarker(false);
-}
+void TGifClientForm::StoreFrame() { Model.Store(EditorProject()); }
 
 void TGifClientForm::ConfirmSaveFrame() {
   if (!Modified()) return;
@@ -651,21 +583,11 @@ void TGifClientForm::ConfirmSaveFrame() {
 void TGifClientForm::FormShow(TPersistent*) {
   if (shown_) return;
   shown_ = true;
-  if (Rozora) {
-    Rozora->ReleaseToolButtons();
-    Rozora->CursorlButton->SetDown(true);
-    Rozora->ToolBar4->SetEnabled(true);
-  }
+  EditorPressCursorTool();
   Drawing = false;
   SelPanel->Hide();
-  UndoBitmap = std::make_unique<TBitmap>();
-  RedoBitmap = std::make_unique<TBitmap>();
-  EnableUndo(false);
-  EnableRedo(false);
-  if (Rozora) {
-    Rozora->EnableDrawingTools(true);
-    Rozora->UpdatePasteCommand();
-  }
+  Model.ResetHistory();
+  EditorEnableDrawingTools(true);
 }
 
 void TGifClientForm::FormCloseQuery(TPersistent*, bool& CanClose) {
@@ -677,11 +599,10 @@ void TGifClientForm::FormCloseQuery(TPersistent*, bool& CanClose) {
 }
 
 void TGifClientForm::FormClose(TPersistent*, TCloseAction& Action) {
-  UndoBitmap.reset();
-  RedoBitmap.reset();
+  Model.FreeHistory();
   Action = caFree;
   closed_ = true;
   StopGuarding();
   if (GifClientForm == this) GifClientForm = nullptr;
-  if (Rozora) Rozora->EnableDrawingTools(false);
+  EditorEnableDrawingTools(false);
 }

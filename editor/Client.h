@@ -1,13 +1,15 @@
 // The frame editor: the MDI child in which one frame of the project is
 // painted on. It edits a private bitmap copy of the frame; only storing
-// puts it into the project.
+// puts it into the project. What it edits (the bitmap, undo and redo, the
+// selection, the marker) is its model, editor/core/FrameEdit; the window
+// shows the model and maps the pointer to the drawing tools.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "editor/core/FrameEdit.h"
 #include "editor/core/Project.h"
-#include "editor/core/draw/KeptTransparency.h"
 #include "editor/core/draw/Tool.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Controls.h"
@@ -37,12 +39,17 @@ public:
   TStatusBar* StatusBar1;
   TColorDialog ColorDialog1;
 
+  // The model: the frame bitmap (the bitmap of FramePaint), its undo and
+  // redo pictures, the selection, the marker and the kept transparency.
+  TFrameEdit Model;
+
   // State
   TPenMode SavedPenMode = pmBlack;
   bool Drawing = false;
-  TRect SelRect{0, 0, 0, 0};
-  std::unique_ptr<TBitmap> UndoBitmap, RedoBitmap;
-  Integer FrameIndex = 0;
+  // The model's selection rectangle and frame index, under the names the
+  // other windows and the tests know.
+  const TRect& SelRect = Model.SelRect();
+  const Integer& FrameIndex = Model.Index();
   Integer BaseWidth = 0, BaseHeight = 0;
 
   // The frame bitmap and its canvas.
@@ -53,8 +60,6 @@ public:
   // picture's size + 8 and the frame image a copy of it. The frame's
   // transparent pixels stay so until they are drawn on.
   void OpenOn(TBitmap& picture, Integer index, const TPixelMask& transparent = {});
-  // The pixels that storing leaves transparent.
-  TKeptTransparency Transparency;
 
   // The frame position of a pointer position over the frame image (halves
   // to even), as the move and release handlers map it.
@@ -109,6 +114,9 @@ public:
   // stores, No does nothing, Cancel raises EAbort.
   void ConfirmSaveFrame();
   bool Modified() const;
+  // Whether Undo and Redo have a picture to go back to.
+  bool CanUndo() const;
+  bool CanRedo() const;
 
   void FormShow(TPersistent* Sender);
   void FormCloseQuery(TPersistent* Sender, bool& CanClose);
@@ -116,10 +124,8 @@ public:
 
 private:
   bool MakeSelection(Integer pointerX, Integer pointerY) override;
-  void SetMarker(bool modified);
-  void EnableUndo(bool on);
-  void EnableRedo(bool on);
-  void TakeSnapshot();
+  // Shows what changed in the model.
+  void ModelChanged(TFrameEditEvent event);
   void ShowReadOut(Integer x, Integer y);
   // Widens the read-out panels to their longest texts and the window to them.
   void FitReadOut();
@@ -127,8 +133,6 @@ private:
   // Shows the floating picture of w x h over frame pixel (x, y), where it
   // lands, inside its dotted frame.
   void PlaceSelection(Integer x, Integer y, Integer w, Integer h);
-  // Whiteness over the selection or the whole frame (Cut and Delete).
-  void Whiten();
   TLabel* BandLabel(TWinControl* parent, const std::string& text, Integer left, bool heading = false);
 
   // Closes the window with its question; answers whether it closed.
