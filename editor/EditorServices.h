@@ -1,12 +1,18 @@
 // What the main window offers every other window without their knowing it:
-// the pictures of buttons and tree nodes, the start folder and the scanner
-// setting. Each is empty (none) while there is no main window.
+// the pictures of buttons and tree nodes, the start folder, the scanner
+// setting, the status bar's text, the replacement of the project with its
+// question and its recent-list bookkeeping, and the commands of the
+// start-up choice. Each is empty (none, nothing) while there is no main
+// window. The project itself is EditorProject() (editor/core/Project.h).
 #pragma once
 
+#include <memory>
 #include <string>
 
 class TForm;
+class TGIFImage;
 class TImageList;
+class TPersistent;
 
 // The main window's image list; its pictures by name in MainImageNames().
 TImageList* EditorImages();
@@ -18,3 +24,29 @@ std::string EditorScannerDevice();
 // Asks the scanner for a page into directory for owner, showing that it is
 // looking meanwhile (TewlinScan's answer; 0 without a main window).
 int EditorScan(TForm* owner, const std::string& directory);
+
+// Status panel 1 of the main window says text at once: the status bar is
+// repainted.
+void EditorShowStatus(const std::string& text);
+// Asked before a window replaces the open project: the project's guards
+// (an open frame editor closes with its question), then "Save changes?"
+// with Yes, No and Cancel when the project was changed, or, with
+// evenUnchanged, whenever one is open; Yes saves as the Save command does.
+// Answers whether the project may be replaced (false without a main window).
+bool EditorConfirmReplace(bool evenUnchanged);
+// Makes image the project with fileName (empty for a new project); the
+// opened file, or the name of the project it replaces, joins the recent
+// list, and the windows follow. caption, when not empty, is then the main
+// window's caption in place of the one it shows for the project.
+void EditorReplaceProject(std::unique_ptr<TGIFImage> image, const std::string& fileName,
+                          const std::string& caption = {});
+
+// The commands of the start-up choice dialog.
+enum class TStartupCommand {
+  Create,        // Create
+  Open,          // Open
+  GIFWizard,     // the GIF wizard
+  ImportWizard,  // Create, then the import wizard on the new project
+};
+// Runs the main window's command for sender.
+void EditorRunStartupCommand(TStartupCommand command, TPersistent* sender);
