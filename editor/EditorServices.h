@@ -1,15 +1,21 @@
 // What the main window offers every other window without their knowing it:
 // the pictures of buttons and tree nodes, the start folder, the scanner
-// setting, and the drawing tools and edit commands the frame editor works
-// with. Each is empty (none, nothing) while there is no main window.
+// setting, the drawing tools and edit commands the frame editor works with,
+// the status bar's text, the replacement of the project with its question
+// and its recent-list bookkeeping, and the commands of the start-up choice.
+// Each is empty (none, nothing) while there is no main window. The project
+// itself is EditorProject() (editor/core/Project.h).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "editor/core/draw/Tool.h"
 
 class TForm;
+class TGIFImage;
 class TImageList;
+class TPersistent;
 
 // The main window's image list; its pictures by name in MainImageNames().
 TImageList* EditorImages();
@@ -35,3 +41,28 @@ void EditorEnableDrawingTools(bool on);
 // The main window's Undo and Redo commands (button and menu item each).
 void EditorEnableUndo(bool on);
 void EditorEnableRedo(bool on);
+// Status panel 1 of the main window says text at once: the status bar is
+// repainted.
+void EditorShowStatus(const std::string& text);
+// Asked before a window replaces the open project: the project's guards
+// (an open frame editor closes with its question), then "Save changes?"
+// with Yes, No and Cancel when the project was changed, or, with
+// evenUnchanged, whenever one is open; Yes saves as the Save command does.
+// Answers whether the project may be replaced (false without a main window).
+bool EditorConfirmReplace(bool evenUnchanged);
+// Makes image the project with fileName (empty for a new project); the
+// opened file, or the name of the project it replaces, joins the recent
+// list, and the windows follow. caption, when not empty, is then the main
+// window's caption in place of the one it shows for the project.
+void EditorReplaceProject(std::unique_ptr<TGIFImage> image, const std::string& fileName,
+                          const std::string& caption = {});
+
+// The commands of the start-up choice dialog.
+enum class TStartupCommand {
+  Create,        // Create
+  Open,          // Open
+  GIFWizard,     // the GIF wizard
+  ImportWizard,  // Create, then the import wizard on the new project
+};
+// Runs the main window's command for sender.
+void EditorRunStartupCommand(TStartupCommand command, TPersistent* sender);

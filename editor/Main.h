@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/Settings.h"
 #include "editor/core/Project.h"
 #include "editor/core/effects/Transitions.h"
 #include "gif/GIFImage.h"
@@ -248,7 +249,3 @@ const std::vector<std::string>& MainImageNames();
 
 // The frame counter of the status bar: " Frame 3 of 12" for index 2 of 12.
 std::string FrameCounterText(Integer index, Integer count);
-
-// The section of the settings that holds the editor's options.
-inline constexpr const char* kSettingsKey = "Software\\Tavrel\\Pelisko";
-inline constexpr const char* kOptionSection = "Option";

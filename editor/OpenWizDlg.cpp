@@ -1,6 +1,7 @@
 #include "editor/OpenWizDlg.h"
 
-#include "editor/Main.h"
+#include "editor/EditorServices.h"
+#include "editor/Settings.h"
 #include "platform/services/Registry.h"
 
 TOpenWizForm* OpenWizForm = nullptr;
@@ -35,16 +36,16 @@ TOpenWizForm::TOpenWizForm() {
   CloseBtn->SetDefault(true);
   OnClose = [this](TPersistent* s, TCloseAction& a) { FormClose(s, a); };
   // Each choice runs its command while the dialog is open, then closes it.
-  const auto run = [this](void (TRozora::*command)(TPersistent*)) {
+  const auto run = [this](TStartupCommand command) {
     return [this, command](TPersistent* sender) {
-      Application->Dispatch([&] { (Rozora->*command)(sender); });
+      Application->Dispatch([&] { EditorRunStartupCommand(command, sender); });
       Close();
     };
   };
-  NewBtn->OnClick = run(&TRozora::CreateButtonClick);
-  OpenBtn->OnClick = run(&TRozora::OpenButtonClick);
-  WizBtn->OnClick = run(&TRozora::GIFWizard1Click);
-  ImportBtn->OnClick = run(&TRozora::ImportWizardAfterCreate);
+  NewBtn->OnClick = run(TStartupCommand::Create);
+  OpenBtn->OnClick = run(TStartupCommand::Open);
+  WizBtn->OnClick = run(TStartupCommand::GIFWizard);
+  ImportBtn->OnClick = run(TStartupCommand::ImportWizard);
 }
 
 TOpenWizForm::~TOpenWizForm() {

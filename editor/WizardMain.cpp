@@ -3,15 +3,19 @@
 #include <algorithm>
 
 #include "editor/DialogParts.h"
+#include "editor/EditorServices.h"
 #include "editor/FallWallDlg.h"
-#include "editor/core/FrameStore.h"
-#include "editor/Main.h"
 #include "editor/PrevWizDlj.h"
+#include "editor/core/FrameStore.h"
+#include "editor/core/Project.h"
 
 TGIFWizardForm* GIFWizardForm = nullptr;
 
 namespace {
 constexpr Integer kPageLeft = 190, kPageTop = 4, kPageWidth = 273, kPageHeight = 209;
+// The main window's caption for the wizard's animation, which differs from
+// the one Create gives a new project ("Tavrel Pelisko Pro: New Gif").
+constexpr const char* kWizardCaption = "Tavrel Pelisko: New Gif";
 
 void ShowError(const std::string& message) {
   Application->MessageBox(message, "Error!", MB_OK | MB_ICONINFORMATION);
@@ -31,7 +35,8 @@ void PaintSidePicture(TBitmap& bitmap) {
 }  // namespace
 
 std::string DefaultWizardBackground() {
-  const std::string picture = Rozora ? Rozora->StartDir + "/Image/Marble.jpg" : std::string();
+  const std::string startDir = EditorStartDir();
+  const std::string picture = startDir.empty() ? std::string() : startDir + "/Image/Marble.jpg";
   return !picture.empty() && FileExists(picture) ? picture : std::string();
 }
 
@@ -75,7 +80,7 @@ TGIFWizardForm::TGIFWizardForm() {
   button(BackButton, "Back", 216, "previous");
   button(NextButton, "Next", 300, "next");
   button(CancelButton, "Cancel", 384, "close");
-  BackButton->SetEnabled(false);
+  ShowButtons();
   NextButton->SetDefault(true);
   BackButton->OnClick = [this](TPersistent* s) { BackButtonClick(s); };
   NextButton->OnClick = [this](TPersistent* s) { NextButtonClick(s); };
@@ -202,56 +207,65 @@ void TGIFWizardForm::BuildOptionPages() {
   LinesCopyFrame = CheckBoxAt(*this, Panel9, "Copy last frame to all", 8, 140, true);
 }
 
-TPanel* TGIFWizardForm::OptionPanels(Integer index) const {
-  TPanel* const pages[] = {Panel6, Panel7, Panel8, Panel9};
-  return pages[index];
+TPanel* TGIFWizardForm::PagePanel(TWizardPage page) const {
+  switch (page) {
+    case TWizardPage::Background: return Panel3;
+    case TWizardPage::Text: return Panel4;
+    case TWizardPage::Effect: return Panel5;
+    case TWizardPage::FallWallOptions: return Panel6;
+    case TWizardPage::RainOptions: return Panel7;
+    case TWizardPage::MoveApartOptions: return Panel8;
+    case TWizardPage::LinesOptions: return Panel9;
+    case TWizardPage::NoPage: break;
+  }
+  return nullptr;
+}
+
+TWizardEffect TGIFWizardForm::ChosenEffect() const {
+  return FallWallRB->Checked()     ? weFallWall
+         : RainRB->Checked()       ? weRain
+         : MoveApartRB->Checked()  ? weMoveApart
+         : LinesRB->Checked()      ? weLines
+                                   : weNone;
+}
+
+void TGIFWizardForm::ShowPage() {
+  TPanel* shown = PagePanel(Pages.Page());
+  for (TPanel* page : {Panel3, Panel4, Panel5, Panel6, Panel7, Panel8, Panel9})
+    if (page != shown) page->Hide();
+  if (shown) shown->Show();
+  ShowButtons();
+}
+
+void TGIFWizardForm::ShowButtons() {
+  const TWizardButtons buttons = Pages.Buttons();
+  BackButton->SetEnabled(buttons.Back);
+  NextButton->SetEnabled(buttons.Next);
+  CancelButton->SetEnabled(buttons.Cancel);
 }
 
 void TGIFWizardForm::FormShow(TPersistent*) {
-  Panel3->Show();
-  for (TPanel* page : {Panel4, Panel5, Panel6, Panel7, Panel8, Panel9}) page->Hide();
+  Pages.Start();
+  ShowPage();
   FallCB->SetItemIndex(0);
 }
 
 void TGIFWizardForm::NextButtonClick(TPersistent*) {
-  if (Panel3->Visible()) {
-    Panel3->Hide();
-    Panel4->Show();
-    BackButton->SetEnabled(true);
-    PrepareSample();
-  } else if (Panel4->Visible()) {
-    Panel4->Hide();
-    Panel5->Show();
-  } else if (Panel5->Visible()) {
-    Panel5->Hide();
-    if (NoneRB->Checked()) return BuildAnimation();
-    if (FallWallRB->Checked()) Panel6->Show();
-    else if (RainRB->Checked()) Panel7->Show();
-    else if (MoveApartRB->Checked()) Panel8->Show();
-    else if (LinesRB->Checked()) Panel9->Show();
-  } else {
-    BuildAnimation();
-  }
+  const TWizardStep step = Pages.Next(ChosenEffect());
+  ShowPage();
+  if (step == TWizardStep::Sample) PrepareSample();
+  else if (step == TWizardStep::Build) BuildAnimation();
 }
 
 void TGIFWizardForm::BackButtonClick(TPersistent*) {
-  if (Panel4->Visible()) {
-    Panel4->Hide();
-    Panel3->Show();
-    BackButton->SetEnabled(false);
-  } else if (Panel5->Visible()) {
-    Panel5->Hide();
-    Panel4->Show();
-  } else {
-    for (Integer i = 0; i < 4; ++i) OptionPanels(i)->Hide();
-    Panel5->Show();
-  }
+  Pages.Back();
+  ShowPage();
 }
 
 void TGIFWizardForm::CancelButtonClick(TPersistent*) { SetModalResult(mrCancel); }
 
 void TGIFWizardForm::ChoseBackClick(TPersistent*) {
-  OpenDialog1->InitialDir = Rozora->StartDir + "/Image";
+  OpenDialog1->InitialDir = EditorStartDir() + "/Image";
   if (OpenDialog1->Execute()) BackGroundEdit->SetText(OpenDialog1->FileName);
 }
 
@@ -318,11 +332,7 @@ TWizardRequest TGIFWizardForm::ReadRequest(TGraphic* background) {
   request.Font = &TextFont;
   request.TextLeft = StrToInt(LeftPos->Text());
   request.TextTop = StrToInt(TopEdit->Text());
-  request.Effect = FallWallRB->Checked()     ? weFallWall
-                   : RainRB->Checked()       ? weRain
-                   : MoveApartRB->Checked()  ? weMoveApart
-                   : LinesRB->Checked()      ? weLines
-                                             : weNone;
+  request.Effect = ChosenEffect();
   request.FallWall = {TFallDirection(std::max(FallCB->ItemIndex(), 0)), Unfold->Checked(), ScaleCB->Checked()};
   request.FullRound = FullRound->Checked();
   request.FallWallPalette = UsePaslette->Checked();
@@ -339,20 +349,16 @@ TWizardRequest TGIFWizardForm::ReadRequest(TGraphic* background) {
 }
 
 void TGIFWizardForm::EnableButtons() {
-  NextButton->SetEnabled(true);
-  CancelButton->SetEnabled(true);
-  BackButton->SetEnabled(true);
+  Pages.BuildStopped();
+  ShowButtons();
 }
 
 void TGIFWizardForm::BuildAnimation() {
-  for (TButton* button : {NextButton, CancelButton, BackButton}) {
-    button->SetEnabled(false);
-    button->Repaint();
-  }
+  Pages.BeginBuild();
+  ShowButtons();
+  for (TButton* button : {NextButton, CancelButton, BackButton}) button->Repaint();
   TCursorOverride wait(crAppStart);
-  TStatusBar& status = *Rozora->StatusBar;
-  status.Panels(1)->SetText("Creating GIF");
-  status.Repaint();
+  EditorShowStatus("Creating GIF");
   try {
     TPicture holder;
     const std::string background = BackGroundEdit->Text();
@@ -371,7 +377,7 @@ void TGIFWizardForm::BuildAnimation() {
     }
     // The wizard asks about any open project, changed or not; a cancelled
     // question or save keeps the project and the wizard.
-    if (!Rozora->ConfirmProjectReplace(true)) return EnableButtons();
+    if (!EditorConfirmReplace(true)) return EnableButtons();
     // The animation is built apart and then replaces the project: a build
     // that fails leaves the open project as it was.
     auto project = std::make_unique<TGIFImage>();
@@ -387,11 +393,10 @@ void TGIFWizardForm::BuildAnimation() {
     const TFrameStore store = [&built](Integer index, TBitmap& picture) { StoreFramePicture(built, index, picture); };
     BuildWizardAnimation(built, request, freshCopy, store);
     drawing.reset();
-    status.Panels(1)->SetText("Ready");
-    Rozora->ReplaceProject(std::move(project), "");
+    EditorShowStatus("Ready");
+    EditorReplaceProject(std::move(project), "", kWizardCaption);
     // A new animation counts as changed: replacing it asks to save it.
-    Rozora->Project.MarkModified();
-    Rozora->SetCaption("Tavrel Pelisko: New Gif");
+    if (TProject* open = EditorProject()) open->MarkModified();
   } catch (...) {
     EnableButtons();
     throw;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "editor/core/effects/WizardBuild.h"
+#include "editor/core/effects/WizardPages.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
@@ -59,6 +60,9 @@ public:
   std::unique_ptr<TFontDialog> FontDialog1;
   // The text's font (Label6's).
   TFont TextFont;
+  // Which page shows and which buttons can be used; the window shows what
+  // it names.
+  TWizardPages Pages;
 
   void FormShow(TPersistent* Sender);
   void NextButtonClick(TPersistent* Sender);
@@ -81,11 +85,17 @@ private:
   void BuildOptionPages();
   TPanel* Page(TWinControl* parent);
   TPanel* OptionPage(TWinControl* parent, const std::string& title);
-  // The four option pages.
-  TPanel* OptionPanels(Integer index) const;
+  // The panel of a page; none for NoPage.
+  TPanel* PagePanel(TWizardPage page) const;
+  // The effect chosen on page 3.
+  TWizardEffect ChosenEffect() const;
+  // Shows the page that Pages names, hides the others, and enables the
+  // buttons as Pages says.
+  void ShowPage();
+  void ShowButtons();
   // The request from the pages; conversion errors of the fields raise here.
   TWizardRequest ReadRequest(TGraphic* background);
-  // Makes the buttons usable again after a stopped build.
+  // Makes the page's buttons usable again after a stopped build.
   void EnableButtons();
 };
 

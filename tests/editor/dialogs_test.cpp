@@ -175,6 +175,28 @@ TEST_F(EditorTest, TheStartUpChoiceRunsItsCommandWhileOpen) {
   EXPECT_EQ(StoredSetting("ShowOpenWiz"), "1");
 }
 
+// "Open exist project" runs Open, "GIF Wizard" the wizard, each while the
+// choice dialog is open.
+TEST_F(EditorTest, TheStartUpChoicesOpenAndWizardRunTheirCommands) {
+  Start();
+  Dialogs().ExpectModal("Tavrel Pelisko", [](TForm&) { OpenWizForm->OpenBtn->Click(); });
+  Dialogs().ExpectFileDialog("", TFileDialogKind::Open);
+  Rozora->Show();
+  EXPECT_EQ(Dialogs().Pending(), 0u);
+  EXPECT_EQ(Dialogs().History().back().Request.Filter, Rozora->OpenGifDialog->Filter);
+  EXPECT_FALSE(OpenWizForm->Modal());
+  Dialogs().ExpectModal("Tavrel Pelisko", [](TForm&) { OpenWizForm->WizBtn->Click(); });
+  Dialogs().ExpectModal("Tavrel GIF Wizard", [](TForm& wizard) {
+    EXPECT_TRUE(OpenWizForm->Modal()) << "the choice dialog is still open";
+    static_cast<TGIFWizardForm&>(wizard).CancelButton->Click();
+  });
+  OpenWizForm->ShowModal();
+  EXPECT_EQ(Dialogs().Pending(), 0u);
+  EXPECT_FALSE(OpenWizForm->Modal());
+  EXPECT_EQ(GIFWizardForm, nullptr) << "the wizard ran and was freed";
+  EXPECT_EQ(Rozora->Project.Image(), nullptr);
+}
+
 TEST_F(EditorTest, OpenAndSaveAsAskForANameAndCancelChangesNothing) {
   StartAndShow();
   Rozora->EnableProjectCommands(true);
