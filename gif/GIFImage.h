@@ -126,6 +126,9 @@ public:
   // Draws the image into the rectangle: a still image (one frame, or
   // afAnimate cleared) at once, an animated one through a painter.
   void Draw(TCanvas& canvas, const TRect& rect) override;
+  // Every painter stops, without waiting for it: an unthreaded one playing
+  // further down the stack returns from its Draw after its current wait.
+  void StopDrawing() override;
   // The composed bitmap: the first frame at the image's size, and the
   // target of buffered painting; made when missing, none for an empty
   // image. PrepareComposite makes it without drawing a frame.

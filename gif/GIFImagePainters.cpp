@@ -71,6 +71,11 @@ void TGIFImage::HaltPainter() {
   ReleaseComposite();
 }
 
+void TGIFImage::StopDrawing() {
+  TLockedPainters painters(Painters);
+  for (Integer i = 0; i < painters->Count(); ++i) (*painters)[i]->StopRunning();
+}
+
 void TGIFImage::HaltAllPainters() {
   struct TRelease {
     TGIFImage* image;

@@ -169,6 +169,13 @@ void TPicture::Changed(TPersistent*) {
 }
 
 void TPicture::SetOwned(std::unique_ptr<TGraphic> graphic) {
+  if (graphic_ && graphic_.use_count() > 1) {
+    // Still drawn further down the stack: it tells this picture nothing
+    // more and ends its drawing; the drawer frees it.
+    graphic_->OnChange = nullptr;
+    graphic_->OnProgress = nullptr;
+    graphic_->StopDrawing();
+  }
   graphic_ = std::move(graphic);
   if (graphic_) {
     graphic_->OnChange = [this](TPersistent*) { Changed(this); };

@@ -47,6 +47,10 @@ public:
 
   // Draws the picture into a rectangle of the canvas (stretched).
   virtual void Draw(TCanvas& canvas, const TRect& rect) = 0;
+  // The picture was let go while a Draw of it may still run further down
+  // the stack (an animation played on the caller's thread): that Draw ends
+  // as soon as it can. Nothing for a still picture.
+  virtual void StopDrawing() {}
 
   virtual void LoadFromStream(TStream& stream) = 0;
   virtual void SaveToStream(TStream& stream) = 0;
@@ -111,6 +115,9 @@ public:
   TPicture& operator=(const TPicture&) = delete;
 
   TGraphic* Graphic() const { return graphic_.get(); }
+  // The graphic, shared by one who draws it: a graphic replaced while it is
+  // drawn stays until that drawing returns, and is told to stop.
+  std::shared_ptr<TGraphic> SharedGraphic() const { return graphic_; }
   // Takes a copy of graphic (none: empties the picture).
   void SetGraphic(TGraphic* graphic);
   // The graphic as a bitmap; a picture of another class is replaced by an
@@ -152,5 +159,5 @@ protected:
 
 private:
   void SetOwned(std::unique_ptr<TGraphic> graphic);
-  std::unique_ptr<TGraphic> graphic_;
+  std::shared_ptr<TGraphic> graphic_;
 };

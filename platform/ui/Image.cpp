@@ -114,7 +114,10 @@ void TImage::Update() {
     TCanvas* canvas = surface->Canvas();
     canvas->Brush()->SetColor(FromQColor(Widget()->palette().color(QPalette::Window)));
     canvas->FillRect(Rect(0, 0, width, height));
-    if (TGraphic* graphic = picture->Graphic(); graphic && !graphic->Empty() && Widget()->isVisible()) {
+    // Held while it draws: the picture may be given another graphic meanwhile.
+    if (const std::shared_ptr<TGraphic> shared = picture->SharedGraphic();
+        shared && !shared->Empty() && Widget()->isVisible()) {
+      TGraphic* graphic = shared.get();
       // May run long (an animation); the window may go meanwhile. A picture
       // that cannot draw is reported by the application's handler.
       const bool stretch = stretch_;

@@ -140,6 +140,58 @@ TEST_F(ImageTest, AWindowFreedDuringItsPicturesDrawingCallIsSafe) {
   EXPECT_EQ(steps, 4) << "the drawing call ran to its end on the kept surface";
 }
 
+// A picture that draws in steps until it is told to stop, noting each step
+// in itself, and tells when it goes.
+class TStoppableGraphic : public TSteppedGraphic {
+public:
+  static inline bool Gone = false;
+  ~TStoppableGraphic() override { Gone = true; }
+  void Assign(TPersistent* source) override {
+    if (!dynamic_cast<TStoppableGraphic*>(source)) TGraphic::Assign(source);
+  }
+  void StopDrawing() override { stopped_ = true; }
+  void Draw(TCanvas& canvas, const TRect& rect) override {
+    for (int step = 0; step < 100 && !stopped_; ++step) {
+      ++drawn_;  // a write into the graphic: the sanitizer build sees one that went
+      canvas.Brush()->SetColor(clBlue);
+      canvas.FillRect(rect);
+      if (OnStep) OnStep(step);
+      CustomApplication.ProcessMessages();
+    }
+  }
+
+private:
+  bool stopped_ = false;
+  int drawn_ = 0;
+};
+
+// The project's copy in the preview is replaced while its animation plays
+// on the caller's thread: the old picture stays until its drawing call has
+// returned, which it does at its next step.
+TEST_F(ImageTest, AGraphicReplacedWhileItDrawsIsToldToStopAndGoesWhenItsDrawingReturns) {
+  image->SetBounds(0, 0, 8, 8);
+  int steps = 0;
+  TSteppedGraphic::OnStep = [&](int step) {
+    steps = step + 1;
+    if (step != 1) return;
+    auto green = Filled(8, 8, clLime);
+    image->Picture()->Assign(green.get());
+    EXPECT_FALSE(TStoppableGraphic::Gone) << "the graphic being drawn stays";
+  };
+  TPicture::RegisterFileFormat("stoppable", "Stoppable", GraphicClassOf<TStoppableGraphic>());
+  {
+    TStoppableGraphic picture;
+    image->Picture()->Assign(&picture);
+  }
+  TStoppableGraphic::Gone = false;
+  image->Update();
+  EXPECT_EQ(steps, 2) << "the drawing stopped after the step that replaced it";
+  EXPECT_TRUE(TStoppableGraphic::Gone) << "the replaced graphic went when its drawing returned";
+  Settle();
+  EXPECT_EQ(Shown(4, 4), 0x00FF00u);
+  TPicture::UnregisterGraphicClass(GraphicClassOf<TStoppableGraphic>());
+}
+
 // The control takes a picture's size before it draws on the event loop: a
 // surface that cannot be made is reported there, and the control draws
 // again once it has a picture that fits.
