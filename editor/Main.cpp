@@ -94,7 +94,6 @@ TRozora::TRozora() {
 
   ImageList1 = Add<TImageList>(MainImageNames());
   BuildMenus();
-  ShowMenuPictures();
   BuildToolBars();
   // The status bar goes first so that it sits below the progress panel.
   StatusBar = Add<TStatusBar>(this);
@@ -142,214 +141,61 @@ TRozora::~TRozora() {
   if (Rozora == this) Rozora = nullptr;
 }
 
-TMenuItem* TRozora::Item(TMenuItem* menu, const std::string& caption, const std::string& shortCut,
-                         const std::string& hint) {
-  TMenuItem* item = menu->Add(caption);
-  if (!shortCut.empty()) item->SetShortCut(shortCut);
-  item->SetHint(hint);
-  return item;
-}
-
 void TRozora::BuildMenus() {
   MainMenu1 = Add<TMainMenu>();
-  File1 = MainMenu1->Add("&File");
-  Create1 = Item(File1, "Create", "", "Create new project file");
-  Open1 = Item(File1, "Open project", "Ctrl+O", "Open exist project file");
-  Save1 = Item(File1, "Save project", "Ctrl+S", "Save current project file");
-  Saveas1 = Item(File1, "Save as . . . ", "", "Save gif file with new name");
-  File1->Add("-");
-  GIFWizard1 = Item(File1, "GIF Wizard", "", "Run GIF Wizard");
-  MapofGIF1 = Item(File1, "Import wizard", "", "Easy import frame from file");
-  MapofGIF1->SetEnabled(false);
-  File1->Add("-");
-  Optimizepalette1 = Item(File1, "Optimize", "", "Optimize GIF compress");
-  Optimize1 = Item(File1, "Optimize color map", "", "Optimize GIF color map");
-  File1->Add("-");
-  Lastprojects1 = Item(File1, "Last projects", "", "Open the last of the 5 projects");
-  File1->Add("-");
-  Close1 = Item(File1, "Exit", "Alt+F4", "Exit from Tavrel Pelisko");
-
-  Edit2 = MainMenu1->Add("&Edit");
-  Undo1 = Item(Edit2, "Undo", "Ctrl+Z", "Undo the last operation");
-  Redo1 = Item(Edit2, "Redo", "Shift+Ctrl+Z", "Redo last action");
-  Edit2->Add("-");
-  Cut1 = Item(Edit2, "Cut", "Ctrl+X", "Cut selected range");
-  Copy1 = Item(Edit2, "Copy", "Ctrl+Insert", "Copy selected range");
-  Paste1 = Item(Edit2, "Paste", "Shift+Insert", "Paste selected range");
-  Delete2 = Item(Edit2, "Delete", "", "Delete selected range");
-  // The desktop's own keys for Copy and Paste work as well.
-  Copy1->AddShortCut("Ctrl+C");
-  Paste1->AddShortCut("Ctrl+V");
-  Undo1->SetEnabled(false);
-  Redo1->SetEnabled(false);
-
-  Frame1 = MainMenu1->Add("F&rame");
-  Save2 = Item(Frame1, "Save current frame", "Alt+S", "Save current editing frame ");
-  Frame1->Add("-");
-  Exchange1 = Item(Frame1, "Echange by places", "", "Echange by places two frames ");
-  Addframe1 = Item(Frame1, "Add frame", "", "Add frame to the end project");
-  Edit1 = Item(Frame1, "Edit preview frame", "Ctrl+E", "Edit frame selected in the preview window");
-  Delete1 = Item(Frame1, "Delete preview frame", "Ctrl+D", "Delete frame selected in the preview window");
-  Moveframe1 = Item(Frame1, "Move frame", "", "Move frame in the new place");
-  Frameoption1 = Item(Frame1, "Frame option", "", "Change option of current frame");
-
-  Draw1 = MainMenu1->Add("&Draw");
-  Insertfromfile1 = Item(Draw1, "Import", "", "Import picture from graphic file to frame");
-  Export1 = Item(Draw1, "Export", "", "Export picture from to graphic file");
-  Draw1->Add("-");
-  Scan1 = Item(Draw1, "Scaning frame", "", "Scan image");
-
-  GIF1 = MainMenu1->Add("&GIF");
-  Extensions1 = Item(GIF1, "Extensions", "", "Show frame extensions explorer");
-  Globalpalette1 = Item(GIF1, "Global palette", "", "View global palette");
-
-  Effect1 = MainMenu1->Add("Effe&ct");
-  Fallwall1 = Item(Effect1, "Fall wall", "", "Transformations occurs as a put forward wall.");
-  Rain1 = Item(Effect1, "Rain", "", "Transformations occurs as strewed pixels.");
-  Moveapart1 = Item(Effect1, "Move apart", "", "Transformations occurs as move apart");
-  Lines1 = Item(Effect1, "Lines", "", "");
-  Mosaic1 = Item(Effect1, "Mosaic", "", "Transformations occurs as mosaic first picture");
-  Mosaic1->SetVisible(false);
-  Fallwall1->OnClick = [this](TPersistent* sender) { Fallwall1Click(sender); };
-  Rain1->OnClick = [this](TPersistent* sender) { Rain1Click(sender); };
-  Moveapart1->OnClick = [this](TPersistent* sender) { Moveapart1Click(sender); };
-  Lines1->OnClick = [this](TPersistent* sender) { Lines1Click(sender); };
-  Mosaic1->OnClick = [this](TPersistent* sender) { Mosaic1Click(sender); };
-
-  View1 = MainMenu1->Add("&View");
-  Scale50B = Item(View1, "+ 50%", "Ctrl+PageDown", "+ 50%");
-  Scale100B = Item(View1, "+100%", "", "+100%");
-  View1->Add("-");
-  Scale50S = Item(View1, "-50%", "Ctrl+PageUp", "-50%");
-  Scale100S = Item(View1, "-100%", "", "-100%");
-  View1->Add("-");
-  Realsize1 = Item(View1, "Real size", "Ctrl+Home", "");
-
-  Window1 = MainMenu1->Add("&Window");
-  Cascade1 = Item(Window1, "Cascade", "", "Set window on cascade");
-  Tile1 = Item(Window1, "Tile", "", "Set window on tile");
-  ArrangeIcons1 = Item(Window1, "Arrange to icons", "", "Arrange window to icons");
-  Window1->Add("-");
-  Next1 = Item(Window1, "Next", "Ctrl+F6", "View next window");
-  Previous1 = Item(Window1, "Previous", "Shift+Ctrl+F6", "View previous widow");
-
-  Help1 = MainMenu1->Add("&Help");
-  Help2 = Item(Help1, "How to use", "", "Go to help on the Tavrel home page");
-  Homepage1 = Item(Help1, "Tavrel home page", "", "Go to Tavrel home page");
-  Help1->Add("-");
-  About1 = Item(Help1, "About", "", "About programm");
-
+  MainMenu1->SetImages(ImageList1);
+  TMenuItem* menu = nullptr;
+  for (const TCommand& command : MainCommands()) {
+    if (command.kind == TCommand::kMenu) {
+      menu = this->*command.item = MainMenu1->Add(command.caption);
+      continue;
+    }
+    if (command.kind == TCommand::kLine) {
+      menu->Add("-");
+      continue;
+    }
+    if (!command.item) continue;
+    TMenuItem* item = this->*command.item = menu->Add(command.caption);
+    if (*command.shortCut) item->SetShortCut(command.shortCut);
+    if (*command.moreKeys) item->AddShortCut(command.moreKeys);
+    item->SetHint(command.hint);
+    if (*command.picture) item->SetImageIndex(ImageList1->IndexOf(command.picture));
+    if (command.hidden) item->SetVisible(false);
+    if (command.startsOff & kItemControl) item->SetEnabled(false);
+    if (command.run) item->OnClick = TCommandClick{this, &command};
+  }
   SetMenu(MainMenu1);
-
-  Create1->OnClick = [this](TPersistent* s) { CreateButtonClick(s); };
-  GIFWizard1->OnClick = [this](TPersistent* s) { GIFWizard1Click(s); };
-  Open1->OnClick = [this](TPersistent* s) { OpenButtonClick(s); };
-  Save1->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
-  Saveas1->OnClick = [this](TPersistent* s) { Saveas1Click(s); };
-  Optimize1->OnClick = [this](TPersistent* s) { Optimize1Click(s); };
-  Close1->OnClick = [this](TPersistent* s) { CloseButtonClick(s); };
-  Delete1->OnClick = [](TPersistent* s) { GifPreview->DelButtonClick(s); };
-  Addframe1->OnClick = [](TPersistent* s) { GifPreview->AddButtonClick(s); };
-  Frameoption1->OnClick = [](TPersistent* s) { GifPreview->OptionButtonClick(s); };
-  Cascade1->OnClick = [this](TPersistent*) { Cascade(); };
-  Tile1->OnClick = [this](TPersistent*) { Tile(); };
-  ArrangeIcons1->OnClick = [this](TPersistent*) { ArrangeIcons(); };
-  Next1->OnClick = [this](TPersistent*) { Next(); };
-  Previous1->OnClick = [this](TPersistent*) { Previous(); };
-  Globalpalette1->OnClick = [this](TPersistent* s) { GlobalOptionClick(s); };
-  Exchange1->OnClick = [this](TPersistent* s) { Exchange1Click(s); };
-  Moveframe1->OnClick = [this](TPersistent* s) { Moveframe1Click(s); };
-  Export1->OnClick = [this](TPersistent* s) { Export1Click(s); };
-  Insertfromfile1->OnClick = [this](TPersistent* s) { Insertfromfile1Click(s); };
-  Scan1->OnClick = [this](TPersistent* s) { ScanButtonClick(s); };
-  About1->OnClick = [this](TPersistent* s) { AboutClick(s); };
-  Optimizepalette1->OnClick = [this](TPersistent* s) { OptimizeButtonClick(s); };
-  Extensions1->OnClick = [this](TPersistent* s) { Extensions1Click(s); };
-  MapofGIF1->OnClick = [this](TPersistent* s) { MapofGIF1Click(s); };
-  Help2->OnClick = [this](TPersistent* s) { Help2Click(s); };
-  Homepage1->OnClick = [this](TPersistent* s) { HomePageClick(s); };
 }
-
-TToolButton* TRozora::Button(TToolBar* bar, const std::string& caption, const std::string& hint,
-                             TToolButtonStyle style, const std::string& picture) {
-  bar->SetImages(ImageList1);
-  return MakeToolButton(*this, bar, style, caption, hint, picture);
-}
-
-void TRozora::Separator(TToolBar* bar) { Add<TToolButton>(bar)->SetStyle(tbsSeparator); }
 
 void TRozora::BuildToolBars() {
   ControlBar1 = Add<TControlBar>(this);
   ControlBar1->SetAlign(alTop);
-
-  ToolBar1 = Add<TToolBar>(ControlBar1);
-  CreateButton = Button(ToolBar1, "N", "Create|Create new project file", tbsButton, "new");
-  OpenButton = Button(ToolBar1, "O", "Open|Open exist project file", tbsButton, "open");
-  SaveButton = Button(ToolBar1, "S", "Save|Save current project file", tbsButton, "save");
-  Separator(ToolBar1);
-  WizardButton = Button(ToolBar1, "W", "GIF Wizard|Run GIF Wizard", tbsButton, "wizard");
-  ImportButton = Button(ToolBar1, "I", "Import wizard|Easy import frame from file", tbsButton, "import");
-  Separator(ToolBar1);
-  UndoButton = Button(ToolBar1, "U", "Undo|Undo the last operation", tbsButton, "undo");
-  RedoButton = Button(ToolBar1, "R", "Redo|Redo last action", tbsButton, "redo");
-  UndoButton->SetEnabled(false);
-  RedoButton->SetEnabled(false);
-  Separator(ToolBar1);
-  CutButton = Button(ToolBar1, "X", "Cut|Cut selected range", tbsButton, "cut");
-  CopyButton = Button(ToolBar1, "C", "Copy|Copy selected range", tbsButton, "copy");
-  PasteButton = Button(ToolBar1, "P", "Paste|Paste selected range", tbsButton, "paste");
-  DeleteButton = Button(ToolBar1, "D", "Delete|Delete selected range", tbsButton, "delete");
-  Separator(ToolBar1);
-  ToolButton2 = Button(ToolBar1, "?", "About|About programm", tbsButton, "about");
-  CloseButton = Button(ToolBar1, "E", "Exit|Exit from Tavrel Pelisko", tbsButton, "close");
-
-  ToolBar4 = Add<TToolBar>(ControlBar1);
-  CursorlButton = Button(ToolBar4, "A", "No drawing|", tbsCheck, "cursor");
-  SelectButton = Button(ToolBar4, "[]", "Select|Rectangular selection", tbsCheck, "select");
-  GetColorButton = Button(ToolBar4, "K", "Color picker|Take the colour of a pixel", tbsCheck, "picker");
-  Separator(ToolBar4);
-  PenButton = Button(ToolBar4, "/", "Pen|", tbsCheck, "pen");
-  LongPenButton = Button(ToolBar4, "~", "Continuous pen|", tbsCheck, "continuous-pen");
-  LineButton = Button(ToolBar4, "L", "Line|", tbsButton, "line");
-  QuadButton = Button(ToolBar4, "Q", "Rectangle|", tbsCheck, "rectangle");
-  EllipseButton = Button(ToolBar4, "O", "Ellipse|", tbsCheck, "ellipse");
-  FillButton = Button(ToolBar4, "F", "Fill|Flood fill", tbsButton, "fill");
-  TextButton = Button(ToolBar4, "T", "Text|", tbsButton, "text");
-  TextButton->SetVisible(false);
-  ToolBar4->Arrange();
+  for (const TCommandBar& layout : MainCommandBars()) {
+    TToolBar* bar = Add<TToolBar>(ControlBar1);
+    this->*layout.bar = bar;
+    bar->SetImages(ImageList1);
+    for (TToolButton* TRozora::*member : layout.buttons) {
+      if (!member) {
+        Add<TToolButton>(bar)->SetStyle(tbsSeparator);
+        continue;
+      }
+      const TCommand* command = ButtonCommand(member);
+      // A button shows its picture, or its letter where the image list has
+      // no such picture.
+      TToolButton* button =
+          MakeToolButton(*this, bar, command->style, command->letter, command->ButtonHint(), command->picture);
+      this->*member = button;
+      if (command->hidden) button->SetVisible(false);
+      if (command->startsOff & kButtonControl) button->SetEnabled(false);
+      if (command->run) button->OnClick = TCommandClick{this, command};
+    }
+    bar->Arrange();
+  }
   CursorlButton->SetDown(true);
-
-  ToolBar3 = Add<TToolBar>(ControlBar1);
-  GlobalOption = Button(ToolBar3, "G", "Global palette|Global palette option", tbsButton, "palette");
-  ExtensButton = Button(ToolBar3, "Ex", "Extensions|Show frame extensions explorer", tbsButton, "extensions");
-  OptimizeButton = Button(ToolBar3, "Op", "Optimize|Optimize GIF compress", tbsButton, "optimize");
-  Separator(ToolBar3);
-  ImportFrameButton = Button(ToolBar3, "Im", "Import|Import picture from graphic file to frame", tbsButton, "import-frame");
-  ExportFrameButton = Button(ToolBar3, "Ep", "Export|Export picture from to graphic file", tbsButton, "export-frame");
-  Separator(ToolBar3);
-  ScanButton = Button(ToolBar3, "Sc", "Scan|Scan image", tbsButton, "scan");
 
   ToolBar1->SetBounds(12, 2, ToolBar1->Width(), ToolBar1->Height());
   ToolBar4->SetBounds(360, 2, ToolBar4->Width(), ToolBar4->Height());
   ToolBar3->SetBounds(12, 28, ToolBar3->Width(), ToolBar3->Height());
-
-  for (TToolButton* tool : {CursorlButton, SelectButton, GetColorButton, PenButton, LongPenButton,
-                            LineButton, QuadButton, EllipseButton, FillButton})
-    tool->OnClick = [this, tool](TPersistent*) { ToolButtonClick(tool); };
-  CloseButton->OnClick = [this](TPersistent* s) { CloseButtonClick(s); };
-  CreateButton->OnClick = [this](TPersistent* s) { CreateButtonClick(s); };
-  WizardButton->OnClick = [this](TPersistent* s) { GIFWizard1Click(s); };
-  OpenButton->OnClick = [this](TPersistent* s) { OpenButtonClick(s); };
-  SaveButton->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
-  WireFrameEditorCommands();
-  GlobalOption->OnClick = [this](TPersistent* s) { GlobalOptionClick(s); };
-  ImportFrameButton->OnClick = [this](TPersistent* s) { Insertfromfile1Click(s); };
-  ExportFrameButton->OnClick = [this](TPersistent* s) { Export1Click(s); };
-  ScanButton->OnClick = [this](TPersistent* s) { ScanButtonClick(s); };
-  ToolButton2->OnClick = [this](TPersistent* s) { AboutClick(s); };
-  OptimizeButton->OnClick = [this](TPersistent* s) { OptimizeButtonClick(s); };
-  ExtensButton->OnClick = [this](TPersistent* s) { Extensions1Click(s); };
-  ImportButton->OnClick = [this](TPersistent* s) { MapofGIF1Click(s); };
 }
 
 void TRozora::BuildBottomPanel() {
@@ -457,22 +303,20 @@ void TRozora::FormResize(TPersistent*) {
 // ---------------------------------------------------------------------------
 // Command groups, status output and warnings
 
-void TRozora::EnableProjectCommands(bool on) {
-  if (GifPreview) GifPreview->EnableCommands(on);
-  ImportButton->SetEnabled(on);
-  SaveButton->SetEnabled(on);
-  ToolBar3->SetEnabled(on);
-  for (TToolButton* button : {ExportFrameButton, OptimizeButton, ScanButton}) button->SetEnabled(on);
-  for (TMenuItem* item : {Save1, Saveas1, MapofGIF1, Optimizepalette1, Optimize1, Frame1, Draw1, GIF1,
-                          Effect1, View1})
-    item->SetEnabled(on);
+void TRozora::EnableCommandGroup(TCommandGroup group, bool on) {
+  if (group == kProjectGroup && GifPreview) GifPreview->EnableCommands(on);
+  for (const TCommandBar& layout : MainCommandBars())
+    if (layout.groups & group) (this->*layout.bar)->SetEnabled(on);
+  for (const TCommand& command : MainCommands()) {
+    if (!(command.groups & group)) continue;
+    if (command.item) (this->*command.item)->SetEnabled(on);
+    if (command.button) (this->*command.button)->SetEnabled(on);
+  }
 }
 
-void TRozora::EnableDrawingTools(bool on) {
-  for (TMenuItem* item : {Edit2, Cut1, Copy1, Paste1, Delete2}) item->SetEnabled(on);
-  for (TToolButton* button : {CutButton, CopyButton, PasteButton, DeleteButton}) button->SetEnabled(on);
-  for (Integer i = 0; i < ToolBar4->ButtonCount(); ++i) ToolBar4->Buttons(i)->SetEnabled(on);
-}
+void TRozora::EnableProjectCommands(bool on) { EnableCommandGroup(kProjectGroup, on); }
+
+void TRozora::EnableDrawingTools(bool on) { EnableCommandGroup(kDrawingGroup, on); }
 
 void TRozora::ReleaseToolButtons() {
   for (Integer i = 0; i < ToolBar4->ButtonCount(); ++i) ToolBar4->Buttons(i)->SetDown(false);
@@ -858,11 +702,7 @@ void TRozora::SaveRecentProjects() {
 // ---------------------------------------------------------------------------
 // Clipboard and links
 
-void TRozora::UpdatePasteCommand() {
-  const bool bitmap = ClipboardHasBitmap();
-  PasteButton->SetEnabled(bitmap);
-  Edit2->Items(5)->SetEnabled(bitmap);
-}
+void TRozora::UpdatePasteCommand() { EnableCommandGroup(kClipboardGroup, ClipboardHasBitmap()); }
 
 std::string TRozora::Address(const char* name, const char* fallback) const {
   TRegIniFile settings(kSettingsKey);

@@ -2,6 +2,8 @@
 // bars, the progress panel with the links, and the status bar. It owns the
 // project state, switches the command groups, shows progress and the GIF
 // library's warnings, and keeps the settings and the recent-project list.
+// Its menu items and tool buttons are made from the table of its commands
+// (MainCommands.h).
 #pragma once
 
 #include <functional>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/MainCommands.h"
 #include "editor/Settings.h"
 #include "editor/core/Project.h"
 #include "editor/core/effects/Transitions.h"
@@ -76,6 +79,10 @@ public:
   void FormShow(TPersistent* Sender);
   void FormClose(TPersistent* Sender, TCloseAction& Action);
   void FormResize(TPersistent* Sender);
+  // Switches the item and the button of every command in group, the tool
+  // bars of the group and, for the project group, the preview's commands.
+  void EnableCommandGroup(TCommandGroup group, bool on);
+  // The project group and the drawing group.
   void EnableProjectCommands(bool on);
   void EnableDrawingTools(bool on);
   void ReleaseToolButtons();
@@ -97,7 +104,6 @@ public:
   // The View menu's zoom commands (Scale50B, Scale100B, Scale50S,
   // Scale100S, Realsize1).
   void ZoomClick(TMenuItem* item);
-  void WireFrameEditorCommands();
 
   // Project lifecycle
   // The project's file name joins the recent list, and the project closes.
@@ -218,22 +224,14 @@ private:
   // Runs an effect on the preview's copy, storing each rewritten frame in
   // the project, then gives the preview a fresh copy.
   void RunEffect(TCursor cursor, const std::function<void(TGIFImage& copy, const TFrameStore& store)>& effect);
+  // The menus and the tool bars, from the commands' table.
   void BuildMenus();
   void BuildToolBars();
   void BuildBottomPanel();
-  TMenuItem* Item(TMenuItem* menu, const std::string& caption, const std::string& shortCut,
-                  const std::string& hint);
-  // A button showing the picture called picture, or its caption where
-  // the image list has no such picture.
-  TToolButton* Button(TToolBar* bar, const std::string& caption, const std::string& hint,
-                      TToolButtonStyle style, const std::string& picture);
-  void ShowMenuPictures();
-  void Separator(TToolBar* bar);
   std::string Address(const char* name, const char* fallback) const;
   // Runs a conversion or an export with the arrow-and-hour-glass cursor and
   // with the commands that would replace or close the project disabled.
   void RunAviOperation(const std::function<void()>& operation);
-  void EnableReplacingCommands(bool on);
   // Closes the editor when that was asked while an operation ran.
   bool CloseIfRequested();
   bool aviRunning_ = false;

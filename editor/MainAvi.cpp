@@ -4,11 +4,6 @@
 #include "editor/Preview.h"
 #include "editor/avi/AviVideo.h"
 
-void TRozora::EnableReplacingCommands(bool on) {
-  for (TMenuItem* item : {Create1, Open1, GIFWizard1, Lastprojects1, Close1}) item->SetEnabled(on);
-  for (TToolButton* button : {CreateButton, OpenButton, WizardButton, CloseButton}) button->SetEnabled(on);
-}
-
 void TRozora::RunAviOperation(const std::function<void()>& operation) {
   if (aviRunning_) throw EAbort("");
   // The message loop runs between frames: nothing may replace, close or
@@ -20,11 +15,11 @@ void TRozora::RunAviOperation(const std::function<void()>& operation) {
     explicit Running(TRozora& w) : window(w) {
       window.aviRunning_ = true;
       window.EnableProjectCommands(false);
-      window.EnableReplacingCommands(false);
+      window.EnableCommandGroup(kReplacingGroup, false);
     }
     ~Running() {
       window.aviRunning_ = false;
-      window.EnableReplacingCommands(true);
+      window.EnableCommandGroup(kReplacingGroup, true);
       window.EnableProjectCommands(window.Project.IsOpen());
     }
   } running(*this);

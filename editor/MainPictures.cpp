@@ -1,5 +1,5 @@
-// The main window's pictures: the order of its image list, and the pictures
-// of the menu items that have a button.
+// The main window's pictures: the order of its image list (the commands name
+// theirs in MainCommands.cpp).
 #include "editor/Main.h"
 
 const std::vector<std::string>& MainImageNames() {
@@ -14,23 +14,4 @@ const std::vector<std::string>& MainImageNames() {
       "text", "extensions", "optimize", "import-frame", "export-frame", "scan", "first", "previous", "play",
       "stop", "next", "add-frame", "edit-frame", "delete-frame", "options", "pelisko"};
   return names;
-}
-
-void TRozora::ShowMenuPictures() {
-  MainMenu1->SetImages(ImageList1);
-  // Each item shows the picture of the button that runs the same command.
-  const std::pair<TMenuItem*, const char*> items[] = {
-      {Create1, "new"},         {Open1, "open"},
-      {Save1, "save"},          {GIFWizard1, "wizard"},
-      {MapofGIF1, "import"},    {Optimizepalette1, "optimize"},
-      {Close1, "close"},        {Undo1, "undo"},
-      {Redo1, "redo"},          {Cut1, "cut"},
-      {Copy1, "copy"},          {Paste1, "paste"},
-      {Delete2, "delete"},      {Addframe1, "add-frame"},
-      {Edit1, "edit-frame"},    {Delete1, "delete-frame"},
-      {Frameoption1, "options"}, {Insertfromfile1, "import-frame"},
-      {Export1, "export-frame"}, {Scan1, "scan"},
-      {Extensions1, "extensions"}, {Globalpalette1, "palette"},
-      {About1, "about"}};
-  for (const auto& [item, picture] : items) item->SetImageIndex(ImageList1->IndexOf(picture));
 }
