@@ -51,27 +51,45 @@ void TGIFImageList::SaveToStream(TStream& stream) {
   }
   // The frames' image data is coded on the workers, each frame into bytes
   // of its own; this thread writes the frames in file order as their data
-  // becomes ready, and reports the progress.
+  // becomes ready, and reports the progress. Small frames go to the workers
+  // in runs, so that handing a part over costs little beside its coding: a
+  // run ends once it holds kPartPixels pixels, or its share of frames.
+  constexpr Int64 kPartPixels = 65536;
+  const Integer shareOfFrames = std::max<Integer>(1, count / Integer(pool.Workers() * 4));
+  std::vector<Integer> firsts;  // the first frame of each run, then count
+  Int64 pixels = kPartPixels;
+  for (Integer i = 0; i < count; ++i) {
+    if (pixels >= kPartPixels || i - firsts.back() >= shareOfFrames) {
+      firsts.push_back(i);
+      pixels = 0;
+    }
+    pixels += Int64(FrameAt(i)->Width()) * FrameAt(i)->Height() + 1;
+  }
+  firsts.push_back(count);
   struct Coded {
     std::vector<Byte> bytes;
     std::exception_ptr failure;
   };
   std::vector<Coded> coded(static_cast<size_t>(count));
   pool.ForEachInOrder(
-      count,
-      [&](Integer i) {
-        TMemoryStream buffer;
-        try {
-          FrameAt(i)->CodeImageData(buffer, imageBits);
-        } catch (...) {
-          coded[size_t(i)].failure = std::current_exception();
+      Integer(firsts.size()) - 1,
+      [&](Integer run) {
+        for (Integer i = firsts[size_t(run)]; i < firsts[size_t(run) + 1]; ++i) {
+          TMemoryStream buffer;
+          try {
+            FrameAt(i)->CodeImageData(buffer, imageBits);
+          } catch (...) {
+            coded[size_t(i)].failure = std::current_exception();
+          }
+          coded[size_t(i)].bytes = buffer.TakeBytes();
         }
-        coded[size_t(i)].bytes = buffer.TakeBytes();
       },
-      [&](Integer i) {
-        Coded done = std::move(coded[size_t(i)]);
-        FrameAt(i)->SaveCodedToStream(stream, done.bytes, done.failure);
-        image->NotifyProgress(this, psRunning, PercentOf(i + 1, count), false, gifmsg::Saving);
+      [&](Integer run) {
+        for (Integer i = firsts[size_t(run)]; i < firsts[size_t(run) + 1]; ++i) {
+          Coded done = std::move(coded[size_t(i)]);
+          FrameAt(i)->SaveCodedToStream(stream, done.bytes, done.failure);
+          image->NotifyProgress(this, psRunning, PercentOf(i + 1, count), false, gifmsg::Saving);
+        }
       });
 }
 
