@@ -1,7 +1,9 @@
 // The editor program.
 #include "editor/Startup.h"
+#include "platform/rtl/Memory.h"
 
 int main(int argc, char** argv) {
+  KeepFreedMemoryForReuse();
   TApplication application;
   application.SetCommandLine({argv, argv + argc});
   CreateEditorWindows(application);

@@ -42,7 +42,11 @@ void TGIFImageList::SaveToStream(TStream& stream) {
   // The depth of the frames without local colours is the same for all.
   const Integer imageBits = image->BitsPerPixel();
   TWorkerPool& pool = TWorkerPool::Shared();
-  if (count < 2 || pool.Workers() < 2) {
+  // Frames of a few pixels each are coded faster here than their bytes are
+  // handed over from a worker: on average 256 pixels make a frame worth it.
+  Int64 allPixels = 0;
+  for (Integer i = 0; i < count; ++i) allPixels += Int64(FrameAt(i)->Width()) * FrameAt(i)->Height();
+  if (count < 2 || pool.Workers() < 2 || allPixels < Int64(count) * 256) {
     for (Integer i = 0; i < count; ++i) {
       FrameAt(i)->SaveToStream(stream, imageBits);
       image->NotifyProgress(this, psRunning, PercentOf(i + 1, count), false, gifmsg::Saving);

@@ -23,6 +23,7 @@
 #include "editor/Preview.h"
 #include "editor/Startup.h"
 #include "editor/tools/Scenes.h"
+#include "platform/rtl/Memory.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -94,6 +95,8 @@ void SceneWait(int milliseconds) {
 }
 
 int main(int argc, char** argv) {
+  // As the editor runs.
+  KeepFreedMemoryForReuse();
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string sceneName = "play";
   if (args.size() >= 2 && args[0] == "--scene") {

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "editor/avi/AviVideo.h"
+#include "platform/rtl/Memory.h"
 
 int main(int argc, char** argv) {
+  KeepFreedMemoryForReuse();
   if (argc != 4 || (std::strcmp(argv[1], "convert") != 0 && std::strcmp(argv[1], "export") != 0)) {
     std::fprintf(stderr, "usage: pelisko-avi convert IN.avi OUT.gif\n       pelisko-avi export IN.gif OUT.avi\n");
     return 2;

@@ -20,6 +20,7 @@
 #include "gif/GIFImage.h"
 #include "gif/GIFPainter.h"
 #include "platform/classes/Clock.h"
+#include "platform/rtl/Memory.h"
 
 namespace {
 
@@ -175,6 +176,7 @@ bool ApplyEdits(TProject& project, const std::vector<FrameEdit>& edits) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepFreedMemoryForReuse();
   const char* input = nullptr;
   const char* output = nullptr;
   const char* playDir = nullptr;
