@@ -112,14 +112,15 @@ void TLZWEncoder::Replan() {
 }
 
 void TLZWEncoder::ResetRuns() {
-  // A run of one copy is the value itself; the lists keep their room.
-  for (Integer v = 0; v < 256; ++v) {
-    std::vector<Word>& run = runs_[static_cast<size_t>(v)];
-    if (run.empty())
-      run.assign(1, static_cast<Word>(v));
-    else
-      run.resize(1);
+  // A run of one copy is the value itself; the lists keep their room. Only
+  // the values whose runs grew since the last clear code are cut back, so a
+  // clear code costs little for a frame of a few pixels.
+  if (!runsMade_) {
+    for (Integer v = 0; v < 256; ++v) runs_[static_cast<size_t>(v)].assign(1, static_cast<Word>(v));
+    runsMade_ = true;
   }
+  for (const Byte v : grownRuns_) runs_[v].resize(1);
+  grownRuns_.clear();
 }
 
 // A string just started with the pixel at `at`, and the next pixel is the
@@ -152,6 +153,7 @@ std::ptrdiff_t TLZWEncoder::RunAfter(const Byte* at, const Byte* end) {
     if (last < stop || stop + 1 >= end || stop[1] != value) break;
     const Integer longer = table_->Fetch(HashKey(run.back(), value));
     if (longer < 0) break;
+    if (run.size() == 1) grownRuns_.push_back(value);
     run.push_back(static_cast<Word>(longer));
   }
   return last - at;

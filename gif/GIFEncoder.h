@@ -139,4 +139,6 @@ private:
   void ResetRuns();
   std::ptrdiff_t RunAfter(const Byte* at, const Byte* end);
   std::array<std::vector<Word>, 256> runs_;
+  bool runsMade_ = false;
+  std::vector<Byte> grownRuns_;  // the values whose runs are longer than one
 };
