@@ -111,14 +111,15 @@ void TLZWEncoder::Replan() {
   plainUntil_ = std::min({widthMask_ + 1, kLastCode, nextCode_ + table_->SureStores()});
 }
 
+// A run of one copy is the value itself.
+TLZWEncoder::TLZWEncoder() {
+  for (Integer v = 0; v < 256; ++v) runs_[static_cast<size_t>(v)].assign(1, static_cast<Word>(v));
+}
+
 void TLZWEncoder::ResetRuns() {
-  // A run of one copy is the value itself; the lists keep their room. Only
-  // the values whose runs grew since the last clear code are cut back, so a
-  // clear code costs little for a frame of a few pixels.
-  if (!runsMade_) {
-    for (Integer v = 0; v < 256; ++v) runs_[static_cast<size_t>(v)].assign(1, static_cast<Word>(v));
-    runsMade_ = true;
-  }
+  // The lists keep their room. Only the values whose runs grew since the
+  // last clear code are cut back, so a clear code costs little for a frame
+  // of a few pixels.
   for (const Byte v : grownRuns_) runs_[v].resize(1);
   grownRuns_.clear();
 }

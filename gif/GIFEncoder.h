@@ -109,6 +109,9 @@ constexpr Integer ProbeNext(Integer h) {
 // before code 4095 would be needed, or when the string table cannot take a
 // new string.
 class TLZWEncoder final : public TGIFEncoder {
+public:
+  TLZWEncoder();
+
 protected:
   void EmitCode(Integer code) override;
   void EmitClear() override;
@@ -139,6 +142,5 @@ private:
   void ResetRuns();
   std::ptrdiff_t RunAfter(const Byte* at, const Byte* end);
   std::array<std::vector<Word>, 256> runs_;
-  bool runsMade_ = false;
   std::vector<Byte> grownRuns_;  // the values whose runs are longer than one
 };

@@ -42,34 +42,36 @@ void TGIFImageList::SaveToStream(TStream& stream) {
   // The depth of the frames without local colours is the same for all.
   const Integer imageBits = image->BitsPerPixel();
   TWorkerPool& pool = TWorkerPool::Shared();
-  // Frames of a few pixels each are coded faster here than their bytes are
-  // handed over from a worker: on average 256 pixels make a frame worth it.
-  Int64 allPixels = 0;
-  for (Integer i = 0; i < count; ++i) allPixels += Int64(FrameAt(i)->Width()) * FrameAt(i)->Height();
-  if (count < 2 || pool.Workers() < 2 || allPixels < Int64(count) * 256) {
+  const auto saveHere = [&] {
     for (Integer i = 0; i < count; ++i) {
       FrameAt(i)->SaveToStream(stream, imageBits);
       image->NotifyProgress(this, psRunning, PercentOf(i + 1, count), false, gifmsg::Saving);
     }
-    return;
-  }
-  // The frames' image data is coded on the workers, each frame into bytes
-  // of its own; this thread writes the frames in file order as their data
-  // becomes ready, and reports the progress. Small frames go to the workers
-  // in runs, so that handing a part over costs little beside its coding: a
-  // run ends once it holds kPartPixels pixels, or its share of frames.
+  };
+  if (count < 2 || pool.Workers() < 2) return saveHere();
+  // Frames go to the workers in runs, so that handing a part over costs
+  // little beside its coding: a run ends once it holds kPartPixels pixels,
+  // or its share of frames.
   constexpr Int64 kPartPixels = 65536;
   const Integer shareOfFrames = std::max<Integer>(1, count / Integer(pool.Workers() * 4));
   std::vector<Integer> firsts;  // the first frame of each run, then count
-  Int64 pixels = kPartPixels;
+  Int64 runPixels = kPartPixels, allPixels = 0;
   for (Integer i = 0; i < count; ++i) {
-    if (pixels >= kPartPixels || i - firsts.back() >= shareOfFrames) {
+    if (runPixels >= kPartPixels || i - firsts.back() >= shareOfFrames) {
       firsts.push_back(i);
-      pixels = 0;
+      runPixels = 0;
     }
-    pixels += Int64(FrameAt(i)->Width()) * FrameAt(i)->Height() + 1;
+    const Int64 pixels = Int64(FrameAt(i)->Width()) * FrameAt(i)->Height();
+    runPixels += pixels + 1;
+    allPixels += pixels;
   }
   firsts.push_back(count);
+  // Frames of a few pixels each are coded faster here than their bytes are
+  // handed over from a worker: on average 256 pixels make a frame worth it.
+  if (allPixels < Int64(count) * 256) return saveHere();
+  // The frames' image data is coded on the workers, each frame into bytes
+  // of its own; this thread writes the frames in file order as their data
+  // becomes ready, and reports the progress.
   struct Coded {
     std::vector<Byte> bytes;
     std::exception_ptr failure;
