@@ -1,0 +1,106 @@
+#include "gif/GIFCodeRename.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr Integer kTableSize = 4096;
+
+// The data bytes of the sub-blocks joined into one field of bits, least
+// significant bit first, where a code is read and written in place.
+class TCodeField {
+public:
+  explicit TCodeField(std::vector<Byte> bytes) : bytes_(std::move(bytes)) {}
+
+  Int64 Bits() const { return Int64(bytes_.size()) * 8; }
+  Integer Read(Int64 at, Integer width) const {
+    Integer code = 0;
+    for (Integer i = 0; i < width; ++i, ++at)
+      code |= Integer((bytes_[size_t(at >> 3)] >> (at & 7)) & 1) << i;
+    return code;
+  }
+  void Write(Int64 at, Integer width, Integer code) {
+    for (Integer i = 0; i < width; ++i, ++at) {
+      Byte& byte = bytes_[size_t(at >> 3)];
+      const Byte bit = Byte(1u << (at & 7));
+      byte = Byte((code >> i) & 1 ? byte | bit : byte & ~bit);
+    }
+  }
+  const std::vector<Byte>& Bytes() const { return bytes_; }
+
+private:
+  std::vector<Byte> bytes_;
+};
+
+// Calls fn(offset, length) for each sub-block's data bytes up to the
+// terminator or the end of the data.
+template <class Fn>
+void ForBlocks(const std::vector<Byte>& data, Fn fn) {
+  for (size_t at = 1; at < data.size() && data[at] != 0; at += size_t(data[at]) + 1)
+    fn(at + 1, std::min(size_t(data[at]), data.size() - at - 1));
+}
+
+}  // namespace
+
+bool RenameLiterals(std::vector<Byte>& data, Int64 count, const TColorIndexMap& map) {
+  if (data.empty() || data[0] < 1 || data[0] > 8) return false;
+  std::vector<Byte> joined;
+  ForBlocks(data, [&](size_t at, size_t n) { joined.insert(joined.end(), data.begin() + Int64(at), data.begin() + Int64(at + n)); });
+  TCodeField field(std::move(joined));
+
+  // The decoder's reading of the codes: their widths and the length of the
+  // string each one spells.
+  const Integer clear = 1 << data[0], end = clear + 1;
+  std::array<Integer, kTableSize> lengths{};
+  Integer width = 0, next = 0, limit = 0;
+  Integer previous = 0;  // length of the last string; 0 right after a clear code
+  auto reset = [&] {
+    width = data[0] + 1;
+    next = clear + 2;
+    limit = 2 * clear;
+    previous = 0;
+  };
+  reset();
+  for (Int64 at = 0, left = count; left > 0 && at + width <= field.Bits(); at += width) {
+    const Integer code = field.Read(at, width);
+    if (code == clear) {
+      reset();
+      continue;
+    }
+    if (code == end) break;
+    Integer length;
+    if (code < clear) {
+      if (map[size_t(code)] >= clear) return false;
+      field.Write(at, width, map[size_t(code)]);
+      length = 1;
+    } else if (previous == 0) {
+      return false;  // the first code after a clear code must be a literal
+    } else if (code < next) {
+      length = lengths[size_t(code)];
+    } else if (code == next) {
+      length = previous + 1;
+    } else {
+      return false;
+    }
+    // Every code but the first after a clear code defines the next entry;
+    // the width used for the next code follows it.
+    if (previous != 0 && next < kTableSize) {
+      lengths[size_t(next)] = previous + 1;
+      if (++next >= limit && limit < kTableSize) {
+        limit *= 2;
+        ++width;
+      }
+    }
+    previous = length;
+    left -= length;
+  }
+
+  // Back into the sub-blocks, which keep their cuts.
+  size_t from = 0;
+  ForBlocks(data, [&](size_t at, size_t n) {
+    std::copy_n(field.Bytes().begin() + Int64(from), n, data.begin() + Int64(at));
+    from += n;
+  });
+  return true;
+}
