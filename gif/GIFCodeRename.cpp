@@ -8,28 +8,34 @@ namespace {
 constexpr Integer kTableSize = 4096;
 
 // The data bytes of the sub-blocks joined into one field of bits, least
-// significant bit first, where a code is read and written in place.
+// significant bit first, where a code of at most 12 bits is read and
+// written in place through the three bytes that hold it.
 class TCodeField {
 public:
-  explicit TCodeField(std::vector<Byte> bytes) : bytes_(std::move(bytes)) {}
+  // Two bytes of room behind the data, so that the three bytes are there.
+  explicit TCodeField(std::vector<Byte> bytes) : bits_(Int64(bytes.size()) * 8), bytes_(std::move(bytes)) {
+    bytes_.resize(bytes_.size() + 2);
+  }
 
-  Int64 Bits() const { return Int64(bytes_.size()) * 8; }
+  Int64 Bits() const { return bits_; }
   Integer Read(Int64 at, Integer width) const {
-    Integer code = 0;
-    for (Integer i = 0; i < width; ++i, ++at)
-      code |= Integer((bytes_[size_t(at >> 3)] >> (at & 7)) & 1) << i;
-    return code;
+    return Integer((Window(at) >> (at & 7)) & ((1u << width) - 1));
   }
   void Write(Int64 at, Integer width, Integer code) {
-    for (Integer i = 0; i < width; ++i, ++at) {
-      Byte& byte = bytes_[size_t(at >> 3)];
-      const Byte bit = Byte(1u << (at & 7));
-      byte = Byte((code >> i) & 1 ? byte | bit : byte & ~bit);
-    }
+    const Cardinal mask = ((1u << width) - 1) << (at & 7);
+    const Cardinal window = (Window(at) & ~mask) | ((Cardinal(code) << (at & 7)) & mask);
+    Byte* p = &bytes_[size_t(at >> 3)];
+    for (Integer i = 0; i < 3; ++i) p[i] = Byte(window >> (8 * i));
   }
   const std::vector<Byte>& Bytes() const { return bytes_; }
 
 private:
+  Cardinal Window(Int64 at) const {
+    const Byte* p = &bytes_[size_t(at >> 3)];
+    return Cardinal(p[0]) | Cardinal(p[1]) << 8 | Cardinal(p[2]) << 16;
+  }
+
+  Int64 bits_;
   std::vector<Byte> bytes_;
 };
 
@@ -62,8 +68,10 @@ bool RenameLiterals(std::vector<Byte>& data, Int64 count, const TColorIndexMap& 
     previous = 0;
   };
   reset();
-  for (Int64 at = 0, left = count; left > 0 && at + width <= field.Bits(); at += width) {
-    const Integer code = field.Read(at, width);
+  for (Int64 at = 0, left = count; left > 0 && at + width <= field.Bits();) {
+    const Int64 here = at;
+    const Integer code = field.Read(here, width);
+    at += width;  // before a clear code or a new entry changes the width
     if (code == clear) {
       reset();
       continue;
@@ -72,7 +80,7 @@ bool RenameLiterals(std::vector<Byte>& data, Int64 count, const TColorIndexMap& 
     Integer length;
     if (code < clear) {
       if (map[size_t(code)] >= clear) return false;
-      field.Write(at, width, map[size_t(code)]);
+      field.Write(here, width, map[size_t(code)]);
       length = 1;
     } else if (previous == 0) {
       return false;  // the first code after a clear code must be a literal

@@ -92,7 +92,7 @@ TEST(LZWRename, DataThatCannotBeRenamedStays) {
   const Case cases[] = {
       {"a literal renamed beyond the code size", PackCodes(2, WithWidths(2, {4, 1, 0, 5})), outside},
       {"a string code first after a clear code", PackCodes(2, WithWidths(2, {4, 6, 1, 5})), inside},
-      {"a code beyond the one being defined", PackCodes(2, WithWidths(2, {4, 1, 0, 8, 5})), inside},
+      {"a code beyond the one being defined", PackCodes(2, WithWidths(2, {4, 1, 0, 0, 10, 5})), inside},
       {"code size 0", Bytes{0, 1, 0x00, 0}, inside},
       {"code size 9", Bytes{9, 2, 0x00, 0x02, 0}, inside},
   };
