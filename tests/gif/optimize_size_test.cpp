@@ -107,8 +107,8 @@ TEST(OptimizeSize, OptimisedFilesDoNotGrow) {
 // data they were read with is renamed along, so no frame takes more bytes
 // than before, and it decodes, with giflib too, to the sorted pixels.
 TEST(OptimizeSize, SortingKeepsEachFramesLength) {
-  const Bytes data = ImageMagickOptimised();
-  if (data.empty()) GTEST_SKIP() << "ImageMagick (/usr/bin/convert) is missing";
+  const Bytes data = GifsicleStill();
+  if (data.empty()) GTEST_SKIP() << "ImageMagick (/usr/bin/convert) or gifsicle (/usr/bin/gifsicle) is missing";
   bool warned = false;
   auto image = Read(data, warned);
   ASSERT_FALSE(warned);
