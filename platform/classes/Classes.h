@@ -279,9 +279,13 @@ private:
 // was written. A writer destroyed without Commit leaves the target as it
 // was. Where the file system allows it the temporary file has no name until
 // Commit, so that a save killed midway leaves nothing behind; elsewhere it
-// is a hidden file beside the target. A target that is a symbolic link is
-// followed to the file it names (which may not exist yet): that file is
-// written and the link stays.
+// is a hidden file beside the target. Commit syncs the file's data to the
+// disk before it takes the target's name, and the folder after. A target
+// that is a symbolic link is followed to the file it names (which may not
+// exist yet): that file is written and the link stays. A target that is
+// read-only is refused. A target that is a character device or a pipe is
+// never replaced: it is written in place, as it goes; other special files
+// (disks, sockets) are refused.
 class TSafeFileWriter {
 public:
   enum TTemporary {
@@ -297,13 +301,14 @@ public:
   void Commit();  // EWriteError "Cannot write file \"%s\". %s" when it cannot be put in place
 
 private:
-  // EFCreateError or EWriteError with errno's reason.
-  [[noreturn]] void Fail(bool creating) const;
+  // EFCreateError or EWriteError with the reason given, else errno's.
+  [[noreturn]] void Fail(bool creating, const char* reason = nullptr) const;
 
   std::string fileName_;  // as the caller named it, for messages
   std::string target_;    // the file that is replaced: fileName_ with its links followed
   std::string tempName_;  // the named temporary file, while there is one
   std::unique_ptr<TFileStream> stream_;
   bool unnamed_ = false;
+  bool inPlace_ = false;  // the stream writes the target itself
   bool committed_ = false;
 };
