@@ -394,19 +394,19 @@ TSafeFileWriter::TSafeFileWriter(const std::string& fileName, TTemporary tempora
   if (!FollowLinks(target_)) Fail(true);
   struct stat st {};
   if (::stat(target_.c_str(), &st) == 0) {
-    if (S_ISREG(st.st_mode) && ReadOnly(target_, st)) Fail(true, "The file is read-only");
+    if (S_ISREG(st.st_mode) && ReadOnly(target_, st)) Refuse("The file is read-only");
     if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
       // Written in place, as copying onto it would. Without a reader a pipe
       // would keep the save waiting for good.
       const int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0 && errno == ENXIO && S_ISFIFO(st.st_mode)) Fail(true, "No program reads from the pipe");
+      if (fd < 0 && errno == ENXIO && S_ISFIFO(st.st_mode)) Refuse("No program reads from the pipe");
       if (fd < 0) Fail(true);
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       inPlace_ = true;
       stream_.reset(new TFileStream(fd, fileName_));
       return;
     }
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) Fail(true, "It is not a file");
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) Refuse("It is not a file");
   }
   if (temporary == tmUnnamed) {
     const std::string folder = FolderOf(target_);
@@ -437,9 +437,13 @@ TSafeFileWriter::~TSafeFileWriter() {
   if (!committed_ && !tempName_.empty()) ::unlink(tempName_.c_str());
 }
 
-void TSafeFileWriter::Fail(bool creating, const char* reason) const {
-  if (reason) errno = 0;  // no system call failed
-  else reason = std::strerror(errno);
+ESaveRefused::ESaveRefused(const std::string& fileName, std::string reason)
+    : EFCreateError(Format("Cannot create file \"%s\". %s", fileName, reason)), Reason(std::move(reason)) {}
+
+void TSafeFileWriter::Refuse(const char* reason) const { throw ESaveRefused(fileName_, reason); }
+
+void TSafeFileWriter::Fail(bool creating) const {
+  const char* reason = std::strerror(errno);
   if (creating) throw EFCreateError(Format("Cannot create file \"%s\". %s", fileName_, reason));
   throw EWriteError(Format("Cannot write file \"%s\". %s", fileName_, reason));
 }

@@ -286,6 +286,15 @@ private:
 // read-only is refused. A target that is a character device or a pipe is
 // never replaced: it is written in place, as it goes; other special files
 // (disks, sockets) are refused.
+// A save that TSafeFileWriter refuses for what the target is (read-only, a
+// pipe that nobody reads, a disk): "Cannot create file \"%s\". %s" with
+// the reason, which Reason also holds.
+class ESaveRefused : public EFCreateError {
+public:
+  ESaveRefused(const std::string& fileName, std::string reason);
+  std::string Reason;
+};
+
 class TSafeFileWriter {
 public:
   enum TTemporary {
@@ -301,8 +310,9 @@ public:
   void Commit();  // EWriteError "Cannot write file \"%s\". %s" when it cannot be put in place
 
 private:
-  // EFCreateError or EWriteError with the reason given, else errno's.
-  [[noreturn]] void Fail(bool creating, const char* reason = nullptr) const;
+  // EFCreateError or EWriteError with errno's reason.
+  [[noreturn]] void Fail(bool creating) const;
+  [[noreturn]] void Refuse(const char* reason) const;
 
   std::string fileName_;  // as the caller named it, for messages
   std::string target_;    // the file that is replaced: fileName_ with its links followed
