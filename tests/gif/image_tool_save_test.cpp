@@ -137,12 +137,12 @@ TEST(ImageToolSave, TheFileIsSyncedBeforeItTakesTheNameAndTheFolderAfter) {
     std::string all;
     for (const auto& line : trace.lines) all += line + "\n";
     SCOPED_TRACE(all);
-    const size_t named = trace.Find({"\"" + out + "\"", ") = 0"});
+    const size_t named = trace.Find({"\"" + out + "\"", "= 0"});
     ASSERT_NE(named, std::string::npos) << "no call gave the file its name";
-    const size_t synced = std::min(trace.Find({"fsync(", "<" + folder + "/", ") = 0"}),
-                                   trace.Find({"fdatasync(", "<" + folder + "/", ") = 0"}));
+    const size_t synced = std::min(trace.Find({"fsync(", "<" + folder + "/", "= 0"}),
+                                   trace.Find({"fdatasync(", "<" + folder + "/", "= 0"}));
     EXPECT_LT(synced, named) << "the file's data was not synced before it took the name";
-    EXPECT_NE(trace.Find({"fsync(", "<" + folder + ">", ") = 0"}, named + 1), std::string::npos)
+    EXPECT_NE(trace.Find({"fsync(", "<" + folder + ">)", "= 0"}, named + 1), std::string::npos)
         << "the folder was not synced after the file took the name";
   }
 }
