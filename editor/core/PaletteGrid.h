@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/gdi/WinTypes.h"
 #include "platform/graphics/Graphics.h"
@@ -56,3 +57,8 @@ struct TPaletteReadout {
   std::string Texts[6];
 };
 TPaletteReadout PaletteReadout(Integer index, Integer color);
+// The widest texts a "Color:" and a "Hex:" read-out can show, whatever the
+// font's widths of digits and letters (the frame editor's too).
+inline const std::vector<std::string> kWidestColorTexts = {"Color:$00000000", "Color:$FFFFFFFF",
+                                                           "Color:$FF00FF00", "Color:clFuchsia"};
+inline const std::vector<std::string> kWidestHexTexts = {"Hex:000000", "Hex:FFFFFF", "Hex:FF00FF"};
