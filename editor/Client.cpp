@@ -261,11 +261,11 @@ void TGifClientForm::FitReadOut() {
   const std::vector<std::vector<std::string>> widest = {
       {"X:-99999"},
       {"Y:-99999"},
-      kWidestColorTexts,
+      WidestColorTexts(),
       {"Red:255"},
       {"Green:255"},
       {"Blue:255"},
-      kWidestHexTexts,
+      WidestHexTexts(),
       {"Modified"}};
   const Integer panels = StatusBar1->FitPanels(widest);
   // The window is wide enough for every panel, the marker's included.

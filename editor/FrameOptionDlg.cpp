@@ -29,7 +29,7 @@ TFrameOptionForm::TFrameOptionForm() {
   // The read-out's panels are wide enough for their widest texts in the
   // bar's font, and the window for the six of them.
   const Integer readout = StatusBar1->FitPanels(
-      {{"Index:255"}, kWidestColorTexts, {"Red:255"}, {"Green:255"}, {"Blue:255"}, kWidestHexTexts});
+      {{"Index:255"}, WidestColorTexts(), {"Red:255"}, {"Green:255"}, {"Blue:255"}, WidestHexTexts()});
   SetBounds(Left(), Top(), Width() + std::max<Integer>(readout - StatusBar1->Width(), 0), Height());
   PaintBoxPalette = Add<TPaintBox>(Panel2);
   PaintBoxPalette->SetAlign(alClient);

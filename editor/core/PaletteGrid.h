@@ -57,8 +57,8 @@ struct TPaletteReadout {
   std::string Texts[6];
 };
 TPaletteReadout PaletteReadout(Integer index, Integer color);
-// The widest texts a "Color:" and a "Hex:" read-out can show, whatever the
-// font's widths of digits and letters (the frame editor's too).
-inline const std::vector<std::string> kWidestColorTexts = {"Color:$00000000", "Color:$FFFFFFFF",
-                                                           "Color:$FF00FF00", "Color:clFuchsia"};
-inline const std::vector<std::string> kWidestHexTexts = {"Hex:000000", "Hex:FFFFFF", "Hex:FF00FF"};
+// Texts as wide as any "Color:" and any "Hex:" read-out (the frame
+// editor's too), whatever the font's widths of digits and letters: each
+// hexadecimal digit in every place, and the longest colour name.
+std::vector<std::string> WidestColorTexts();
+std::vector<std::string> WidestHexTexts();
