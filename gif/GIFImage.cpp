@@ -330,17 +330,25 @@ void TGIFImage::LoadFromStream(TStream& stream) {
       ~Counting() { loaded = {}; }
     } counting(LoadedPixels);
     Int64 start = stream.Position();
+    EndedEarly = false;
     try {
       Header->LoadFromStream(stream);
       Images->LoadFromStream(stream, this);
+      // The frame list stops at the trailer, at a byte that starts no block,
+      // or where the data ends.
+      EndedEarly = stream.Position() >= stream.Size();
       TGIFTrailer(this).LoadFromStream(stream);
       // A file that holds no picture at all is damaged or not an image.
       bool hasPicture = false;
       for (Integer i = 0; i < Images->Count() && !hasPicture; ++i)
         hasPicture = !Images->FrameAt(i)->IsEmptyFrame();
       if (!hasPicture) ReportWarning(this, gsWarning, gifmsg::EmptyImage);
-    } catch (...) {
+    } catch (const GIFException& e) {
       // What was read completely stays.
+      EndedEarly = e.Message() == gifmsg::PrematureEOF;
+      stream.SetPosition(start);
+      throw;
+    } catch (...) {
       stream.SetPosition(start);
       throw;
     }

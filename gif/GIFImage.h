@@ -105,6 +105,11 @@ public:
 
   // The whole GIF stream.
   void LoadFromStream(TStream& stream) override;
+  // Whether the last LoadFromStream ran out of data before the trailer: the
+  // stream ends where a block should begin or in the middle of one, so the
+  // frames read (the last perhaps in part) are all there is. Set also when
+  // the reading failed with "Premature end of data"; nothing is reported.
+  bool EndedEarly = false;
   // While LoadFromStream runs, counts a frame's pixels against what one file
   // may hold (MaxLoadedPixels()), and those of them that its data cannot
   // fill against MaxUnfilledPixels(), before the frame takes its memory;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "editor/core/Project.h"
+#include "editor/core/ProjectFile.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFPainter.h"
@@ -235,6 +236,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", e.what());
       return 1;
     }
+    if (loaded->EndedEarly)
+      std::fprintf(stderr, "warning: %s\n", EndedEarlyText(input, loaded->Images->Count()).c_str());
     project.Replace(std::move(loaded), input);
   }
   TGIFImage& image = *project.Image();
