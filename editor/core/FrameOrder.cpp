@@ -77,6 +77,9 @@ public:
     for (Integer i = table.UsedEntries() - 1; i >= 0; --i)
       if (i != transparent) first_[Opaque(entries + 3 * i)] = Byte(i);
   }
+  explicit TColorIndex(const std::vector<Pixel>& colors) {
+    for (size_t i = colors.size(); i-- > 0;) first_[colors[i]] = Byte(i);
+  }
   bool Has(Pixel color) const { return first_.count(color) != 0; }
   // The index of the colour; the nearest colour when the table lacks it.
   Byte Of(Pixel color) const {
@@ -315,30 +318,32 @@ public:
       if (needed.size() + (wantsTransparent ? 1 : 0) <= 256) {
         for (Pixel p : needed) add(p);
       } else {
+        std::vector<Pixel> carried, all;
         std::vector<Pixel> kept;
         for (Pixel p : needed)
           if (ownColors.count(p)) kept.push_back(p);
-        if (kept.size() >= 256) wantsTransparent = false, kept.resize(256);
-        for (Pixel p : kept) add(p);
-        const Integer room = 256 - count - (wantsTransparent ? 1 : 0);
-        if (room > 0) {
-          TColorQuantizer quantizer(room, 8);
-          std::vector<Byte> row;
-          for (Integer y = box.top; y < box.bottom; ++y) {
-            const size_t at = size_t(y) * size_t(width_);
-            for (Integer x = box.left; x < box.right; ++x) {
-              const Pixel p = picture[at + x];
-              if (differs(before[at + x], p) && !ownColors.count(p)) row.insert(row.end(), {Byte(p), Byte(p >> 8), Byte(p >> 16)});
-            }
-          }
-          quantizer.ScanRow(row.data(), Integer(row.size() / 3));
-          std::array<RGBQUAD, 256> leaves{};
-          quantizer.FillColorTable(leaves);
-          for (Integer i = 0; i < std::min(quantizer.LeafTotal(), room); ++i) {
-            const RGBQUAD& q = leaves[size_t(i)];
-            add(0xFF000000u | Pixel(q.rgbRed) << 16 | Pixel(q.rgbGreen) << 8 | Pixel(q.rgbBlue));
+        for (Integer y = box.top; y < box.bottom; ++y) {
+          const size_t at = size_t(y) * size_t(width_);
+          for (Integer x = box.left; x < box.right; ++x) {
+            const Pixel p = picture[at + x];
+            if (!differs(before[at + x], p)) continue;
+            all.push_back(p);
+            if (!ownColors.count(p)) carried.push_back(p);
           }
         }
+        if (kept.size() >= 256) wantsTransparent = false, kept.resize(256);
+        const Integer room = 256 - (wantsTransparent ? 1 : 0);
+        std::vector<Pixel> table = kept;
+        const std::vector<Pixel> reduced = Reduced(carried, room - Integer(kept.size()));
+        table.insert(table.end(), reduced.begin(), reduced.end());
+        // Where the frame's own colours leave too little room for what it
+        // carries, all its colours are reduced together.
+        const double error = SquaredError(all, table);
+        if (error > kMostSquaredError) {
+          const std::vector<Pixel> whole = Reduced(all, room);
+          if (SquaredError(all, whole) < error) table = whole;
+        }
+        for (Pixel p : table) add(p);
       }
       transparent = wantsTransparent && count < 256 ? count++ : -1;
       frame.LocalTable->LoadRGBTable(colors, count);
@@ -383,6 +388,44 @@ public:
   }
 
 private:
+  // Squared error per colour component, averaged over the pixels, that
+  // keeps a picture at 40 dB.
+  static constexpr double kMostSquaredError = 255.0 * 255.0 / 10000.0;
+
+  // At most `room` colours for the pixels, by the library's octree.
+  static std::vector<Pixel> Reduced(const std::vector<Pixel>& pixels, Integer room) {
+    std::vector<Pixel> colors;
+    if (room <= 0 || pixels.empty()) return colors;
+    TColorQuantizer quantizer(std::min<Integer>(room, 256), 8);
+    std::vector<Byte> row;
+    row.reserve(pixels.size() * 3);
+    for (Pixel p : pixels) row.insert(row.end(), {Byte(p), Byte(p >> 8), Byte(p >> 16)});
+    quantizer.ScanRow(row.data(), Integer(pixels.size()));
+    std::array<RGBQUAD, 256> leaves{};
+    quantizer.FillColorTable(leaves);
+    for (Integer i = 0; i < std::min(quantizer.LeafTotal(), room); ++i) {
+      const RGBQUAD& q = leaves[size_t(i)];
+      colors.push_back(0xFF000000u | Pixel(q.rgbRed) << 16 | Pixel(q.rgbGreen) << 8 | Pixel(q.rgbBlue));
+    }
+    return colors;
+  }
+
+  // The mean squared error per component of the pixels in the nearest of
+  // the colours.
+  static double SquaredError(const std::vector<Pixel>& pixels, const std::vector<Pixel>& colors) {
+    if (pixels.empty() || colors.empty()) return 0;
+    const TColorIndex index(colors);
+    double sum = 0;
+    for (Pixel p : pixels) {
+      const Pixel q = colors[index.Of(p)];
+      for (int shift : {0, 8, 16}) {
+        const double d = double((p >> shift) & 0xFF) - double((q >> shift) & 0xFF);
+        sum += d * d;
+      }
+    }
+    return sum / (3.0 * double(pixels.size()));
+  }
+
   // The colours of the pixels that the frame draws on the screen.
   std::unordered_set<Pixel> OwnColors(TGIFSubImage& frame) const {
     std::unordered_set<Pixel> colors;

@@ -1,5 +1,6 @@
 // Deleting, moving and exchanging frames of optimised GIFs keeps what every
-// remaining frame shows. The files are made here by the peers: an FFmpeg
+// remaining frame shows, and so do the edits of frames: the effects, storing
+// a frame, and frames whose pictures need more than one colour table. The files are made here by the peers: an FFmpeg
 // test clip optimised by gifsicle -O2, and a screen-recording-like clip (a
 // still picture with a small moving and changing area) optimised by
 // ImageMagick's -layers optimize. Every result is saved, composed by
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -18,12 +20,17 @@
 #include <vector>
 
 #include "TestFiles.h"
+#include "editor/core/FrameEdit.h"
+#include "editor/core/FrameOrder.h"
 #include "editor/core/Project.h"
+#include "editor/core/effects/Transitions.h"
 #include "editor/gif_support.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFSubImage.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Colors.h"
+#include "platform/rtl/Random.h"
 
 namespace fs = std::filesystem;
 
@@ -447,6 +454,263 @@ TEST(FrameOrder, GifdumpEditsFramesThroughTheProject) {
   }
   EXPECT_EQ(std::system((run + " --move 2:24 2>" + Quoted(errors) + " >/dev/null").c_str()) >> 8, 1);
   EXPECT_EQ(ReadFile(errors.string()), "frame 24 does not exist\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The peak signal-to-noise ratio of picture a against b (red, green, blue
+// of the pixels that either shows); 99 for the same pictures.
+double Psnr(const std::string& a, const std::string& b) {
+  double sum = 0;
+  long count = 0;
+  for (size_t at = 0; at + 4 <= std::min(a.size(), b.size()); at += 4) {
+    if (a[at + 3] == 0 && b[at + 3] == 0) continue;
+    for (size_t c = 0; c < 3; ++c) {
+      const double d = double(Byte(a[at + c])) - double(Byte(b[at + c]));
+      sum += d * d;
+    }
+    count += 3;
+  }
+  if (sum == 0 || count == 0) return 99;
+  return 10 * std::log10(255.0 * 255.0 / (sum / double(count)));
+}
+
+// A picture as Coalesced gives it: red, green, blue, alpha of every pixel.
+std::string Rgba(TBitmap& picture) {
+  std::string rgba;
+  for (Integer y = 0; y < picture.GetHeight(); ++y)
+    for (Integer x = 0; x < picture.GetWidth(); ++x) {
+      const TColor c = picture.Canvas()->Pixels(x, y);
+      rgba += {char(c & 0xFF), char((c >> 8) & 0xFF), char((c >> 16) & 0xFF), char(0xFF)};
+    }
+  return rgba;
+}
+
+// A deterministic random source for the rain, while it lives.
+struct FixedRandom {
+  TRandomSource previous;
+  unsigned state = 12345;
+  FixedRandom() {
+    previous = SetRandomSource([this](Integer range) {
+      state = state * 1103515245u + 12345u;
+      return Integer((state >> 8) % unsigned(range));
+    });
+  }
+  ~FixedRandom() { SetRandomSource(previous); }
+};
+
+struct EffectCase {
+  const char* name;
+  std::function<bool(const TempDir&, const fs::path&)> make;
+  bool rain;
+  Integer first, count;  // 0-based, as the effect dialogs pass them
+};
+
+// Fall wall and rain on optimised files, run as the Effect menu runs them
+// (drawing on a copy, each picture stored into the project): the frames of
+// the run show the pictures the effect drew, every other frame what it
+// showed before.
+TEST(FrameEdits, EffectsChangeOnlyTheirRunAndDrawWhatTheFramesShow) {
+  const std::string missing = MissingPeer();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const EffectCase cases[] = {
+      {"fall wall, ImageMagick", MakeScreenClip, false, 9, 5},
+      {"fall wall, gifsicle", MakeGifsicleClip, false, 9, 5},
+      {"rain, gifsicle", MakeGifsicleClip, true, 2, 4},
+      {"rain, ImageMagick", MakeScreenClip, true, 2, 4},
+  };
+  for (const EffectCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path original = dir / "original.gif", saved = dir / "saved.gif";
+    ASSERT_TRUE(c.make(dir, original));
+    const std::vector<std::string> before = Coalesced(original, dir);
+    auto project = Open(original);
+    TGIFImage copy;
+    copy.Assign(project->Image());
+    TTransitionRun run;
+    run.First = c.first;
+    run.Last = c.first + c.count - 1;
+    run.SizeFrame = run.Last;
+    run.Divisor = c.count - 1;
+    std::map<Integer, std::string> drawn;
+    FixedRandom random;
+    project->EditPixels([&](TGIFImage& image) {
+      const TFrameStore store = [&](Integer index, TBitmap& picture) {
+        drawn[index] = Rgba(picture);
+        ShowFramePictures(image, index, {&picture});
+      };
+      if (c.rain)
+        RunRain(copy, run, store);
+      else
+        RunFallWall(copy, run, {fdUpToDown, false, false}, store);
+    });
+    ASSERT_EQ(drawn.size(), size_t(c.count - 1));
+    project->Image()->SaveToFile(saved.string());
+    const std::vector<std::string> after = Coalesced(saved, dir);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t k = 0; k < after.size(); ++k) {
+      auto picture = drawn.find(Integer(k));
+      if (picture == drawn.end())
+        EXPECT_EQ(DifferingPixels(after[k], before[k]), 0) << "frame " << k << " is not in the run";
+      else
+        EXPECT_GE(Psnr(after[k], picture->second), 40) << "frame " << k << " of the run";
+    }
+    // The last frame of the run was only read; the wall shows its top.
+    EXPECT_NE(DifferingPixels(after[size_t(run.Last - 1)], before[size_t(run.Last - 1)]), 0);
+  }
+}
+
+struct StoreCase {
+  const char* name;
+  std::function<bool(const TempDir&, const fs::path&)> make;
+  bool frameEditor;  // else the import wizard's store: a whole opaque picture
+};
+
+// Storing frame 3, from the frame editor (a rectangle drawn on it, its
+// transparent pixels kept) or as the import wizard stores a picture,
+// changes what that frame shows inside its rectangle and nothing else, on
+// files whose frame 3 restores what was before it (ImageMagick) or leaves
+// its picture in place (gifsicle).
+TEST(FrameEdits, AStoreChangesWhatOnlyItsFrameShows) {
+  const std::string missing = MissingPeer();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const StoreCase cases[] = {
+      {"frame editor, ImageMagick", MakeScreenClip, true},
+      {"frame editor, gifsicle", MakeGifsicleClip, true},
+      {"import, ImageMagick", MakeScreenClip, false},
+      {"import, gifsicle", MakeGifsicleClip, false},
+  };
+  constexpr Integer kFrame = 3;
+  for (const StoreCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path original = dir / "original.gif", saved = dir / "saved.gif";
+    ASSERT_TRUE(c.make(dir, original));
+    const std::vector<std::string> before = Coalesced(original, dir);
+    auto project = Open(original);
+    TGIFSubImage& frame = *project->Image()->Images->FrameAt(kFrame);
+    const TRect place = frame.FrameRect();
+    ASSERT_GE(place.Width(), 3);
+    ASSERT_GE(place.Height(), 3);
+    if (c.frameEditor) {
+      TFrameEdit edit;
+      edit.Open(*frame.RenderedBitmap(), kFrame, TransparentPixels(frame));
+      edit.Snapshot();
+      edit.Canvas().Brush()->SetColor(edit.Canvas().Pixels(0, 0));
+      edit.Canvas().Pen()->SetColor(0x000000);
+      edit.Canvas().Rectangle(0, 0, place.Width() - 1, place.Height() - 1);
+      edit.Transparency().Open(edit.Frame(), {});
+      edit.SetModified(true);
+      edit.Store(project.get());
+    } else {
+      TBitmap page;
+      page.SetPixelFormat(pf24bit);
+      page.SetSize(place.Width(), place.Height());
+      page.Canvas()->Brush()->SetColor(0x000000);
+      page.Canvas()->FillRect(Rect(0, 0, place.Width(), place.Height()));
+      const TPixelMask opaque;
+      project->StoreFrame(kFrame, page, &opaque);
+    }
+    project->Image()->SaveToFile(saved.string());
+    const std::vector<std::string> after = Coalesced(saved, dir);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t k = 0; k < after.size(); ++k) {
+      if (k == size_t(kFrame)) continue;
+      EXPECT_EQ(DifferingPixels(after[k], before[k]), 0) << "frame " << k;
+    }
+    long inside = 0, outside = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const size_t at = 4 * (size_t(y) * kWidth + size_t(x));
+        if (after[kFrame].compare(at, 4, before[kFrame], at, 4) == 0) continue;
+        (x >= place.Left && x < place.Right && y >= place.Top && y < place.Bottom ? inside : outside) += 1;
+      }
+    EXPECT_GT(inside, 0) << "the stored frame shows what was stored";
+    EXPECT_EQ(outside, 0) << "the stored frame changed outside its rectangle";
+  }
+}
+
+// Writes a GIF with giflib: a logical screen and frames placed anywhere on
+// or past it, each of one colour of its own table, with a disposal.
+struct PlacedFrame {
+  int left, top, width, height;
+  GifColorType color;
+  int disposal;
+};
+
+void WritePlacedGif(const fs::path& path, int width, int height, const std::vector<PlacedFrame>& frames) {
+  int error = 0;
+  GifFileType* file = EGifOpenFileName(path.c_str(), false, &error);
+  ASSERT_NE(file, nullptr);
+  EGifSetGifVersion(file, true);
+  GifColorType black[2] = {{0, 0, 0}, {255, 255, 255}};
+  ColorMapObject* global = GifMakeMapObject(2, black);
+  ASSERT_EQ(EGifPutScreenDesc(file, width, height, 1, 0, global), GIF_OK);
+  GifFreeMapObject(global);
+  for (const PlacedFrame& frame : frames) {
+    GraphicsControlBlock control{frame.disposal, false, 10, NO_TRANSPARENT_COLOR};
+    GifByteType block[4];
+    EGifGCBToExtension(&control, block);
+    ASSERT_EQ(EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, 4, block), GIF_OK);
+    GifColorType colors[2] = {frame.color, {0, 0, 0}};
+    ColorMapObject* local = GifMakeMapObject(2, colors);
+    ASSERT_EQ(EGifPutImageDesc(file, frame.left, frame.top, frame.width, frame.height, false, local), GIF_OK);
+    GifFreeMapObject(local);
+    std::vector<GifPixelType> row(size_t(frame.width), 0);
+    for (int y = 0; y < frame.height; ++y) ASSERT_EQ(EGifPutLine(file, row.data(), frame.width), GIF_OK);
+  }
+  ASSERT_EQ(EGifCloseFile(file, &error), GIF_OK);
+}
+
+// Deleting a frame next to one that reaches past the logical screen (where
+// the frame before has to clear more) leaves the screen as it was; every
+// frame shows what it showed.
+TEST(FrameEdits, DeletingAFrameNextToOnePastTheScreenKeepsTheScreen) {
+  if (!fs::exists(kConvert)) GTEST_SKIP() << kConvert << " is not installed";
+  struct Case {
+    const char* name;
+    std::vector<PlacedFrame> frames;
+    Integer deleted;
+  };
+  const Case cases[] = {
+      {"far past",
+       {{0, 0, 100, 100, {200, 0, 0}, 1},
+        {40, 40, 1000, 1000, {0, 200, 0}, 1},
+        {0, 0, 100, 100, {0, 0, 200}, 2},
+        {10, 10, 20, 20, {200, 200, 0}, 1}},
+       2},
+      {"a little past",
+       {{0, 0, 100, 100, {200, 0, 0}, 2},
+        {60, 0, 90, 100, {0, 200, 0}, 1},
+        {0, 0, 50, 50, {0, 0, 200}, 1},
+        {10, 10, 20, 20, {200, 200, 0}, 1}},
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path original = dir / "original.gif", saved = dir / "saved.gif";
+    WritePlacedGif(original, 100, 100, c.frames);
+    const std::vector<std::string> before = Coalesced(original, dir, 100, 100);
+    ASSERT_EQ(before.size(), c.frames.size());
+    auto project = Open(original);
+    project->DeleteFrames({c.deleted});
+    EXPECT_EQ(project->Image()->GetWidth(), 100);
+    EXPECT_EQ(project->Image()->GetHeight(), 100);
+    project->Image()->SaveToFile(saved.string());
+    TGIFImage reopened;
+    reopened.LoadFromFile(saved.string());
+    EXPECT_EQ(reopened.GetWidth(), 100);
+    EXPECT_EQ(reopened.GetHeight(), 100);
+    const std::vector<std::string> after = Coalesced(saved, dir, 100, 100);
+    const std::vector<int> order = Without(int(c.frames.size()), {int(c.deleted)});
+    ASSERT_EQ(after.size(), order.size());
+    for (size_t k = 0; k < order.size(); ++k)
+      EXPECT_EQ(DifferingPixels(after[k], before[size_t(order[k])]), 0) << "frame " << k;
+  }
 }
 
 }  // namespace
