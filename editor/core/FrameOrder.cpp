@@ -392,21 +392,33 @@ private:
   // keeps a picture at 40 dB.
   static constexpr double kMostSquaredError = 255.0 * 255.0 / 10000.0;
 
-  // At most `room` colours for the pixels, by the library's octree.
+  // At most `room` colours for the pixels, by the library's octree
+  // reduction.
   static std::vector<Pixel> Reduced(const std::vector<Pixel>& pixels, Integer room) {
     std::vector<Pixel> colors;
     if (room <= 0 || pixels.empty()) return colors;
-    TColorQuantizer quantizer(std::min<Integer>(room, 256), 8);
-    std::vector<Byte> row;
-    row.reserve(pixels.size() * 3);
-    for (Pixel p : pixels) row.insert(row.end(), {Byte(p), Byte(p >> 8), Byte(p >> 16)});
-    quantizer.ScanRow(row.data(), Integer(pixels.size()));
-    std::array<RGBQUAD, 256> leaves{};
-    quantizer.FillColorTable(leaves);
-    for (Integer i = 0; i < std::min(quantizer.LeafTotal(), room); ++i) {
-      const RGBQUAD& q = leaves[size_t(i)];
-      colors.push_back(0xFF000000u | Pixel(q.rgbRed) << 16 | Pixel(q.rgbGreen) << 8 | Pixel(q.rgbBlue));
+    // The pixels as rows of a picture, the last one filled up with the first pixel.
+    const Integer width = Integer(std::min<size_t>(pixels.size(), 1024));
+    const Integer height = Integer((pixels.size() + size_t(width) - 1) / size_t(width));
+    TBitmap picture;
+    picture.SetPixelFormat(pf24bit);
+    picture.SetSize(width, height);
+    for (Integer y = 0; y < height; ++y) {
+      Byte* row = static_cast<Byte*>(picture.ScanLine(y));
+      for (Integer x = 0; x < width; ++x) {
+        const size_t at = size_t(y) * size_t(width) + size_t(x);
+        const Pixel p = pixels[at < pixels.size() ? at : 0];
+        row[3 * x] = Byte(p), row[3 * x + 1] = Byte(p >> 8), row[3 * x + 2] = Byte(p >> 16);
+      }
     }
+    const Integer count = std::min<Integer>(room, 256);
+    HPALETTE palette = OctreePaletteOfBitmap(picture, count, 8, false);
+    std::array<PALETTEENTRY, 256> entries{};
+    const UINT got = GetPaletteEntries(palette, 0, UINT(count), entries.data());
+    DeleteObject(palette);
+    for (UINT i = 0; i < got; ++i)
+      colors.push_back(0xFF000000u | Pixel(entries[i].peRed) << 16 | Pixel(entries[i].peGreen) << 8 |
+                       Pixel(entries[i].peBlue));
     return colors;
   }
 

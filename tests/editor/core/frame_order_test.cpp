@@ -639,6 +639,10 @@ struct PlacedFrame {
   int left, top, width, height;
   GifColorType color;
   int disposal;
+  // A table and pixels of its own instead of the one colour; none: the colour.
+  std::vector<GifColorType> table = {};
+  std::vector<GifPixelType> pixels = {};
+  int transparent = NO_TRANSPARENT_COLOR;
 };
 
 void WritePlacedGif(const fs::path& path, int width, int height, const std::vector<PlacedFrame>& frames) {
@@ -651,16 +655,19 @@ void WritePlacedGif(const fs::path& path, int width, int height, const std::vect
   ASSERT_EQ(EGifPutScreenDesc(file, width, height, 1, 0, global), GIF_OK);
   GifFreeMapObject(global);
   for (const PlacedFrame& frame : frames) {
-    GraphicsControlBlock control{frame.disposal, false, 10, NO_TRANSPARENT_COLOR};
+    GraphicsControlBlock control{frame.disposal, false, 10, frame.transparent};
     GifByteType block[4];
     EGifGCBToExtension(&control, block);
     ASSERT_EQ(EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, 4, block), GIF_OK);
-    GifColorType colors[2] = {frame.color, {0, 0, 0}};
-    ColorMapObject* local = GifMakeMapObject(2, colors);
+    std::vector<GifColorType> colors = frame.table;
+    if (colors.empty()) colors = {frame.color, {0, 0, 0}};
+    ColorMapObject* local = GifMakeMapObject(int(colors.size()), colors.data());
     ASSERT_EQ(EGifPutImageDesc(file, frame.left, frame.top, frame.width, frame.height, false, local), GIF_OK);
     GifFreeMapObject(local);
-    std::vector<GifPixelType> row(size_t(frame.width), 0);
-    for (int y = 0; y < frame.height; ++y) ASSERT_EQ(EGifPutLine(file, row.data(), frame.width), GIF_OK);
+    std::vector<GifPixelType> pixels = frame.pixels;
+    pixels.resize(size_t(frame.width) * size_t(frame.height), 0);
+    for (int y = 0; y < frame.height; ++y)
+      ASSERT_EQ(EGifPutLine(file, pixels.data() + size_t(y) * size_t(frame.width), frame.width), GIF_OK);
   }
   ASSERT_EQ(EGifCloseFile(file, &error), GIF_OK);
 }
@@ -710,6 +717,91 @@ TEST(FrameEdits, DeletingAFrameNextToOnePastTheScreenKeepsTheScreen) {
     ASSERT_EQ(after.size(), order.size());
     for (size_t k = 0; k < order.size(); ++k)
       EXPECT_EQ(DifferingPixels(after[k], before[size_t(order[k])]), 0) << "frame " << k;
+  }
+}
+
+// Two frames of 16 x 16 side by side on a screen of 32 x 16, each of 256
+// colours of its own, the second leaving the first in place. Without the
+// first, the second shows both halves: 512 colours in one table, reduced
+// to a picture close to what it showed.
+TEST(FrameEdits, AFrameThatNowCarriesMoreColoursThanOneTableStaysClose) {
+  if (!fs::exists(kConvert)) GTEST_SKIP() << kConvert << " is not installed";
+  const auto half = [](int left) {
+    PlacedFrame frame{left, 0, 16, 16, {0, 0, 0}, 1};
+    for (int i = 0; i < 256; ++i) {
+      const int x = left + i % 16, y = i / 16;
+      frame.table.push_back({GifByteType(30 + x * 4), GifByteType(20 + y * 8), GifByteType(60 + (x + y) * 2)});
+      frame.pixels.push_back(GifPixelType(i));
+    }
+    return frame;
+  };
+  TempDir dir;
+  const fs::path original = dir / "original.gif", saved = dir / "saved.gif";
+  WritePlacedGif(original, 32, 16, {half(0), half(16)});
+  const std::vector<std::string> before = Coalesced(original, dir, 32, 16);
+  ASSERT_EQ(before.size(), 2u);
+  auto project = Open(original);
+  project->DeleteFrames({0});
+  project->Image()->SaveToFile(saved.string());
+  const std::vector<std::string> after = Coalesced(saved, dir, 32, 16);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_GE(Psnr(after[0], before[1]), 40);
+}
+
+// A picture of 256 colours, then patches of 255 colours of their own that
+// move over it, their corners transparent and leaving the picture in place
+// (as an optimiser writes a clip of many colours), written with giflib.
+void WritePatchClip(const fs::path& path) {
+  PlacedFrame still{0, 0, 96, 64, {0, 0, 0}, 1};
+  for (int i = 0; i < 256; ++i)
+    still.table.push_back({GifByteType(30 + (i % 16) * 12), GifByteType(40 + (i / 16) * 10), GifByteType(100)});
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 96; ++x) still.pixels.push_back(GifPixelType(x / 6 + (y / 4) * 16));
+  std::vector<PlacedFrame> frames{still};
+  for (int k = 1; k < 12; ++k) {
+    PlacedFrame patch{4 + 6 * k, 8 + 2 * (k % 3), 20, 20, {0, 0, 0}, 1};
+    patch.transparent = 255;
+    for (int i = 0; i < 255; ++i)
+      patch.table.push_back({GifByteType(200 - i / 8), GifByteType(20 * k), GifByteType(100 + i / 4)});
+    patch.table.push_back({0, 0, 0});
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) {
+        const int dx = x - 10, dy = y - 10;
+        patch.pixels.push_back(dx * dx + dy * dy > 90 ? 255 : GifPixelType(x * 12 + y));
+      }
+    frames.push_back(patch);
+  }
+  WritePlacedGif(path, 96, 64, frames);
+}
+
+// Moving the last frame of such a clip to the front, or deleting its first:
+// the frame that now has to show the whole picture stays close to it, and
+// the frames that did not build on the change keep their bytes.
+TEST(FrameEdits, FramesWithTablesOfTheirOwnStayCloseAndOnlyTheDependentOneIsRewritten) {
+  if (!fs::exists(kConvert)) GTEST_SKIP() << kConvert << " is not installed";
+  TempDir dir;
+  const fs::path original = dir / "original.gif", resaved = dir / "resaved.gif", saved = dir / "saved.gif";
+  WritePatchClip(original);
+  const std::vector<std::string> before = Coalesced(original, dir, 96, 64);
+  ASSERT_EQ(before.size(), 12u);
+  Open(original)->Image()->SaveToFile(resaved.string());
+  const std::vector<std::string> ownBytes = FrameBytes(resaved);
+  for (const Operation& operation :
+       {Move("last to front", 11, 0), Delete("first", [](int) { return std::vector<Integer>{0}; })}) {
+    SCOPED_TRACE(operation.name);
+    auto project = Open(original);
+    ASSERT_GT(project->Image()->Images->FrameAt(5)->LocalTable->UsedEntries(), 0) << "tables of their own";
+    operation.apply(*project, 12);
+    project->Image()->SaveToFile(saved.string());
+    const std::vector<int> order = operation.order(12);
+    const std::vector<std::string> after = Coalesced(saved, dir, 96, 64);
+    ASSERT_EQ(after.size(), order.size());
+    for (size_t k = 0; k < order.size(); ++k)
+      EXPECT_GE(Psnr(after[k], before[size_t(order[k])]), 40) << "frame " << k;
+    const std::vector<std::string> bytes = FrameBytes(saved);
+    for (size_t k = 1; k < order.size(); ++k)
+      EXPECT_EQ(WithoutLoop(bytes[k]), WithoutLoop(ownBytes[size_t(order[k])])) << "frame " << k;
+    EXPECT_LT(fs::file_size(saved), fs::file_size(resaved) * 3 / 2);
   }
 }
 
