@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -567,37 +568,52 @@ struct StoreCase {
   const char* name;
   std::function<bool(const TempDir&, const fs::path&)> make;
   bool frameEditor;  // else the import wizard's store: a whole opaque picture
+  Integer frame;
+  bool restores;  // the frame's disposal restores what was before it
 };
 
-// Storing frame 3, from the frame editor (a rectangle drawn on it, its
+// The FFmpeg test clip optimised by ImageMagick's -layers optimize, whose
+// frame 5 restores what was before it.
+bool MakeImageMagickClip(const TempDir& dir, const fs::path& out) {
+  const fs::path plain = dir / "testsrc.gif";
+  return Shell(std::string(kFfmpeg) + " -v error -f lavfi -i testsrc=size=" + std::to_string(kWidth) + "x" +
+               std::to_string(kHeight) + ":rate=10 -frames:v 24 -y " + Quoted(plain)) &&
+         Shell(std::string(kConvert) + " " + Quoted(plain) + " -layers optimize " + Quoted(out));
+}
+
+// Storing a frame, from the frame editor (a rectangle drawn on it, its
 // transparent pixels kept) or as the import wizard stores a picture,
 // changes what that frame shows inside its rectangle and nothing else, on
-// files whose frame 3 restores what was before it (ImageMagick) or leaves
-// its picture in place (gifsicle).
+// files whose frame leaves its picture in place (gifsicle, ImageMagick) or
+// restores what was before it (ImageMagick).
 TEST(FrameEdits, AStoreChangesWhatOnlyItsFrameShows) {
   const std::string missing = MissingPeer();
   if (!missing.empty()) GTEST_SKIP() << missing;
   const StoreCase cases[] = {
-      {"frame editor, ImageMagick", MakeScreenClip, true},
-      {"frame editor, gifsicle", MakeGifsicleClip, true},
-      {"import, ImageMagick", MakeScreenClip, false},
-      {"import, gifsicle", MakeGifsicleClip, false},
+      {"frame editor, ImageMagick", MakeScreenClip, true, 3, false},
+      {"frame editor, gifsicle", MakeGifsicleClip, true, 3, false},
+      {"frame editor, ImageMagick restoring", MakeImageMagickClip, true, 5, true},
+      {"import, ImageMagick", MakeScreenClip, false, 3, false},
+      {"import, gifsicle", MakeGifsicleClip, false, 3, false},
+      {"import, ImageMagick restoring", MakeImageMagickClip, false, 5, true},
   };
-  constexpr Integer kFrame = 3;
   for (const StoreCase& c : cases) {
     SCOPED_TRACE(c.name);
+    const Integer stored = c.frame;
     TempDir dir;
     const fs::path original = dir / "original.gif", saved = dir / "saved.gif";
     ASSERT_TRUE(c.make(dir, original));
     const std::vector<std::string> before = Coalesced(original, dir);
     auto project = Open(original);
-    TGIFSubImage& frame = *project->Image()->Images->FrameAt(kFrame);
+    TGIFSubImage& frame = *project->Image()->Images->FrameAt(stored);
+    ASSERT_NE(frame.ControlExtension, nullptr);
+    ASSERT_EQ(frame.ControlExtension->QueryDisposal() == 3, c.restores);
     const TRect place = frame.FrameRect();
     ASSERT_GE(place.Width(), 3);
     ASSERT_GE(place.Height(), 3);
     if (c.frameEditor) {
       TFrameEdit edit;
-      edit.Open(*frame.RenderedBitmap(), kFrame, TransparentPixels(frame));
+      edit.Open(*frame.RenderedBitmap(), stored, TransparentPixels(frame));
       edit.Snapshot();
       edit.Canvas().Brush()->SetColor(edit.Canvas().Pixels(0, 0));
       edit.Canvas().Pen()->SetColor(0x000000);
@@ -612,20 +628,20 @@ TEST(FrameEdits, AStoreChangesWhatOnlyItsFrameShows) {
       page.Canvas()->Brush()->SetColor(0x000000);
       page.Canvas()->FillRect(Rect(0, 0, place.Width(), place.Height()));
       const TPixelMask opaque;
-      project->StoreFrame(kFrame, page, &opaque);
+      project->StoreFrame(stored, page, &opaque);
     }
     project->Image()->SaveToFile(saved.string());
     const std::vector<std::string> after = Coalesced(saved, dir);
     ASSERT_EQ(after.size(), before.size());
     for (size_t k = 0; k < after.size(); ++k) {
-      if (k == size_t(kFrame)) continue;
+      if (k == size_t(stored)) continue;
       EXPECT_EQ(DifferingPixels(after[k], before[k]), 0) << "frame " << k;
     }
     long inside = 0, outside = 0;
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
         const size_t at = 4 * (size_t(y) * kWidth + size_t(x));
-        if (after[kFrame].compare(at, 4, before[kFrame], at, 4) == 0) continue;
+        if (after[stored].compare(at, 4, before[stored], at, 4) == 0) continue;
         (x >= place.Left && x < place.Right && y >= place.Top && y < place.Bottom ? inside : outside) += 1;
       }
     EXPECT_GT(inside, 0) << "the stored frame shows what was stored";
