@@ -24,6 +24,9 @@ void RegisterAvi();
 // The size after deleting every second frame of an optimised animation
 // against gifsicle's unoptimise, delete and -O2.
 void RegisterDeleteHalf();
+// Moving the last of 783 frames to the front and saving, as processes,
+// against gifsicle's unoptimise, move and -O2: speed and peak memory.
+void RegisterMoveFrame();
 // The Create command's frames against giflib putting the same frames out.
 void RegisterCreate();
 // Writing 100000 frames of 1 x 1 against giflib putting the same frames out.

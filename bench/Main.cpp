@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   bench::RegisterAvi();
   bench::RegisterCreate();
   bench::RegisterDeleteHalf();
+  bench::RegisterMoveFrame();
   bench::RegisterSave();
   return bench::RunAll(argc, argv);
 }
