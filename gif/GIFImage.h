@@ -122,6 +122,12 @@ public:
     Int64 Unfilled = 0;
   };
   TLoadedPixels LoadedPixels;
+  // Before a composed picture of width x height is made (the image at its
+  // screen's size, or a painter's buffers): its pixels count against
+  // MaxLoadedPixels() with the frames', and those beyond what the frames
+  // hold (a huge screen over tiny frames) against MaxUnfilledPixels(), as
+  // pixels that no data fills; GIFException "Image is too large".
+  void CheckComposedSize(Int64 width, Int64 height);
   // While frames are read ahead (0 or more), ReportWarning counts warnings
   // here instead of passing them on; -1 otherwise.
   Integer HeldWarnings = -1;

@@ -91,6 +91,8 @@ bool WritePPM(TBitmap& bitmap, const std::string& path) {
 
 int Play(TGIFImage& image, const std::string& dir, TColor backdrop) {
   image.BackdropColor = backdrop;
+  // The canvas is a composed picture of the screen like the painter's own.
+  image.CheckComposedSize(image.GetWidth(), image.GetHeight());
   TBitmap canvas;
   canvas.SetPixelFormat(pf24bit);
   canvas.SetSize(image.GetWidth(), image.GetHeight());
