@@ -6,6 +6,12 @@ namespace bench {
 
 // Reading both animations from memory: TGIFImage against DGifSlurp.
 void RegisterDecode();
+// Every frame of kinds of file found in use read and kept on one core,
+// against Wuffs and DGifSlurp, with freed memory reused (warm); the same
+// with every large block fresh from the kernel (cold), which holds for the
+// rest of the process, so it registers last.
+void RegisterDecodeKinds();
+void RegisterDecodeKindsCold();
 // Writing them to memory: TGIFImage against giflib's EGifPutLine, and the sizes.
 void RegisterEncode();
 // Reading plus composing every frame as the buffered painter does.

@@ -4,6 +4,7 @@
 
 int main(int argc, char** argv) {
   bench::RegisterDecode();
+  bench::RegisterDecodeKinds();
   bench::RegisterEncode();
   bench::RegisterCompose();
   bench::RegisterReduce();
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
   bench::RegisterCreate();
   bench::RegisterDeleteHalf();
   bench::RegisterSave();
+  bench::RegisterDecodeKindsCold();
   return bench::RunAll(argc, argv);
 }
