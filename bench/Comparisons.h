@@ -7,9 +7,9 @@ namespace bench {
 // Reading both animations from memory: TGIFImage against DGifSlurp.
 void RegisterDecode();
 // Every frame of kinds of file found in use read and kept on one core,
-// against Wuffs and DGifSlurp, with freed memory reused (warm); the same
-// with every large block fresh from the kernel (cold), which holds for the
-// rest of the process, so it registers last.
+// against Wuffs and DGifSlurp, with freed memory reused (warm), then with
+// every large block fresh from the kernel (cold); either holds for the rest
+// of the process, so they register last.
 void RegisterDecodeKinds();
 void RegisterDecodeKindsCold();
 // Writing them to memory: TGIFImage against giflib's EGifPutLine, and the sizes.

@@ -5,7 +5,8 @@
 // decoding into one reused screen buffer, the limit of streaming; and
 // decode_giflib_KIND_1core_warm and _cold against giflib's DGifSlurp. Warm:
 // freed memory is reused, as when one file is opened after another; cold:
-// every large block comes fresh from the kernel, as in a new process.
+// every large block comes fresh from the kernel, as in a new process. Both
+// hold for the rest of the process, so these lines run last.
 // Every line checks that the three give the same frames.
 #include <malloc.h>
 
@@ -18,6 +19,7 @@
 #include "gif/GIFImage.h"
 #include "gif/GIFSubImage.h"
 #include "platform/classes/WorkerPool.h"
+#include "platform/rtl/Memory.h"
 
 #ifdef PELISKO_WUFFS
 #include "bench/wuffs/WuffsPeer.h"
@@ -27,9 +29,14 @@ namespace bench {
 
 namespace {
 
-// Makes every large block come fresh from the kernel and go back when
-// freed, from now on in this process.
-void MakeCold() {
+// Warm: freed blocks are kept for reuse, as the programs keep them. Cold:
+// every large block comes fresh from the kernel and goes back when freed.
+// Either holds from now on in this process.
+void SetMemory(bool cold) {
+  if (!cold) {
+    KeepFreedMemoryForReuse();
+    return;
+  }
   mallopt(M_MMAP_THRESHOLD, 64 * 1024);
   mallopt(M_TRIM_THRESHOLD, 0);
 }
@@ -113,7 +120,7 @@ private:
 Case Ours(const std::string& kind, bool cold) {
   return [kind, cold](benchmark::State& state) {
     const Bytes& file = KindFile(kind);
-    if (cold) MakeCold();
+    SetMemory(cold);
     TWorkerPool none(0);
     TWorkerPool::TSharedPool scope(none);
     TMemoryStream stream(file);
@@ -142,7 +149,7 @@ Case Ours(const std::string& kind, bool cold) {
 Case Giflib(const std::string& kind, bool cold) {
   return [kind, cold](benchmark::State& state) {
     const Bytes& file = KindFile(kind);
-    if (cold) MakeCold();
+    SetMemory(cold);
     for (auto _ : state) {
       GiflibFile gif(file);
       benchmark::DoNotOptimize(gif.Gif().ImageCount);
@@ -154,7 +161,7 @@ Case Wuffs(const std::string& kind, bool cold, bool keep) {
   return [kind, cold, keep](benchmark::State& state) {
 #ifdef PELISKO_WUFFS
     const Bytes& file = KindFile(kind);
-    if (cold) MakeCold();
+    SetMemory(cold);
     for (auto _ : state) {
       WuffsFrames frames(file, keep);
       benchmark::DoNotOptimize(frames.Count());

@@ -4,7 +4,6 @@
 
 int main(int argc, char** argv) {
   bench::RegisterDecode();
-  bench::RegisterDecodeKinds();
   bench::RegisterEncode();
   bench::RegisterCompose();
   bench::RegisterReduce();
@@ -15,6 +14,7 @@ int main(int argc, char** argv) {
   bench::RegisterCreate();
   bench::RegisterDeleteHalf();
   bench::RegisterSave();
+  bench::RegisterDecodeKinds();
   bench::RegisterDecodeKindsCold();
   return bench::RunAll(argc, argv);
 }
