@@ -61,20 +61,35 @@ public:
     end_ = out;
   }
 
-  // The next code of `bits` bits, or -1 when the data holds no whole code
-  // more.
-  Integer ReadCode(Integer bits) {
-    if (held_ < bits) {
-      Refill();
-      if (held_ < bits) return -1;
-    }
-    const Integer code = static_cast<Integer>(bits_ & ((1u << bits) - 1));
-    bits_ >>= bits;
-    held_ -= bits;
-    return code;
-  }
-
   bool CutShortSeen() const { return cutShortSeen_; }
+
+  // The bit buffer as a caller's loop holds it in its own variables: it
+  // refills in place while 8 bytes of data remain and hands the last ones
+  // to the careful way below, which notices a cut sub-block.
+  struct TState {
+    std::uint64_t bits;
+    Integer held;
+    const Byte* data;
+  };
+  TState State() const { return {bits_, held_, data_}; }
+  // Tops the buffer up to more than 56 bits where the data allows; the
+  // state is the caller's.
+  void Refill(TState& state) {
+    if (end_ - state.data >= 8) {
+      const Integer take = (64 - state.held) >> 3;
+      std::uint64_t word = Load64(state.data);
+      if (take < 8) word &= (std::uint64_t(1) << (take * 8)) - 1;
+      state.bits |= word << state.held;
+      state.held += take * 8;
+      state.data += take;
+      return;
+    }
+    bits_ = state.bits;
+    held_ = state.held;
+    data_ = state.data;
+    Refill();
+    state = State();
+  }
 
   // Tells of data cut by the end of the stream that the decoding has not
   // reached; the decoder's warning comes first.
@@ -144,28 +159,11 @@ public:
 
 private:
   void DecodeValues(Byte* out, Byte*& p, Byte* stop, bool slack);
-  void Clear() {
-    width_ = codeSize_ + 1;
-    limit_ = 2 * clear_;
-    next_ = clear_ + 2;
-    regular_ = true;
-  }
   // Entries from next_ on are not defined since the last clear code, nor
   // are the clear and end codes: they read as prefix 0 and suffix 0.
   bool Defined(Integer code) const { return code > end_ && code < next_; }
   Integer PrefixOf(Integer code) const { return Defined(code) ? prefix_[code] : 0; }
   Byte SuffixOf(Integer code) const { return Defined(code) ? suffix_[code] : 0; }
-  void AddEntry(Integer prefix, Byte suffix, Cardinal start, Integer length) {
-    if (next_ >= kTableSize) return;  // a full table stops growing
-    prefix_[next_] = static_cast<Word>(prefix);
-    suffix_[next_] = suffix;
-    start_[next_] = start;
-    length_[next_] = static_cast<Word>(length);
-    if (++next_ >= limit_ && limit_ < kTableSize) {
-      limit_ *= 2;
-      ++width_;
-    }
-  }
   // Spells the string of `code` (followed by `tail` when tail >= 0) from the
   // chains into dest[0, length) and answers its first value; `length` comes
   // from ChainLength.
@@ -200,10 +198,7 @@ private:
   const Integer codeSize_;
   const Integer clear_;
   const Integer end_;
-  Integer width_ = 0;
-  Integer limit_ = 0;
-  Integer next_ = 0;
-  bool regular_ = true;
+  Integer next_ = 0;  // the next free entry, as the chains read it
 };
 
 void TLZWDecoder::Decode(Byte* out, Int64 count, bool slack, Byte fill) {
@@ -220,54 +215,91 @@ void TLZWDecoder::Decode(Byte* out, Int64 count, bool slack, Byte fill) {
 
 // Whole strings may be copied in 8-byte words, which can write up to 7
 // bytes behind p; Decode sets what lies behind p at the end.
-void TLZWDecoder::DecodeValues(Byte* out, Byte*& p, Byte* const stop, bool slack) {
+void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, bool slack) {
+  // The loop keeps its state in variables of its own, which its stores of
+  // pixels cannot change; what raises sees p through pOut.
+  Byte* p = out;
+  struct Publish {
+    Byte*& to;
+    Byte*& p;
+    ~Publish() { to = p; }
+  } publish{pOut, p};
+  TCodeReader::TState code = reader_.State();
+  const auto read = [&](Integer bits) -> Integer {
+    if (code.held < bits) {
+      reader_.Refill(code);
+      if (code.held < bits) return -1;
+    }
+    const Integer value = static_cast<Integer>(code.bits & ((1u << bits) - 1));
+    code.bits >>= bits;
+    code.held -= bits;
+    return value;
+  };
+  Word* const prefix = prefix_;
+  Byte* const suffix = suffix_;
+  Cardinal* const startOf = start_;
+  Word* const lengthOf = length_;
+  const Integer clear = clear_;
+  const Integer end = end_;
+  Integer width = 0, limit = 0, next = 0;
+  bool regular = true;
+  const auto restart = [&] {
+    width = codeSize_ + 1;
+    limit = 2 * clear;
+    next = clear + 2;
+    regular = true;
+  };
+
   Integer old = 0;             // the code decoded last
   Integer oldLength = 0;       // the length of its string
   Byte* oldStart = out;        // where its string was written
   Byte first = 0;              // the first value of that string
   bool cleared = true;         // the data starts as if after a clear code
-  Clear();
   while (p < stop) {
-    Integer code = cleared ? clear_ : reader_.ReadCode(width_);
+    Integer c = cleared ? clear : read(width);
     cleared = false;
-    if (code == clear_) {
-      Clear();
+    if (c == clear) {
+      restart();
       // A run of clear codes counts as one.
-      do code = reader_.ReadCode(width_);
-      while (code == clear_);
-      if (code == end_) break;
-      if (code >= 0) {
+      do c = read(width);
+      while (c == clear);
+      if (c == end) break;
+      if (c >= 0) {
         // The first code after a clear code is its own value.
         oldStart = p;
-        *p++ = first = static_cast<Byte>(code);
-        old = code;
+        *p++ = first = static_cast<Byte>(c);
+        old = c;
         oldLength = 1;
-        if (code > end_) regular_ = false;  // damaged: no literal
+        if (c > end) regular = false;  // damaged: no literal
         continue;
       }
     }
-    if (code < 0 || code == end_) break;
+    if (c < 0 || c == end) break;
 
     const Int64 room = stop - p;
     Byte* const start = p;
     Integer length;
     Byte value;  // first value of this string
-    if (regular_ && code < next_) {
-      if (code < clear_) {
+    if (regular && c < next) {
+      if (c < clear) {
         length = 1;
-        *p = value = static_cast<Byte>(code);
+        *p = value = static_cast<Byte>(c);
       } else {
         // A copy of the stretch the entry was written to.
-        length = length_[code];
-        const Byte* src = out + start_[code];
+        length = lengthOf[c];
+        const Byte* src = out + startOf[c];
         value = *src;
-        const Integer n = static_cast<Integer>(std::min<Int64>(length, room));
-        if (slack || room >= length + kSlack)
-          for (Integer i = 0; i < n; i += 8) std::memcpy(p + i, src + i, 8);
-        else
-          std::memcpy(p, src, static_cast<size_t>(n));
+        if (room >= length + kSlack) {
+          for (Integer i = 0; i < length; i += 8) std::memcpy(p + i, src + i, 8);
+        } else {
+          const Integer n = static_cast<Integer>(std::min<Int64>(length, room));
+          if (slack)
+            for (Integer i = 0; i < n; i += 8) std::memcpy(p + i, src + i, 8);
+          else
+            std::memcpy(p, src, static_cast<size_t>(n));
+        }
       }
-    } else if (regular_ && code == next_) {
+    } else if (regular && c == next) {
       // The string being defined: the previous string and its own first
       // value, a copy that runs into itself.
       length = oldLength + 1;
@@ -278,11 +310,12 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& p, Byte* const stop, bool slack
       else
         for (Integer i = 0; i < n; ++i) p[i] = oldStart[i];
     } else {
-      regular_ = false;
+      regular = false;
+      next_ = next;  // the chains read the table's extent
       // A code at or beyond the next free one reads as the previous string
       // followed by that string's first value.
-      const bool beyond = code >= next_;
-      const Integer root = beyond ? old : code;
+      const bool beyond = c >= next;
+      const Integer root = beyond ? old : c;
       const Integer tail = beyond ? first : -1;
       length = ChainLength(root) + (beyond ? 1 : 0);
       if (length <= room) {
@@ -292,8 +325,19 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& p, Byte* const stop, bool slack
         std::memcpy(p, spelled_, static_cast<size_t>(room));
       }
     }
-    AddEntry(old, value, static_cast<Cardinal>(oldStart - out), oldLength + 1);
-    old = code;
+    // The new entry: the previous string and this one's first value. A
+    // full table stops growing.
+    if (next < kTableSize) {
+      prefix[next] = static_cast<Word>(old);
+      suffix[next] = value;
+      startOf[next] = static_cast<Cardinal>(oldStart - out);
+      lengthOf[next] = static_cast<Word>(oldLength + 1);
+      if (++next >= limit && limit < kTableSize) {
+        limit *= 2;
+        ++width;
+      }
+    }
+    old = c;
     oldStart = start;
     oldLength = length;
     first = value;
