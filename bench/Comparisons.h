@@ -14,6 +14,8 @@ void RegisterDecodeKinds();
 void RegisterDecodeKindsCold();
 // Writing them to memory: TGIFImage against giflib's EGifPutLine, and the sizes.
 void RegisterEncode();
+// Writing them on one core: TGIFImage against cgif, and the sizes.
+void RegisterEncodeCgif();
 // Reading plus composing every frame as the buffered painter does.
 void RegisterCompose();
 // Octree with Floyd-Steinberg to 256, 64 and 16 colours against ImageMagick.

@@ -5,6 +5,7 @@
 int main(int argc, char** argv) {
   bench::RegisterDecode();
   bench::RegisterEncode();
+  bench::RegisterEncodeCgif();
   bench::RegisterCompose();
   bench::RegisterReduce();
   bench::RegisterStreamline();
