@@ -67,17 +67,6 @@ static int NextFrame(Session* s, wuffs_base__frame_config* frame, const char** e
   return 0;
 }
 
-static int DecodeFrame(Session* s, const char** error) {
-  wuffs_base__status status = wuffs_gif__decoder__decode_frame(
-      s->decoder, &s->buffer, &s->source, WUFFS_BASE__PIXEL_BLEND__SRC_OVER,
-      wuffs_base__make_slice_u8(s->work, s->workLength), NULL);
-  if (status.repr) {
-    *error = status.repr;
-    return -1;
-  }
-  return 0;
-}
-
 int WuffsDecode(const uint8_t* data, size_t size, WuffsFrame** frames, size_t* count, const char** error) {
   Session s;
   size_t room = 0;
@@ -137,45 +126,4 @@ int WuffsDecode(const uint8_t* data, size_t size, WuffsFrame** frames, size_t* c
 void WuffsFreeFrames(WuffsFrame* frames, size_t count) {
   for (size_t i = 0; i < count; ++i) free(frames[i].pixels);
   free(frames);
-}
-
-/* Sets the rectangle of the canvas to 0. */
-static void ClearRect(uint32_t* canvas, uint32_t width, wuffs_base__rect_ie_u32 r) {
-  for (uint32_t y = r.min_incl_y; y < r.max_excl_y; ++y)
-    memset(canvas + (size_t)y * width + r.min_incl_x, 0, (size_t)(r.max_excl_x - r.min_incl_x) * 4);
-}
-
-int WuffsCompose(const uint8_t* data, size_t size,
-                 void (*shown)(void* context, const uint32_t* canvas, int width, int height),
-                 void* context, const char** error) {
-  Session s;
-  *error = StartSession(&s, data, size, WUFFS_BASE__PIXEL_FORMAT__BGRA_NONPREMUL, 0, 4);
-  int result = *error ? -1 : 0;
-  uint32_t* canvas = (uint32_t*)s.memory;
-  const size_t canvasBytes = (size_t)s.width * s.height * 4;
-  uint32_t* saved = (uint32_t*)malloc(canvasBytes ? canvasBytes : 1);
-  if (!saved) result = -1;
-  while (result == 0) {
-    wuffs_base__frame_config frame;
-    const int next = NextFrame(&s, &frame, error);
-    if (next != 0) {
-      result = next < 0 ? -1 : 0;
-      break;
-    }
-    const wuffs_base__rect_ie_u32 r = wuffs_base__frame_config__bounds(&frame);
-    const uint8_t disposal = wuffs_base__frame_config__disposal(&frame);
-    if (disposal == WUFFS_BASE__ANIMATION_DISPOSAL__RESTORE_PREVIOUS) memcpy(saved, canvas, canvasBytes);
-    if (DecodeFrame(&s, error) != 0) {
-      result = -1;
-      break;
-    }
-    shown(context, canvas, (int)s.width, (int)s.height);
-    if (disposal == WUFFS_BASE__ANIMATION_DISPOSAL__RESTORE_BACKGROUND)
-      ClearRect(canvas, s.width, r);
-    else if (disposal == WUFFS_BASE__ANIMATION_DISPOSAL__RESTORE_PREVIOUS)
-      memcpy(canvas, saved, canvasBytes);
-  }
-  free(saved);
-  EndSession(&s);
-  return result;
 }

@@ -1,5 +1,5 @@
 /* Wuffs' GIF decoder as a peer of the benchmark: every frame of a file in
-   memory decoded to its palette indices, or composed in 32-bit colour. The
+   memory decoded to its palette indices. The
    library is compiled as C into the benchmark only (WuffsPeer.c). */
 #pragma once
 
@@ -23,14 +23,6 @@ typedef struct {
    `error`. */
 int WuffsDecode(const uint8_t* data, size_t size, WuffsFrame** frames, size_t* count, const char** error);
 void WuffsFreeFrames(WuffsFrame* frames, size_t count);
-
-/* Composes every frame on a BGRA canvas of the screen (0 at the start),
-   honouring transparency and the disposal methods; calls shown(context,
-   canvas, width, height) after each frame. Answers 0, or -1 with the
-   error in `error`. */
-int WuffsCompose(const uint8_t* data, size_t size,
-                 void (*shown)(void* context, const uint32_t* canvas, int width, int height),
-                 void* context, const char** error);
 
 #ifdef __cplusplus
 }
