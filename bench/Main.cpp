@@ -5,6 +5,7 @@
 int main(int argc, char** argv) {
   bench::RegisterDecode();
   bench::RegisterEncode();
+  bench::RegisterEncodeCgif();
   bench::RegisterCompose();
   bench::RegisterReduce();
   bench::RegisterStreamline();
@@ -15,5 +16,7 @@ int main(int argc, char** argv) {
   bench::RegisterDeleteHalf();
   bench::RegisterMoveFrame();
   bench::RegisterSave();
+  bench::RegisterDecodeKinds();
+  bench::RegisterDecodeKindsCold();
   return bench::RunAll(argc, argv);
 }
