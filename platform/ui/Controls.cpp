@@ -266,6 +266,12 @@ void TWinControl::ChildBoundsChanged(TControl* control) {
   if (control->Align() != alNone) AlignControls();
 }
 
+void TWinControl::SetFocus() {
+  if (Widget()) Widget()->setFocus(Qt::TabFocusReason);
+}
+
+bool TWinControl::Focused() const { return Widget() && Widget()->window()->focusWidget() == Widget(); }
+
 void TWinControl::WatchClientSize() {
   if (alignFilter_) return;
   alignFilter_ = std::make_unique<AlignFilter>(*this);

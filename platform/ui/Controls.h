@@ -178,6 +178,11 @@ public:
   void AlignControls();
   // Runs when a child control has changed its place or size.
   virtual void ChildBoundsChanged(TControl* control);
+  // The keyboard's input goes to the control, as when the user tabs into it
+  // (an edit box selects its text); in a window that is not active it goes
+  // there once the window is activated.
+  void SetFocus();
+  bool Focused() const;
 
 private:
   friend class TControl;

@@ -22,8 +22,11 @@ protected:
     QWidget::showEvent(event);
     if (Owner) Owner->Invalidate();
   }
-  void mouseDoubleClickEvent(QMouseEvent*) override {
+  // The second press of a quick pair arrives as a double click: the control
+  // hears the double click, then the press, as of any other press.
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
     if (Owner) Owner->DblClick();
+    mousePressEvent(event);
   }
 };
 

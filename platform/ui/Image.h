@@ -48,7 +48,8 @@ public:
   // The retained surface (what the control shows).
   TBitmap& Surface() { return *surface_; }
   void Paint(QPainter& painter);
-  // Runs OnDblClick, as a double click of the user does.
+  // Runs OnDblClick, as a double click of the user does; its second press
+  // then runs OnMouseDown as every press does.
   void DblClick();
   TNotifyEvent OnDblClick;
 
