@@ -469,6 +469,11 @@ void TEdit::SetReadOnly(bool value) { static_cast<QLineEdit*>(Widget())->setRead
 
 TEdit::~TEdit() = default;
 
+void TEdit::SetFocus() {
+  TWinControl::SetFocus();
+  static_cast<QLineEdit*>(Widget())->selectAll();
+}
+
 void TEdit::SetInputPattern(const std::string& pattern) {
   auto* edit = static_cast<QLineEdit*>(Widget());
   edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromStdString(pattern)), edit));

@@ -185,11 +185,15 @@ TEST_F(FrameEditorTest, PenContinuousPenAndClick) {
 // system, which makes the second of each quick pair a double click: every
 // press draws its dot.
 TEST_F(FrameEditorTest, EveryClickOfAQuickRunDraws) {
+  // Room for the editor's window inside the main window.
+  Rozora->SetBounds(0, 0, 1600, 1000);
   OpenEditor();
+  Application->ProcessMessages();
   Rozora->PenButton->Click();
   QWidget* paint = Editor()->FramePaint->Widget();
   QWindow* window = paint->window()->windowHandle();
   ASSERT_NE(window, nullptr);
+  ASSERT_EQ(paint->window()->childAt(paint->mapTo(paint->window(), QPoint(10, 7))), paint);
   struct DoubleClicks : QObject {
     int count = 0;
     bool eventFilter(QObject*, QEvent* event) override {
