@@ -85,6 +85,8 @@ protected:
     if (LoopingAnimation().empty()) GTEST_SKIP() << kNoStandIn;
     Sample = Work() + "/loop.gif";
     std::filesystem::copy_file(LoopingAnimation(), Sample);
+    // A project file of the user's own, which saving may replace (the copy keeps the shared file's mode).
+    std::filesystem::permissions(Sample, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     StartAndShow({Sample});
     Rozora->GlobalOption->Click();
     ASSERT_NE(FrameOptionForm, nullptr);
