@@ -53,6 +53,8 @@ void EditorShowStatus(const std::string& text) {
   Rozora->StatusBar->Repaint();
 }
 
+std::string EditorStatus() { return Rozora ? Rozora->StatusBar->Panels(1)->Text() : std::string(); }
+
 bool EditorConfirmReplace(bool evenUnchanged) { return Rozora && Rozora->ConfirmProjectReplace(evenUnchanged); }
 
 void EditorReplaceProject(std::unique_ptr<TGIFImage> image, const std::string& fileName, const std::string& caption) {

@@ -44,6 +44,8 @@ void EditorEnableRedo(bool on);
 // Status panel 1 of the main window says text at once: the status bar is
 // repainted.
 void EditorShowStatus(const std::string& text);
+// What status panel 1 says (empty without a main window).
+std::string EditorStatus();
 // Asked before a window replaces the open project: the project's guards
 // (an open frame editor closes with its question), then "Save changes?"
 // with Yes, No and Cancel when the project was changed, or, with

@@ -45,11 +45,12 @@ TFrameOptionForm::TFrameOptionForm() {
   };
   PaintBoxPalette->OnMouseUp = [this](TPersistent* s, TMouseButton button, TShiftState shift, Integer x,
                                       Integer y) { PaintBoxPaletteMouseUp(s, button, shift, x, y); };
-  // An MDI child is shown as it is made: its show handler runs now.
+  // An MDI child is shown as it is made: its show handler runs now, on the
+  // project of the running editor.
+  project_ = EditorProject();
   FormShow(this);
   // A changed project is laid out afresh: its table may hold other colours
   // or none, and a closed project leaves the box empty.
-  project_ = EditorProject();
   if (project_) listener_ = project_->AddListener([this](const TProjectChange&) {
     if (TGIFColorMap* table = ShownTable()) {
       ShowColorMap(table);
@@ -98,11 +99,11 @@ void TFrameOptionForm::PaintBoxPalettePaint(TPersistent*) {
   if (!OpenProject() || !HasColorMap) return;
   TGIFColorMap* table = ShownTable();
   if (!table || table->UsedEntries() == 0) return;
-  // A table that another command replaced since the layout is laid out
-  // again, so that no cell stands for a colour the table no longer has.
-  const Integer count = table->UsedEntries();
-  if (count != Grid.Count)
-    Grid = TPaletteGrid::Layout(count, PaintBoxPalette->ClientWidth(), PaintBoxPalette->ClientHeight());
+  // The grid is laid out for what is painted: the box at its size now (the
+  // window's first layout may size it after the show handler ran) and the
+  // table as it is now (another command may have replaced it), so that no
+  // cell stands for a colour the table no longer has.
+  Grid = TPaletteGrid::Layout(table->UsedEntries(), PaintBoxPalette->ClientWidth(), PaintBoxPalette->ClientHeight());
   PaintPaletteGrid(*PaintBoxPalette->Canvas(), Grid, *table, PaintBoxPalette->ClipRect(), PaintBoxPalette->Color(),
                    PaintBoxPalette->Color());
 }

@@ -288,6 +288,10 @@ void TRozora::FormClose(TPersistent*, TCloseAction& Action) {
   // From here on the editor closes: a store that cannot be written is
   // reported, and the closing goes on.
   Application->Dispatch([this] { SaveWindowSettings(); });
+  // The frame editor answered its question when the closing began (Yes
+  // stored the frame before "Save changes?", No gave it up): it goes now,
+  // before closing the project would ask it again.
+  if (GifClientForm && Application->OwnsForm(GifClientForm)) Application->FreeForm(GifClientForm);
   CloseProject();
   Application->Dispatch([this] { SaveRecentProjects(); });
   Application->OnHint = nullptr;
