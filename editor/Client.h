@@ -143,8 +143,7 @@ private:
   TMouseButton pressed_ = mbLeft;    // the button that began it
   bool shown_ = false;
   bool closed_ = false;
-  TProject* project_ = nullptr;
-  int guard_ = 0;
+  TProjectSubscription guard_;
 };
 
 extern TGifClientForm* GifClientForm;

@@ -127,7 +127,7 @@ TRozora::TRozora() {
   // bitmap; then the start directory, the drawing tools off.
   DefaultDrawFlags |= afUnbuffered;
   SetEditorProject(&Project);
-  Project.AddListener([this](const TProjectChange& change) { ProjectChanged(change); });
+  projectListener_ = Project.AddListener([this](const TProjectChange& change) { ProjectChanged(change); });
   // The pixels that one opened file may hold, in millions, when the
   // settings give them ("LoadBudgetMegapixels"); else the library's default.
   const Integer megapixels = TRegIniFile(kSettingsKey).ReadInteger(kOptionSection, "LoadBudgetMegapixels", 0);

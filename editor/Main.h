@@ -73,6 +73,8 @@ public:
   // The project: its image, file name and flags, and every change of it
   // (editor/core). The windows reach it through EditorProject().
   TProject Project;
+  // The main window's own following of the project (ProjectChanged).
+  TProjectSubscription projectListener_;
   std::string StartDir;
 
   // Handlers and operations
