@@ -96,6 +96,8 @@ public:
   // The frame pixel where the floating picture lands when it is stamped.
   TPoint SelectionOrigin() const;
   void StampSelection();
+  // The cursor over the frame's picture (the cross while a drawing tool is down).
+  void SetPictureCursor(TCursor cursor) { FramePaint->SetCursor(cursor); }
   void CopySelection();
   void CutSelection();
   void ClearSelection();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "editor/EditorServices.h"
 #include "editor/Main.h"
 #include "editor/OptionDlg.h"
 #include "gif/DIB.h"
@@ -27,7 +28,7 @@ TGifPreview::TGifPreview() {
   ToolBar1 = Add<TToolBar>(TabSheet1);
   ToolBar1->SetAlign(alTop);
   // The buttons' pictures come from the main window's image list.
-  if (Rozora) ToolBar1->SetImages(Rozora->ImageList1);
+  ToolBar1->SetImages(EditorImages());
   FrameList = Add<TComboBox>(ToolBar1);
   FrameList->SetWidth(41);
   ToolBar1->Arrange();
@@ -136,7 +137,7 @@ TGIFImage* TGifPreview::PreviewCopy() const {
 
 void TGifPreview::SetCopy(TGIFImage* image) {
   PreviewImage->Picture()->Assign(image);
-  if (Rozora) Rozora->SetUpPreviewCopy();
+  if (TGIFImage* copy = PreviewCopy()) EditorConnectShownCopy(*copy);
 }
 
 Integer TGifPreview::FrameCount() const { return listener_.OpenProject() ? listener_.OpenProject()->FrameCount() : 0; }
@@ -354,20 +355,25 @@ void TGifPreview::OptionButtonClick(TPersistent*) {
 }
 
 void TGifPreview::ShowCurrentFrame() {
-  if (!Rozora || !listener_.OpenProject()) return;
+  if (!listener_.OpenProject()) return;
   const Integer count = FrameCount();
   if (CurrentFrame > count - 1) CurrentFrame = count - 1;
   if (CurrentFrame < 0) CurrentFrame = 0;
   // A project without frames has nothing to show.
   if (!StopGif->Enabled() || count == 0) return;
-  TStatusBar* status = Rozora->StatusBar;
-  status->Panels(0)->SetText("Redering");
-  status->Repaint();
+  EditorShowMessage("Redering");
   FrameImage->Picture()->Bitmap()->Assign(PreviewCopy()->Images->FrameAt(CurrentFrame)->RenderedBitmap());
-  status->Panels(0)->SetText("Ready");
-  Rozora->ProgressBar->SetPosition(0);
-  status->Panels(1)->SetText(FrameCounterText(CurrentFrame, count));
-  status->Repaint();
+  EditorShowMessage("Ready");
+  EditorResetProgress();
+  EditorShowStatus(FrameCounterText(CurrentFrame, count));
+}
+
+void TGifPreview::ShowPicture(TBitmap* picture) {
+  if (picture)
+    FrameImage->Picture()->Bitmap()->Assign(picture);
+  else
+    FrameImage->Picture()->Assign(nullptr);
+  FrameImage->Repaint();
 }
 
 void TGifPreview::EditButtonClick(TPersistent*) {

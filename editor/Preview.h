@@ -56,6 +56,12 @@ public:
   void FillFrameList(bool selectFirst);
   void ApplyPlayOptions();
   void ShowCurrentFrame();
+  // Presses Stop without running it (the painter is stopped by its caller).
+  void PressStop() { StopGif->SetDown(true); }
+  // The still picture shows picture (none: nothing) at once.
+  void ShowPicture(TBitmap* picture);
+  // The playing copy is painted again.
+  void RepaintCopy() { PreviewImage->Invalidate(); }
 
   void RunGifClick(TPersistent* Sender);
   void StopGifClick(TPersistent* Sender);
