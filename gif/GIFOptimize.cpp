@@ -526,6 +526,7 @@ void TGIFSubImage::TrimTransparentBorder() {
                 ReadPixels() + size_t(box.Top + y) * size_t(Width()) + size_t(box.Left),
                 size_t(width));
   PixelBuffer = std::move(pixels);
+  ReadData.reset();
   PixelBufferSize = width * height;
   Descriptor.Left = Word(Descriptor.Left + box.Left);
   Descriptor.Top = Word(Descriptor.Top + box.Top);
@@ -559,12 +560,19 @@ void TGIFSubImage::BlankUnchanged(TGIFSubImage* previous) {
   TGIFColorMap& table = ActiveColorTable();
   TGIFColorMap& previousTable = previous->ActiveColorTable();
   const bool sameTable = &table == &previousTable;
+  // The pixels are taken for writing at the first change only: a frame
+  // that stays as it was keeps the image data it was read with. Each pixel
+  // is read before it is written, so reading stays with the pixels as they
+  // were.
+  const Byte* pixels = ReadPixels();
+  Byte* changed = nullptr;
   for (Integer y = overlap.Top; y < overlap.Bottom; ++y) {
-    Byte* row = Pixels() + size_t(y - Top()) * size_t(Width());
+    const size_t row = size_t(y - Top()) * size_t(Width());
     const Byte* previousRow =
         previous->ReadPixels() + size_t(y - previous->Top()) * size_t(previous->Width());
     for (Integer x = overlap.Left; x < overlap.Right; ++x) {
-      Byte& p = row[x - Left()];
+      const size_t at = row + size_t(x - Left());
+      const Byte p = pixels[at];
       const Byte q = previousRow[x - previous->Left()];
       if ((known && p == blank) || (previousTransparent && q == previousIndex)) continue;
       bool same = p == q;
@@ -576,7 +584,8 @@ void TGIFSubImage::BlankUnchanged(TGIFSubImage* previous) {
         blank = Byte(ObtainTransparentIndex());
         known = obtained = true;
       }
-      p = blank;
+      if (changed == nullptr) changed = Pixels();
+      changed[at] = blank;
     }
   }
   if (obtained) {
@@ -592,6 +601,7 @@ TKeptPicture TGIFSubImage::KeepPicture() const {
   TKeptPicture kept;
   kept.Descriptor = Descriptor;
   kept.Pixels = PixelBuffer;
+  kept.ReadData = ReadData;
   kept.PixelBufferSize = PixelBufferSize;
   kept.Colors = std::make_unique<TGIFLocalColorMap>(nullptr);
   kept.Colors->CopyColors(*LocalTable);
@@ -621,6 +631,7 @@ bool TGIFSubImage::PictureIs(const TKeptPicture& kept) const {
 void TGIFSubImage::RestorePicture(const TKeptPicture& kept) {
   Descriptor = kept.Descriptor;
   PixelBuffer = kept.Pixels;
+  ReadData = kept.ReadData;
   PixelBufferSize = kept.PixelBufferSize;
   LocalTable->CopyColors(*kept.Colors);
   if (kept.HadControlExtension) {

@@ -23,6 +23,13 @@ void PutWord(Byte* p, Word value) {
 
 Word GetWord(const Byte* p) { return static_cast<Word>(p[0] | (p[1] << 8)); }
 
+// Image data whose sub-blocks end with the terminator and nothing after it.
+bool Terminated(const std::vector<Byte>& coded) {
+  size_t at = 1;
+  while (at < coded.size() && coded[at] != 0) at += size_t(coded[at]) + 1;
+  return at + 1 == coded.size();
+}
+
 Integer LargestIndex(const Byte* pixels, Integer count) {
   Byte largest = 0;
   for (Integer i = 0; i < count; ++i) largest = std::max(largest, pixels[i]);
@@ -176,6 +183,9 @@ Byte* TGIFSubImage::RowAt(Integer y) {
 
 Byte* TGIFSubImage::Pixels() {
   Unshare();
+  // The pixels may change: the image data they were read from may no longer
+  // give them.
+  ReadData.reset();
   return PixelBuffer.get();
 }
 
@@ -206,6 +216,7 @@ void TGIFSubImage::AllocateUnset() {
 
 void TGIFSubImage::ReleasePixels() {
   PixelBuffer.reset();
+  ReadData.reset();
   PixelBufferSize = 0;
 }
 
@@ -241,13 +252,38 @@ void TGIFSubImage::SaveToStream(TStream& stream, Integer imageBits) {
   if (IsEmptyFrame()) return;
   RepackDescriptor();
   WriteDescriptorAndTable(stream);
-  EncodeData(stream, imageBits);
+  WriteImageData(stream, imageBits);
 }
 
 void TGIFSubImage::CodeImageData(TStream& coded, Integer imageBits) {
   if (IsEmptyFrame()) return;
   RepackDescriptor();
-  EncodeData(coded, imageBits);
+  WriteImageData(coded, imageBits);
+}
+
+const TReadImageData* TGIFSubImage::ReadDataToWrite() {
+  if (ReadData == nullptr || Image()->CodeKind != ckLZW) return nullptr;
+  if (ReadData->Width != Descriptor.Width || ReadData->Height != Descriptor.Height ||
+      ReadData->Interlaced != IsInterlaced())
+    return nullptr;
+  return ReadData.get();
+}
+
+void TGIFSubImage::WriteImageData(TStream& stream, Integer imageBits) {
+  const TReadImageData* read = ReadDataToWrite();
+  if (read == nullptr) return EncodeData(stream, imageBits);
+  // Coded again, the data may come out larger than the coder that wrote
+  // the file made it: the smaller one is written, the kept one when they
+  // are equal.
+  TMemoryStream coded;
+  try {
+    EncodeData(coded, imageBits);
+  } catch (...) {
+    stream.WriteBuffer(coded.Bytes().data(), Integer(coded.Bytes().size()));
+    throw;
+  }
+  const std::vector<Byte>& chosen = coded.Bytes().size() < read->Bytes.size() ? coded.Bytes() : read->Bytes;
+  stream.WriteBuffer(chosen.data(), Integer(chosen.size()));
 }
 
 void TGIFSubImage::SaveCodedToStream(TStream& stream, const std::vector<Byte>& coded,
@@ -289,7 +325,16 @@ void TGIFSubImage::DecodeUndecoded(std::vector<Byte>& coded, const TGIFWarningSi
     std::vector<Byte>& coded;
     ~GiveBack() { coded = data.TakeBytes(); }
   } giveBack{data, coded};
-  DecodePixels(data, warning);
+  bool warned = false;
+  DecodePixels(data, [&](Byte severity, const std::string& message) {
+    warned = true;
+    warning(severity, message);
+  });
+  // Data that decoded cleanly gives these pixels when it is written again;
+  // a file may end in it without its terminator, which the copy must have.
+  if (!warned && PixelBuffer != nullptr && Terminated(data.Bytes()))
+    ReadData = std::make_shared<const TReadImageData>(
+        TReadImageData{data.TakeBytes(), Descriptor.Width, Descriptor.Height, IsInterlaced()});
 }
 
 bool TGIFSubImage::ReadFrame(TStream& stream, const std::function<void()>& readData) {
@@ -431,6 +476,7 @@ void TGIFSubImage::CopyParts(TGIFSubImage& source) {
   // The copy shares the pixels until one of the two frames writes.
   if (source.PixelBuffer != nullptr && source.PixelBufferSize == source.Width() * source.Height()) {
     PixelBuffer = source.PixelBuffer;
+    ReadData = source.ReadData;
     PixelBufferSize = source.PixelBufferSize;
   } else {
     AllocatePixels();

@@ -54,12 +54,24 @@ private:
   mutable T part_;
 };
 
+// The image data that a frame was read with, byte for byte (code size,
+// sub-blocks, terminator), and the size and row order it was coded in. It
+// decodes to the frame's pixels for as long as the frame keeps it.
+struct TReadImageData {
+  std::vector<Byte> Bytes;
+  Word Width = 0;
+  Word Height = 0;
+  bool Interlaced = false;
+};
+
 // What the optimisation's steps may change in a frame's picture, kept so
 // that it can be put back: place and size, pixels (shared with the frame
-// until one of them writes), local colours and transparency.
+// until one of them writes) with the image data they were read from, local
+// colours and transparency.
 struct TKeptPicture {
   TGIFImageDescriptor Descriptor;
   std::shared_ptr<Byte[]> Pixels;
+  std::shared_ptr<const TReadImageData> ReadData;
   Integer PixelBufferSize = 0;
   std::unique_ptr<TGIFLocalColorMap> Colors;
   bool HadControlExtension = false;
@@ -119,7 +131,13 @@ public:
   Integer TableBitDepth() const;
   Integer TableSizeCode() const { return TableBitDepth() - 1; }
 
-  // Stream form.
+  // Stream form. A frame read from a stream keeps the image data it was
+  // read with while its pixels stay as that data gives them (a decoding
+  // that warned keeps none; writing or replacing the pixels lets it go, as
+  // does a copy's writing for the copy). Written with the LZW coder, such a
+  // frame's image data is the kept one or the newly coded one, whichever
+  // is smaller, so that the frame never takes more bytes than it was read
+  // with.
   TGIFFormatVersion RequiredVersion() override;
   void SaveToStream(TStream& stream) override;
   // The same with the image's BitsPerPixel() given, which the frames of one
@@ -141,8 +159,9 @@ public:
   // ReadUndecoded reads what LoadFromStream reads (and counts the pixels
   // against the image's budget) but takes the image data's bytes undecoded
   // into `coded`; false for a frame of extensions only. DecodeUndecoded then
-  // decodes them into the pixels (`coded` keeps them), its warnings going
-  // to `warning` instead of the image. It changes nothing but this frame's
+  // decodes them into the pixels, its warnings going to `warning` instead
+  // of the image; the frame keeps the bytes of a decoding without warnings
+  // (`coded` is then empty), else `coded` keeps them. It changes nothing but this frame's
   // pixels, so frames of one image may decode on threads of their own while
   // nothing else reads or changes them. A failing decoding leaves the frame
   // in place (LoadFromStream unplaces it); rendering while loading is the
@@ -280,6 +299,15 @@ private:
   // The pixels (PixelBufferSize bytes), shared with the frames copied from
   // this one or that this one was copied from.
   std::shared_ptr<Byte[]> PixelBuffer;
+  // The image data the pixels were read from; none once they are written
+  // or replaced. Shared as the pixels are.
+  std::shared_ptr<const TReadImageData> ReadData;
+  // The kept image data when it still gives the pixels as the frame is
+  // written now (its size and row order) with the LZW coder, else none.
+  const TReadImageData* ReadDataToWrite();
+  // The image data as written: the newly coded one or the kept one,
+  // whichever is smaller.
+  void WriteImageData(TStream& stream, Integer imageBits);
   // Pixels of undefined value, of the given size, for any frame.
   static std::shared_ptr<Byte[]> UnsetPixels(size_t size);
   // Makes shared pixels this frame's alone.
