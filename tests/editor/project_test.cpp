@@ -59,7 +59,7 @@ TEST_F(ProjectTest, OpeningAGifFileMakesTheProject) {
   EXPECT_TRUE(GifPreview->NextFrameButton->Enabled());
   EXPECT_EQ(Screen->Cursor(), crDefault);
   ASSERT_EQ(Rozora->Lastprojects1->Count(), 1);
-  EXPECT_EQ(Rozora->Lastprojects1->Items(0)->Data, Five);
+  EXPECT_EQ(Rozora->RecentProjects.at(0), Five);
 }
 
 TEST_F(ProjectTest, NextAndPreviousWrapAtTheEnds) {
@@ -360,7 +360,7 @@ TEST_F(ProjectTest, CreateMakesWhiteFramesOfTheGivenSize) {
   EXPECT_EQ(GifPreview->FrameList->Items()[2], "3");
   EXPECT_EQ(GifPreview->PreviewCopy()->Images->Count(), 3);
   EXPECT_EQ(Counter(), " Frame 1 of 3");
-  EXPECT_EQ(Rozora->Lastprojects1->Items(0)->Data, Five) << "the closed project joined the list";
+  EXPECT_EQ(Rozora->RecentProjects.at(0), Five) << "the closed project joined the list";
   // Save asks for a name: the new project has none.
   Dialogs().ExpectFileDialog(Work() + "/new.gif", TFileDialogKind::Save);
   Rozora->Save1->Click();
@@ -761,7 +761,7 @@ protected:
          [this](const std::function<void()>& ask) {
            ask();
            for (Integer i = 0; i < Rozora->Lastprojects1->Count(); ++i)
-             if (Rozora->Lastprojects1->Items(i)->Data == Other) Rozora->Lastprojects1->Items(i)->Click();
+             if (Rozora->RecentProjects.at(size_t(i)) == Other) Rozora->Lastprojects1->Items(i)->Click();
          },
          4},
         {"Create",
