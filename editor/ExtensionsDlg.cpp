@@ -1,5 +1,6 @@
 #include "editor/ExtensionsDlg.h"
 
+#include <algorithm>
 #include <set>
 
 #include "editor/EditPropDlg.h"
@@ -30,14 +31,22 @@ struct TNodeLook {
   const char* Caption;
   Integer Image;
 };
+constexpr TNodeLook kLooks[] = {{"Graphic Control Extension", 24}, {"Text extension", 25},
+                                {"Comment Extension", 26},         {"Netscape Loop Extension", 27},
+                                {"Application Extension", 28},     {"Unknown extension", 12}};
 TNodeLook LookOf(TGIFExtension* extension) {
-  if (dynamic_cast<TGIFGraphicControlExtension*>(extension)) return {"Graphic Control Extension", 24};
-  if (dynamic_cast<TGIFTextExtension*>(extension)) return {"Text extension", 25};
-  if (dynamic_cast<TGIFCommentExtension*>(extension)) return {"Comment Extension", 26};
-  if (dynamic_cast<TGIFAppExtNSLoop*>(extension)) return {"Netscape Loop Extension", 27};
-  if (dynamic_cast<TGIFApplicationExtension*>(extension)) return {"Application Extension", 28};
-  return {"Unknown extension", 12};
+  if (dynamic_cast<TGIFGraphicControlExtension*>(extension)) return kLooks[0];
+  if (dynamic_cast<TGIFTextExtension*>(extension)) return kLooks[1];
+  if (dynamic_cast<TGIFCommentExtension*>(extension)) return kLooks[2];
+  if (dynamic_cast<TGIFAppExtNSLoop*>(extension)) return kLooks[3];
+  if (dynamic_cast<TGIFApplicationExtension*>(extension)) return kLooks[4];
+  return kLooks[5];
 }
+constexpr const char* kLocalPalette = "Local Palette";
+// The captions of the property rows (ExtenTreeChange).
+constexpr const char* kPropertyNames[] = {"Count",    "Optimized", "BitsPerPixel", "Delay",
+                                          "Transparent", "TransparentColor", "Prompt", "Disposal",
+                                          "Loops",    "Identifier", "Authentication", "Data Blocks"};
 
 }  // namespace
 
@@ -80,6 +89,7 @@ TExtensionsForm::TExtensionsForm() {
   ListViewInfo->SetAlign(alClient);
   ListViewInfo->AddColumn("Property", 100);
   ListViewInfo->AddColumn("Value", 200);
+  FitTexts();
   PopupMenu1 = Add<TPopupMenu>();
   Editproperty1 = PopupMenu1->Add("Edit property");
   SetPopupMenu(*ListViewInfo, PopupMenu1);
@@ -97,26 +107,26 @@ TExtensionsForm::TExtensionsForm() {
   Panel3->OnResize = [this](TPersistent* s) { Panel3Resize(s); };
 
   // Every change of the project's frames or extensions rebuilds the tree,
-  // so that no node stands for an extension or table that is gone.
-  project_ = EditorProject();
-  if (project_) listener_ = project_->AddListener([this](const TProjectChange&) {
-    if (!filling_) FillExtenTree();
-  });
+  // so that no node stands for an extension or table that is gone; the
+  // global table and the settings are not in it.
+  if (TProject* project = EditorProject())
+    listener_ = project->AddListener([this](const TProjectChange& change) {
+      if (change.Event != TProjectEvent::ColorTableChanged && change.Event != TProjectEvent::SettingsChanged)
+        FillExtenTree();
+    });
   AlignControls();
   // The window showed itself when it became an MDI child.
   FormShow(this);
 }
 
 TExtensionsForm::~TExtensionsForm() {
-  if (Owner()) Owner()->RemoveListener(listener_);
   if (ExtensionsForm == this) ExtensionsForm = nullptr;
 }
 
-TProject* TExtensionsForm::Owner() const { return project_ && EditorProject() == project_ ? project_ : nullptr; }
-
 TGIFSubImage* TExtensionsForm::Frame(Integer index) const {
-  if (!Owner() || !Owner()->IsOpen()) return nullptr;
-  TGIFImageList& frames = *Owner()->Image()->Images;
+  TProject* project = listener_.OpenProject();
+  if (!project) return nullptr;
+  TGIFImageList& frames = *project->Image()->Images;
   if (index < 0 || index >= frames.GetCount()) return nullptr;
   return frames.FrameAt(index);
 }
@@ -167,20 +177,19 @@ void TExtensionsForm::FillExtenTree() {
     }
   }
 
-  filling_ = true;
   ExtenTree->BeginUpdate();
   ExtenTree->Clear();
   SelectedData = nullptr;
   gridTable_ = nullptr;
   TTreeNode* reselect = nullptr;
-  const Integer count = Owner() ? Owner()->FrameCount() : 0;
+  const Integer count = listener_.OpenProject() ? listener_.OpenProject()->FrameCount() : 0;
   for (Integer n = 0; n < count; ++n) {
     TGIFSubImage* frame = Frame(n);
     TTreeNode* root = ExtenTree->AddChild(nullptr, "Frame " + IntToStr(n));
     root->SetImageIndex(0);
     for (Integer i = 0; i < frame->ExtensionList->GetCount(); ++i) AddExtensionNode(root, frame, i);
     if (frame->LocalTable->UsedEntries() > 0) {
-      TTreeNode* palette = ExtenTree->AddChild(root, "Local Palette");
+      TTreeNode* palette = ExtenTree->AddChild(root, kLocalPalette);
       palette->SetData(frame->LocalTable.get());
       palette->SetImageIndex(12);
     }
@@ -195,12 +204,25 @@ void TExtensionsForm::FillExtenTree() {
       reselect = root->Item(selectedChild);
   }
   ExtenTree->EndUpdate();
-  filling_ = false;
   if (reselect) {
     ExtenTree->SetSelected(reselect);
     if (ExtenTree->Selected() == reselect) return;  // its change showed the properties
   }
   ExtenTreeChange(ExtenTree);
+}
+
+void TExtensionsForm::FitTexts() {
+  // The tree is wide enough for every caption under a frame and for the
+  // frame numbers a file can have; the property column for every row's
+  // caption; the window grows by what they took.
+  Integer tree = ExtenTree->Width();
+  for (const TNodeLook& look : kLooks) tree = std::max(tree, ExtenTree->WidthFor(look.Caption, 1));
+  tree = std::max({tree, ExtenTree->WidthFor(kLocalPalette, 1), ExtenTree->WidthFor("Frame 65535", 0)});
+  Integer column = ListViewInfo->ColumnWidth(0);
+  for (const char* name : kPropertyNames) column = std::max(column, ListViewInfo->ColumnWidthFor(name));
+  SetBounds(Left(), Top(), Width() + tree - ExtenTree->Width() + column - ListViewInfo->ColumnWidth(0), Height());
+  ExtenTree->SetWidth(tree);
+  ListViewInfo->SetColumnWidth(0, column);
 }
 
 void TExtensionsForm::EnableChildCommands(bool on) {
@@ -351,7 +373,7 @@ std::function<void()> TExtensionsForm::ExtensionEdits(TPersistent* data, Integer
 }
 
 void TExtensionsForm::EditExtensions(const std::function<void()>& edit) {
-  if (TProject* project = Owner(); project && project->IsOpen())
+  if (TProject* project = listener_.OpenProject())
     project->EditExtensions(SelectedFrame, [&](TGIFImage&) { edit(); });
 }
 

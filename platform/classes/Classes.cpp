@@ -1,6 +1,8 @@
 #include "platform/classes/Classes.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -287,11 +289,44 @@ Integer TFileStream::Read(void* buffer, Integer count) {
   return total;
 }
 
+namespace {
+
+// A pipe or socket whose reader has gone answers EPIPE and also raises
+// SIGPIPE, which would end the program in the middle of a save. The signal
+// is held back while such a descriptor is written and, when this write
+// raised it, taken again, so the save fails with its message instead.
+ssize_t WriteWithoutBrokenPipeSignal(int fd, const void* data, size_t count) {
+  sigset_t brokenPipe, before, pending;
+  sigemptyset(&brokenPipe);
+  sigaddset(&brokenPipe, SIGPIPE);
+  sigemptyset(&pending);
+  ::sigpending(&pending);
+  const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+  ::pthread_sigmask(SIG_BLOCK, &brokenPipe, &before);
+  const ssize_t n = ::write(fd, data, count);
+  const int error = errno;
+  if (n < 0 && error == EPIPE && !alreadyPending) {
+    const timespec now{};
+    while (::sigtimedwait(&brokenPipe, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return n;
+}
+
+}  // namespace
+
 Integer TFileStream::Write(const void* buffer, Integer count) {
+  if (pipe_ < 0) {
+    struct stat st {};
+    pipe_ = ::fstat(fd_, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) ? 1 : 0;
+  }
   Integer total = 0;
   auto* p = static_cast<const Byte*>(buffer);
   while (total < count) {
-    const ssize_t n = ::write(fd_, p + total, static_cast<size_t>(count - total));
+    const size_t rest = static_cast<size_t>(count - total);
+    const ssize_t n = pipe_ ? WriteWithoutBrokenPipeSignal(fd_, p + total, rest) : ::write(fd_, p + total, rest);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) error_ = errno;
     if (n <= 0) break;
@@ -364,11 +399,50 @@ bool NameUnnamed(int fd, const std::string& name) {
   return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
+// True when the file's mode lets the saving user not write it. The
+// superuser may write any file, so for it a file is read-only when its mode
+// lets nobody write it.
+bool ReadOnly(const std::string& path, const struct stat& st) {
+  if ((st.st_mode & 0222) == 0) return true;
+  return ::geteuid() != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+// Syncs the folder that holds path, so that the name it was given is on the
+// disk; false, with errno, when the disk reports a failure. A folder that
+// cannot be opened for it, or a file system that keeps no such order, is
+// left as it is.
+bool SyncFolder(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return synced;
+}
+
 }  // namespace
 
 TSafeFileWriter::TSafeFileWriter(const std::string& fileName, TTemporary temporary)
     : fileName_(fileName), target_(fileName) {
   if (!FollowLinks(target_)) Fail(true);
+  struct stat st {};
+  if (::stat(target_.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode) && ReadOnly(target_, st)) Refuse("The file is read-only");
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+      // Written in place, as copying onto it would. Without a reader a pipe
+      // would keep the save waiting for good.
+      const int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0 && errno == ENXIO && S_ISFIFO(st.st_mode)) Refuse("No program reads from the pipe");
+      if (fd < 0) Fail(true);
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      inPlace_ = true;
+      stream_.reset(new TFileStream(fd, fileName_));
+      return;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) Refuse("It is not a file");
+  }
   if (temporary == tmUnnamed) {
     const std::string folder = FolderOf(target_);
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
@@ -398,6 +472,11 @@ TSafeFileWriter::~TSafeFileWriter() {
   if (!committed_ && !tempName_.empty()) ::unlink(tempName_.c_str());
 }
 
+ESaveRefused::ESaveRefused(const std::string& fileName, std::string reason)
+    : EFCreateError(Format("Cannot create file \"%s\". %s", fileName, reason)), Reason(std::move(reason)) {}
+
+void TSafeFileWriter::Refuse(const char* reason) const { throw ESaveRefused(fileName_, reason); }
+
 void TSafeFileWriter::Fail(bool creating) const {
   const char* reason = std::strerror(errno);
   if (creating) throw EFCreateError(Format("Cannot create file \"%s\". %s", fileName_, reason));
@@ -410,9 +489,6 @@ void TSafeFileWriter::Commit() {
     errno = EBADF;
     Fail(false);
   }
-  // Keep the permissions of a file that is replaced.
-  struct stat st {};
-  const bool replaces = ::stat(target_.c_str(), &st) == 0;
   const int fd = std::exchange(stream_->fd_, -1);
   stream_.reset();
   struct Closer {
@@ -421,12 +497,25 @@ void TSafeFileWriter::Commit() {
       if (fd >= 0) ::close(fd);
     }
   } closer{fd};
+  if (inPlace_) {
+    closer.fd = -1;
+    if (::close(fd) != 0) Fail(false);
+    committed_ = true;
+    return;
+  }
+  // Keep the permissions of a file that is replaced.
+  struct stat st {};
+  const bool replaces = ::stat(target_.c_str(), &st) == 0;
+  if (replaces) ::fchmod(fd, st.st_mode & 07777);
+  // The data is on the disk before the file takes the name, so that a crash
+  // leaves the old file or the whole new one.
+  if (::fsync(fd) != 0) Fail(false);
   if (unnamed_) {
-    if (replaces) ::fchmod(fd, st.st_mode & 07777);
     // A new file takes its name at once; one that replaces another is
     // named beside it first, since a link never replaces a name.
     if (!replaces && NameUnnamed(fd, target_)) {
       committed_ = true;
+      if (!SyncFolder(target_)) Fail(false);
       return;
     }
     if (!replaces && errno != EEXIST) Fail(false);
@@ -438,8 +527,8 @@ void TSafeFileWriter::Commit() {
   } else {
     closer.fd = -1;
     if (::close(fd) != 0) Fail(false);
-    if (replaces) ::chmod(tempName_.c_str(), st.st_mode & 07777);
   }
   if (::rename(tempName_.c_str(), target_.c_str()) != 0) Fail(false);
   committed_ = true;
+  if (!SyncFolder(target_)) Fail(false);
 }

@@ -272,6 +272,7 @@ private:
   std::string fileName_;
   int fd_ = -1;
   int error_ = 0;  // the system's reason of the last failed write
+  int pipe_ = -1;  // whether the descriptor is a pipe or socket; -1 until asked
 };
 
 // Writes a file safely: the bytes go to a temporary file in the target's
@@ -279,9 +280,22 @@ private:
 // was written. A writer destroyed without Commit leaves the target as it
 // was. Where the file system allows it the temporary file has no name until
 // Commit, so that a save killed midway leaves nothing behind; elsewhere it
-// is a hidden file beside the target. A target that is a symbolic link is
-// followed to the file it names (which may not exist yet): that file is
-// written and the link stays.
+// is a hidden file beside the target. Commit syncs the file's data to the
+// disk before it takes the target's name, and the folder after. A target
+// that is a symbolic link is followed to the file it names (which may not
+// exist yet): that file is written and the link stays. A target that is
+// read-only is refused. A target that is a character device or a pipe is
+// never replaced: it is written in place, as it goes; other special files
+// (disks, sockets) are refused.
+// A save that TSafeFileWriter refuses for what the target is (read-only, a
+// pipe that nobody reads, a disk): "Cannot create file \"%s\". %s" with
+// the reason, which Reason also holds.
+class ESaveRefused : public EFCreateError {
+public:
+  ESaveRefused(const std::string& fileName, std::string reason);
+  std::string Reason;
+};
+
 class TSafeFileWriter {
 public:
   enum TTemporary {
@@ -299,11 +313,13 @@ public:
 private:
   // EFCreateError or EWriteError with errno's reason.
   [[noreturn]] void Fail(bool creating) const;
+  [[noreturn]] void Refuse(const char* reason) const;
 
   std::string fileName_;  // as the caller named it, for messages
   std::string target_;    // the file that is replaced: fileName_ with its links followed
   std::string tempName_;  // the named temporary file, while there is one
   std::unique_ptr<TFileStream> stream_;
   bool unnamed_ = false;
+  bool inPlace_ = false;  // the stream writes the target itself
   bool committed_ = false;
 };

@@ -77,20 +77,83 @@ private:
 };
 
 // Opens (creating it when asked) the folder parts[0..count) below root,
-// never following a symbolic link.
-Descriptor OpenFolder(int root, const Entry& entry, size_t count, bool create) {
+// never following a symbolic link. The folders it makes are added to made,
+// when given, by their paths below root. Where a folder is missing and not
+// to be made, the answer is no descriptor.
+Descriptor OpenFolder(int root, const Entry& entry, size_t count, bool create,
+                      std::vector<std::string>* made = nullptr) {
   Descriptor current(::dup(root));
+  std::string path;
   for (size_t i = 0; i < count; ++i) {
     const char* part = entry.Parts[i].c_str();
-    if (create && ::mkdirat(current.Get(), part, 0777) != 0 && errno != EEXIST)
-      throw EZipError(Format("Cannot create the folder for \"%s\": %s", entry.Name, SystemError()));
+    path += (i == 0 ? "" : "/") + entry.Parts[i];
+    if (create) {
+      if (::mkdirat(current.Get(), part, 0777) == 0) {
+        if (made) made->push_back(path);
+      } else if (errno != EEXIST) {
+        throw EZipError(Format("Cannot create the folder for \"%s\": %s", entry.Name, SystemError()));
+      }
+    }
     Descriptor next(::openat(current.Get(), part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.Get() < 0 && errno == ENOENT && !create) return Descriptor();
     if (next.Get() < 0)
       throw EZipError(Format("Cannot open the folder for \"%s\": %s", entry.Name, SystemError()));
     current = std::move(next);
   }
   return current;
 }
+
+// The folder that the entries are extracted into, so that the target gets
+// them only when every one is whole: hidden beside the target, named after
+// it, or inside the target where the target is a file system of its own
+// (the entries are moved, never copied, into place). A folder of that name
+// is what an earlier run left when it was stopped: it is removed first. The
+// folder goes when this is gone.
+class Staging {
+public:
+  Staging(const std::string& target, int targetFolder) {
+    std::filesystem::path folder = std::filesystem::path(target).lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path();
+    const std::string name = "." + (folder.has_filename() ? folder.filename().string() : "Pelisko") + ".setup";
+    const std::filesystem::path parent = folder.has_parent_path() ? folder.parent_path() : ".";
+    struct stat inside {}, beside {};
+    Descriptor home(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (home.Get() >= 0 && ::fstat(home.Get(), &beside) == 0 && ::fstat(targetFolder, &inside) == 0 &&
+        beside.st_dev == inside.st_dev && Make(home.Get(), parent / name))
+      return;
+    home = Descriptor(::dup(targetFolder));
+    if (!Make(home.Get(), folder / name))
+      throw EZipError(Format("Cannot create the folder \"%s\": %s", path_.string(), SystemError()));
+  }
+  ~Staging() {
+    if (path_.empty()) return;
+    folder_ = Descriptor();
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  Staging(const Staging&) = delete;
+  Staging& operator=(const Staging&) = delete;
+  int Get() const { return folder_.Get(); }
+
+private:
+  // Makes the folder path (below the folder home), removing a leftover.
+  bool Make(int home, const std::filesystem::path& path) {
+    path_ = path;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+    const std::string name = path.filename().string();
+    if (::mkdirat(home, name.c_str(), 0700) == 0)
+      folder_ = Descriptor(::openat(home, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder_.Get() >= 0) return true;
+    const int error = errno;
+    ::unlinkat(home, name.c_str(), AT_REMOVEDIR);
+    errno = error;
+    return false;
+  }
+
+  std::filesystem::path path_;
+  Descriptor folder_;
+};
 
 mode_t CurrentUmask() {
   const mode_t mask = ::umask(0);
@@ -225,29 +288,48 @@ Integer TVCLZip::ExtractFiles() {
   if (twice) CannotOpen(ZipName, ZIP_ER_EXISTS);
 
   std::error_code error;
+  const bool existed = std::filesystem::exists(DestDir, error);
   std::filesystem::create_directories(DestDir, error);
   Descriptor root(::open(DestDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (root.Get() < 0)
     throw EZipError(Format("Cannot open the destination folder \"%s\": %s", DestDir, SystemError()));
+  // On a failure the target is left as this run found it: the staging folder
+  // goes, and so do the folders and files this run put into the target, and
+  // the target itself when this run made it.
+  struct Undo {
+    int Root;
+    const std::string& Target;
+    bool Made;
+    std::vector<std::pair<std::string, bool>> Placed;  // path below the target, folder
+    bool Done = false;
+    ~Undo() {
+      if (Done) return;
+      for (auto place = Placed.rbegin(); place != Placed.rend(); ++place)
+        ::unlinkat(Root, place->first.c_str(), place->second ? AT_REMOVEDIR : 0);
+      if (Made) ::rmdir(Target.c_str());
+    }
+  } undo{root.Get(), DestDir, !existed, {}};
+  Staging staging(DestDir, root.Get());
 
   const mode_t umask = CurrentUmask();
   PercentReporter total(this, OnTotalPercentDone);
   PercentReporter file(this, OnFilePercentDone);
   std::vector<char> buffer(kChunk);
+  std::vector<const Entry*> extracted;
   zip_uint64_t totalDone = 0;
-  Integer written = 0;
   total.Start();
   for (const Entry& entry : entries) {
     if (entry.Folder) {
-      OpenFolder(root.Get(), entry, entry.Parts.size(), true);
+      OpenFolder(staging.Get(), entry, entry.Parts.size(), true);
+      extracted.push_back(&entry);
       continue;
     }
-    const Descriptor folder = OpenFolder(root.Get(), entry, entry.Parts.size() - 1, RecreateDirs);
     const std::string& name = entry.Parts.back();
     const std::string shown = DestDir + "/" + entry.Name;
 
+    const Descriptor place = OpenFolder(root.Get(), entry, entry.Parts.size() - 1, false);
     struct stat existing;
-    if (::fstatat(folder.Get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (place.Get() >= 0 && ::fstatat(place.Get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
       if (!S_ISREG(existing.st_mode))
         throw EZipError(Format("Cannot replace \"%s\": it is not a file", shown));
       const int answer = Dialogs().MessageBox(
@@ -260,26 +342,9 @@ Integer TVCLZip::ExtractFiles() {
       }
     }
 
-    // The data goes to a temporary file beside the target, which replaces
-    // the target only when the whole entry was read and its CRC matched.
-    std::string temporary;
-    Descriptor out;
-    for (int attempt = 0; out.Get() < 0; ++attempt) {
-      temporary = "." + name + ".part" + IntToStr(attempt);
-      out = Descriptor(::openat(folder.Get(), temporary.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-      if (out.Get() < 0 && (errno != EEXIST || attempt > 100))
-        throw EZipError(Format("Cannot create \"%s\": %s", shown, SystemError()));
-    }
-    struct TemporaryGuard {
-      int Folder;
-      const std::string& Name;
-      bool Keep = false;
-      ~TemporaryGuard() {
-        if (!Keep) ::unlinkat(Folder, Name.c_str(), 0);
-      }
-    } guard{folder.Get(), temporary};
-
+    const Descriptor folder = OpenFolder(staging.Get(), entry, entry.Parts.size() - 1, true);
+    Descriptor out(::openat(folder.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.Get() < 0) throw EZipError(Format("Cannot create \"%s\": %s", shown, SystemError()));
     std::unique_ptr<zip_file_t, decltype(&zip_fclose)> in(
         zip_fopen_index(archive.get(), entry.Index, 0), &zip_fclose);
     if (!in)
@@ -311,13 +376,33 @@ Integer TVCLZip::ExtractFiles() {
     const mode_t mode = (entry.HasMode ? entry.Mode : 0666) & ~umask;
     if (::fchmod(out.Get(), mode) != 0 || ::close(out.Release()) != 0)
       throw EZipError(Format("Cannot write \"%s\": %s", shown, SystemError()));
-    if (::renameat(folder.Get(), temporary.c_str(), folder.Get(), name.c_str()) != 0)
-      throw EZipError(Format("Cannot create \"%s\": %s", shown, SystemError()));
-    guard.Keep = true;
     file.Report(entry.Size, entry.Size);
     totalDone += entry.Size;
+    extracted.push_back(&entry);
+  }
+
+  // Every entry is whole: into place with them.
+  Integer written = 0;
+  for (const Entry* entry : extracted) {
+    std::vector<std::string> made;
+    const size_t folders = entry->Parts.size() - (entry->Folder ? 0 : 1);
+    const Descriptor to = OpenFolder(root.Get(), *entry, folders, true, &made);
+    for (auto& folder : made) undo.Placed.emplace_back(std::move(folder), true);
+    if (entry->Folder) continue;
+    const std::string& name = entry->Parts.back();
+    const Descriptor from = OpenFolder(staging.Get(), *entry, folders, false);
+    struct stat existing;
+    const bool replaces = ::fstatat(to.Get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (::renameat(from.Get(), name.c_str(), to.Get(), name.c_str()) != 0)
+      throw EZipError(Format("Cannot create \"%s\": %s", DestDir + "/" + entry->Name, SystemError()));
+    if (!replaces) {
+      std::string path;
+      for (const auto& part : entry->Parts) path += (path.empty() ? "" : "/") + part;
+      undo.Placed.emplace_back(path, false);
+    }
     ++written;
   }
+  undo.Done = true;
   total.Report(totalSize, totalSize);
   return written;
 }

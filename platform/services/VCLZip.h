@@ -29,8 +29,10 @@ public:
   // Extracts the entries and answers the number of files written. Entries
   // that would land outside DestDir (absolute names, "..", symbolic links,
   // special files) make the whole archive refused before anything is
-  // written; a file is replaced only after the user agrees, and only once
-  // its data and CRC have been read in full. Lets the message loop run
-  // between chunks; raises EZipError on a missing or damaged archive.
+  // written; a file is replaced only after the user agrees. The entries are
+  // extracted into a staging folder beside DestDir and moved into place only
+  // when every one has been read in full with its CRC matched; on a failure
+  // nothing of this run stays behind. Lets the message loop run between
+  // chunks; raises EZipError on a missing or damaged archive.
   Integer ExtractFiles();
 };

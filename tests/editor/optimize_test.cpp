@@ -20,6 +20,8 @@ protected:
     bits_ = DefaultReductionBits;
     Sample = Work() + "/loop.gif";
     std::filesystem::copy_file(LoopingAnimation(), Sample);
+    // A project file of the user's own, which saving may replace (the copy keeps the shared file's mode).
+    std::filesystem::permissions(Sample, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     StartAndShow({Sample});
   }
   void TearDown() override {

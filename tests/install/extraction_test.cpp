@@ -2,6 +2,7 @@
 // progress, damaged archives and entries that would leave the target.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -131,6 +132,88 @@ TEST_F(Extraction, DamagedArchivesRaiseAndLeaveNoPartialFile) {
       EXPECT_NE(name, "second.txt");
     }
   }
+}
+
+// Names beside the target, that is in the test's root folder.
+std::vector<std::string> Beside(const std::string& root) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(root)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(Extraction, AnEntryThatFailsLeavesTheTargetAsItWas) {
+  const std::string content = "The quick brown fox jumps over the lazy dog, again and again.";
+  const std::string longName(300, 'n');
+  struct Case {
+    const char* Name;
+    std::vector<ZipItem> Items;
+    std::function<void(std::string&)> Damage;
+    bool TargetThere;  // the target holds a file that the archive replaces
+  };
+  const std::vector<Case> cases = {
+      {"the second entry's CRC", {{"first.txt", "new first"}, {"second.txt", content, false}},
+       [&](std::string& bytes) { bytes[bytes.find(content) + 10] ^= 0x20; }, false},
+      {"the second entry's CRC, after a file that replaces one",
+       {{"first.txt", "new first"}, {"data/more.txt", "more"}, {"second.txt", content, false}},
+       [&](std::string& bytes) { bytes[bytes.find(content) + 10] ^= 0x20; }, true},
+      {"a name of 300 characters", {{"first.txt", "new first"}, {"data/" + longName, "x"}}, nullptr, false},
+      {"a folder of 300 characters", {{"first.txt", "new first"}, {longName + "/file", "x"}}, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(Target());
+    std::map<std::string, std::string> before;
+    if (c.TargetThere) {
+      fs::create_directories(Target());
+      WriteFile(Target() + "/first.txt", "old first");
+      WriteFile(Target() + "/own.txt", "the user's");
+      before = Files();
+      Dialogs().ExpectMessage("The file \"" + Target() + "/first.txt\" already exists.\nReplace it?", IDYES);
+    }
+    const auto beside = Beside(Root());
+    MakeZip(Archive(), c.Items);
+    if (c.Damage) {
+      std::string bytes = ReadFile(Archive());
+      c.Damage(bytes);
+      WriteFile(Archive(), bytes);
+    }
+    EXPECT_THROW(zip_.ExtractFiles(), EZipError);
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(fs::exists(Target()), c.TargetThere) << "a target that this run made goes again";
+    EXPECT_EQ(Beside(Root()), beside) << "the staging folder is left";
+  }
+}
+
+// What a setup that is stopped while it extracts leaves: nothing in the
+// target, and a staging folder beside it that the next run removes.
+TEST_F(Extraction, WhileTheEntriesAreExtractedTheTargetGetsNothing) {
+  const std::string staging = Root() + "/.target.setup";
+  fs::create_directories(staging + "/old/deeper");
+  WriteFile(staging + "/old/deeper/Pelisko", std::string(100000, 'o'));
+  fs::create_directories(Target());
+  WriteFile(Target() + "/own.txt", "the user's");
+  MakeZip(Archive(), {{"a.txt", "a"}, {"data/big.bin", kBig, false}});
+  std::vector<std::map<std::string, std::string>> midway;
+  std::vector<std::vector<std::string>> staged;
+  zip_.OnFilePercentDone = [&](TPersistent*, Integer percent) {
+    if (percent == 0 || percent == 100) return;
+    midway.push_back(Files());
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(staging))
+      names.push_back(fs::relative(entry.path(), staging).string());
+    std::sort(names.begin(), names.end());
+    staged.push_back(names);
+  };
+  EXPECT_EQ(zip_.ExtractFiles(), 2);
+  ASSERT_FALSE(midway.empty()) << "the large file reports on its way";
+  for (const auto& files : midway)
+    EXPECT_EQ(files, (std::map<std::string, std::string>{{"own.txt", "the user's"}}));
+  EXPECT_EQ(staged.front(), (std::vector<std::string>{"a.txt", "data", "data/big.bin"}))
+      << "the earlier run's leftover is removed first";
+  EXPECT_EQ(Files(), (std::map<std::string, std::string>{
+                         {"own.txt", "the user's"}, {"a.txt", "a"}, {"data/", ""}, {"data/big.bin", kBig}}));
+  EXPECT_FALSE(fs::exists(staging));
 }
 
 TEST_F(Extraction, AMissingArchiveOrAnEmptyTargetIsRefused) {

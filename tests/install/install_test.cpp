@@ -240,6 +240,7 @@ TEST_F(Installation, DamagedOrUnsafeArchivesKeepPageFourAndDoNotComplete) {
     EXPECT_FALSE(Form().InstallDone());
     EXPECT_TRUE(Form().Visible());
     EXPECT_FALSE(fs::exists(Desktop() + "/Pelisko.desktop"));
+    EXPECT_TRUE(!fs::exists(Target()) || fs::is_empty(Target())) << "the target holds files of a failed run";
     EXPECT_TRUE(fs::is_empty(outside));
     for (const auto& shown : Dialogs().History())
       EXPECT_EQ(shown.Text.find("Installation complete"), std::string::npos);

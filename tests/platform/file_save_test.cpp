@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -237,4 +238,130 @@ TEST(FileSave, ASaveKilledMidwayLeavesOnlyTheOldFile) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"keep.gif"});
   EXPECT_EQ(Contents(target), "old");
+}
+
+namespace {
+
+// A device node like the system's own; false when this process may not make
+// one (a user without the right, a container that forbids it).
+bool MakeNode(const fs::path& path, mode_t type, unsigned major, unsigned minor) {
+  return ::mknod(path.c_str(), type | 0666, ::makedev(major, minor)) == 0;
+}
+
+// The type and device of what a name stands for, links not followed.
+std::pair<mode_t, dev_t> Kind(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return {0, 0};
+  return {st.st_mode & S_IFMT, st.st_rdev};
+}
+
+}  // namespace
+
+TEST(FileSave, ADeviceOrAPipeIsWrittenInPlaceAndNeverReplaced) {
+  struct Case {
+    const char* name;
+    mode_t type;
+    unsigned major, minor;  // of a device
+    bool link;              // the save goes through a link to it
+    bool reader;            // a pipe that a reader has open
+    std::string expected;   // the error, "" for none; @ stands for the saved name
+  };
+  const std::vector<Case> cases = {
+      {"a copy of /dev/null", S_IFCHR, 1, 3, false, false, ""},
+      {"a link to a copy of /dev/null", S_IFCHR, 1, 3, true, false, ""},
+      {"a copy of /dev/full", S_IFCHR, 1, 7, false, false,
+       std::string("Stream write error in \"@\". ") + std::strerror(ENOSPC)},
+      {"a disk", S_IFBLK, 7, 0, false, false, "Cannot create file \"@\". It is not a file"},
+      {"a pipe with a reader", S_IFIFO, 0, 0, false, true, ""},
+      {"a link to a pipe with a reader", S_IFIFO, 0, 0, true, true, ""},
+      {"a pipe without a reader", S_IFIFO, 0, 0, false, false,
+       "Cannot create file \"@\". No program reads from the pipe"},
+  };
+  std::vector<std::string> skipped;
+  for (const Case& c : cases)
+    for (const auto temporary : kBothWays) {
+      SCOPED_TRACE(std::string(c.name) + (temporary == TSafeFileWriter::tmNamed ? ", named" : ", unnamed"));
+      TempDir dir;
+      const fs::path node = dir / "node";
+      if (c.type == S_IFIFO) {
+        ASSERT_EQ(::mkfifo(node.c_str(), 0666), 0) << std::strerror(errno);
+      } else if (!MakeNode(node, c.type, c.major, c.minor)) {
+        skipped.push_back(c.name);
+        continue;
+      }
+      const auto before = Kind(node);
+      const fs::path saved = c.link ? dir / "link.gif" : node;
+      if (c.link) fs::create_symlink("node", saved);
+      const int reader = c.reader ? ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+      std::string expected = c.expected;
+      if (const auto at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, saved.string());
+      EXPECT_EQ(Message([&] { Save(saved, "new", temporary); }), expected.empty() ? "(no error)" : expected);
+      if (reader >= 0) {
+        char got[8] = {};
+        EXPECT_EQ(::read(reader, got, sizeof got), 3);
+        EXPECT_EQ(std::string(got), "new");
+        ::close(reader);
+      }
+      EXPECT_EQ(Kind(node), before) << "the node was replaced";
+      if (c.link) {
+        EXPECT_TRUE(fs::is_symlink(saved));
+      }
+      EXPECT_EQ(Names(dir.Path()), c.link ? (std::vector<std::string>{"link.gif", "node"})
+                                          : std::vector<std::string>{"node"});
+    }
+  if (!skipped.empty()) {
+    std::string names;
+    for (const auto& name : skipped) names += (names.empty() ? "" : ", ") + name;
+    GTEST_SKIP() << "device nodes cannot be made here (mknod: " << std::strerror(EPERM) << "): " << names;
+  }
+}
+
+TEST(FileSave, APipeWhoseReaderGoesFailsTheSaveAndTheProgramGoesOn) {
+  TempDir dir;
+  const fs::path node = dir / "node";
+  ASSERT_EQ(::mkfifo(node.c_str(), 0666), 0) << std::strerror(errno);
+  const int reader = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  TSafeFileWriter writer(node.string());
+  ::close(reader);
+  // Without its handling the broken pipe's signal would end this test here.
+  EXPECT_EQ(Message([&] { writer.Stream().WriteBuffer("new", 3); }),
+            "Stream write error in \"" + node.string() + "\". " + std::strerror(EPIPE));
+  sigset_t pending;
+  sigemptyset(&pending);
+  ::sigpending(&pending);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "the signal is left waiting";
+  EXPECT_EQ(Kind(node).first, static_cast<mode_t>(S_IFIFO));
+}
+
+TEST(FileSave, AReadOnlyFileIsRefusedAndStays) {
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool link;  // the save goes through a link to it
+    bool refused;
+  };
+  const Case cases[] = {
+      {"mode 0444", 0444, false, true},
+      {"mode 0400", 0400, false, true},
+      {"mode 0555", 0555, false, true},
+      {"a link to a file of mode 0444", 0444, true, true},
+      {"mode 0644, which may be written", 0644, false, false},
+  };
+  for (const Case& c : cases)
+    for (const auto temporary : kBothWays) {
+      SCOPED_TRACE(std::string(c.name) + (temporary == TSafeFileWriter::tmNamed ? ", named" : ", unnamed"));
+      TempDir dir;
+      const fs::path file = dir / "file.gif";
+      Put(file, "old");
+      ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+      const fs::path saved = c.link ? dir / "link.gif" : file;
+      if (c.link) fs::create_symlink("file.gif", saved);
+      EXPECT_EQ(Message([&] { Save(saved, "new", temporary); }),
+                c.refused ? "Cannot create file \"" + saved.string() + "\". The file is read-only" : "(no error)");
+      EXPECT_EQ(Contents(file), c.refused ? "old" : "new");
+      EXPECT_EQ(fs::status(file).permissions(), static_cast<fs::perms>(c.mode));
+      EXPECT_EQ(Names(dir.Path()), c.link ? (std::vector<std::string>{"file.gif", "link.gif"})
+                                          : std::vector<std::string>{"file.gif"});
+    }
 }

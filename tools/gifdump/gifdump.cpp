@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "editor/core/Project.h"
+#include "editor/core/ProjectFile.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFPainter.h"
@@ -90,6 +91,8 @@ bool WritePPM(TBitmap& bitmap, const std::string& path) {
 
 int Play(TGIFImage& image, const std::string& dir, TColor backdrop) {
   image.BackdropColor = backdrop;
+  // The canvas is a composed picture of the screen like the painter's own.
+  image.CheckComposedSize(image.GetWidth(), image.GetHeight());
   TBitmap canvas;
   canvas.SetPixelFormat(pf24bit);
   canvas.SetSize(image.GetWidth(), image.GetHeight());
@@ -156,7 +159,7 @@ bool ParseFrames(const char* text, char separator, size_t count, std::vector<Int
 }
 
 // Applies the edits in order; false, with a message, for a frame that the
-// image does not have.
+// image does not have and for deleting every frame.
 bool ApplyEdits(TProject& project, const std::vector<FrameEdit>& edits) {
   for (const FrameEdit& edit : edits) {
     for (Integer frame : edit.frames)
@@ -165,7 +168,12 @@ bool ApplyEdits(TProject& project, const std::vector<FrameEdit>& edits) {
         return false;
       }
     switch (edit.kind) {
-      case FrameEdit::Delete: project.DeleteFrames(edit.frames); break;
+      case FrameEdit::Delete:
+        if (!project.DeleteFrames(edit.frames)) {
+          std::fprintf(stderr, "cannot delete every frame: a GIF image without frames cannot be saved\n");
+          return false;
+        }
+        break;
       case FrameEdit::Move: project.MoveFrame(edit.frames[0], edit.frames[1]); break;
       case FrameEdit::Exchange: project.ExchangeFrames(edit.frames[0], edit.frames[1]); break;
     }
@@ -235,6 +243,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", e.what());
       return 1;
     }
+    if (loaded->EndedEarly)
+      std::fprintf(stderr, "warning: %s\n", EndedEarlyText(input, loaded->Images->Count()).c_str());
     project.Replace(std::move(loaded), input);
   }
   TGIFImage& image = *project.Image();

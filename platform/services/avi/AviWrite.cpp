@@ -280,7 +280,11 @@ namespace {
 // The system's reason for a step that raised: the text of the error that the
 // step's last system call left, else what was raised. Each step clears the
 // error first.
-std::string Reason(const Exception& e) { return errno != 0 ? std::strerror(errno) : e.what(); }
+// A save refused for what the target is tells why.
+std::string Reason(const Exception& e) {
+  if (const auto* refused = dynamic_cast<const ESaveRefused*>(&e)) return refused->Reason;
+  return errno != 0 ? std::strerror(errno) : e.what();
+}
 
 }  // namespace
 
@@ -290,6 +294,9 @@ std::unique_ptr<TAviWriter> TAviWriter::Create(const std::string& fileName, std:
   errno = 0;
   try {
     writer->state_->file = std::make_unique<TSafeFileWriter>(fileName);
+    // The headers are written last, at the file's start: a pipe cannot
+    // take them.
+    if (writer->state_->Out().Position() < 0) throw EFCreateError(fileName);
   } catch (const Exception& e) {
     if (reason) *reason = Reason(e);
     return nullptr;

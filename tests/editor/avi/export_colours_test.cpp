@@ -4,11 +4,16 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
 
 #include "gif/ColorReduction.h"
 #include "gif/GIFColorMap.h"
@@ -162,6 +167,56 @@ TEST(AviExportRefusals, EachMessageNamesTheFileAndTheSystemsReason) {
               expected(avimsg::CreateFile, dir / "ro/x.avi", "Permission denied"));
   }
   chmod((dir / "ro").c_str(), 0755);
+}
+
+TEST(AviExportRefusals, ADeviceAPipeOrAReadOnlyFileIsNeverReplaced) {
+  TGIFImage image;
+  image.ReductionMethod = rdTrueColor;
+  image.AppendFrame(Picture(8, 8, [](int x, int y) {
+    return std::array<std::uint8_t, 3>{std::uint8_t(x * 30), std::uint8_t(y * 30), 0};
+  }).get());
+  struct Case {
+    const char* name;
+    mode_t type;  // of the node made; a regular file is made read-only
+    unsigned major, minor;
+    bool reader;         // a pipe that a reader has open
+    const char* step;    // the step that fails, none for a video written in place
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a copy of /dev/null", S_IFCHR, 1, 3, false, nullptr, ""},
+      {"a copy of /dev/full", S_IFCHR, 1, 7, false, avimsg::CreateStream, "No space left on device"},
+      // The headers go to the file's start last.
+      {"a pipe with a reader", S_IFIFO, 0, 0, true, avimsg::CreateFile, "Illegal seek"},
+      {"a pipe without a reader", S_IFIFO, 0, 0, false, avimsg::CreateFile, "No program reads from the pipe"},
+      {"a file of mode 0444", S_IFREG, 0, 0, false, avimsg::CreateFile, "The file is read-only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string target = dir / "target.avi";
+    if (c.type == S_IFIFO) {
+      ASSERT_EQ(mkfifo(target.c_str(), 0666), 0) << std::strerror(errno);
+    } else if (c.type == S_IFREG) {
+      Store(target, Bytes{'o', 'l', 'd'});
+      ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    } else if (mknod(target.c_str(), c.type | 0666, makedev(c.major, c.minor)) != 0) {
+      std::cout << "[  SKIPPED ] " << c.name << ": no device node can be made here: " << std::strerror(errno)
+                << "\n";
+      continue;
+    }
+    const int reader = c.reader ? open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    EXPECT_EQ(MessageOf([&] { ExportGifImageToAvi(image, target); }),
+              c.step ? std::string(c.step) + " \"" + target + "\". " + c.reason : "");
+    if (reader >= 0) close(reader);
+    struct stat st {};
+    ASSERT_EQ(lstat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, c.type) << "the target was replaced";
+    if (c.type == S_IFREG) {
+      EXPECT_EQ(Load(target), (Bytes{'o', 'l', 'd'}));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / ""), {}), 1) << "a temporary file is left";
+  }
 }
 
 }  // namespace
