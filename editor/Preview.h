@@ -37,8 +37,8 @@ public:
   // may rely on it lying within the shown copy's frames after
   // ShowCurrentFrame and after the preview has followed a change of the
   // project; it is 0 while the project has no frames and means nothing
-  // while none is open. A caller
-  // that sets it calls ShowCurrentFrame, which brings it back into range.
+  // while none is open. A caller that sets it calls ShowCurrentFrame, which
+  // brings it back into range.
   Integer CurrentFrame = 0;
 
   // The drawing and animation options that the play options give.
