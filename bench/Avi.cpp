@@ -62,17 +62,6 @@ const std::string& MinuteVideo() {
   return video;
 }
 
-// The peak resident memory of a program run to its end, in bytes, as GNU
-// time reports it for a child that it starts from its own small process
-// (the benchmark's own peak would show in a child that it spawned itself).
-double PeakBytes(const TempFolder& folder, const std::vector<std::string>& argv) {
-  std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", folder.Path("peak.txt")};
-  timed.insert(timed.end(), argv.begin(), argv.end());
-  RunProgram(timed);
-  const Bytes text = ReadFile(folder.Path("peak.txt"));
-  return std::stod(std::string(text.begin(), text.end())) * 1024;
-}
-
 // The PSNR of all frames of b against those of a, in RGB, by FFmpeg's filter.
 double VideoPsnr(const std::string& a, const std::string& b) {
   const std::string command = kFFmpeg + " -v info -nostats -i '" + a + "' -i '" + b +

@@ -5,6 +5,7 @@
 int main(int argc, char** argv) {
   bench::RegisterDecode();
   bench::RegisterEncode();
+  bench::RegisterEncodeCgif();
   bench::RegisterCompose();
   bench::RegisterReduce();
   bench::RegisterStreamline();
@@ -13,6 +14,9 @@ int main(int argc, char** argv) {
   bench::RegisterAvi();
   bench::RegisterCreate();
   bench::RegisterDeleteHalf();
+  bench::RegisterMoveFrame();
   bench::RegisterSave();
+  bench::RegisterDecodeKinds();
+  bench::RegisterDecodeKindsCold();
   return bench::RunAll(argc, argv);
 }

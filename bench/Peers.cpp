@@ -48,6 +48,14 @@ ProgramRun RunProgramMeasured(const std::vector<std::string>& argv) {
 
 double RunProgram(const std::vector<std::string>& argv) { return RunProgramMeasured(argv).seconds; }
 
+double PeakBytes(const TempFolder& folder, const std::vector<std::string>& argv) {
+  std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", folder.Path("peak.txt")};
+  timed.insert(timed.end(), argv.begin(), argv.end());
+  RunProgram(timed);
+  const Bytes text = ReadFile(folder.Path("peak.txt"));
+  return std::stod(std::string(text.begin(), text.end())) * 1024;
+}
+
 void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -33,6 +33,11 @@ struct ProgramRun {
   double peakBytes = 0;
 };
 ProgramRun RunProgramMeasured(const std::vector<std::string>& argv);
+// The peak resident memory of a program run to its end, in bytes, as GNU
+// time reports it for a child that it starts from its own small process
+// (the benchmark's own peak would show in a child that it spawned itself);
+// the folder takes time's report.
+double PeakBytes(const TempFolder& folder, const std::vector<std::string>& argv);
 
 void WriteFile(const std::string& path, const Bytes& bytes);
 Bytes ReadFile(const std::string& path);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/EditorServices.h"
+#include "editor/core/PaletteGrid.h"
 #include "editor/core/Project.h"
 #include "platform/graphics/Clipbrd.h"
 #include "platform/rtl/SysUtils.h"
@@ -260,19 +261,13 @@ void TGifClientForm::FitReadOut() {
   const std::vector<std::vector<std::string>> widest = {
       {"X:-99999"},
       {"Y:-99999"},
-      {"Color:$00000000", "Color:$FFFFFFFF", "Color:$FF00FF00", "Color:clFuchsia"},
+      WidestColorTexts(),
       {"Red:255"},
       {"Green:255"},
       {"Blue:255"},
-      {"Hex:000000", "Hex:FFFFFF", "Hex:FF00FF"},
+      WidestHexTexts(),
       {"Modified"}};
-  Integer panels = 0;
-  for (Integer i = 0; i < StatusBar1->PanelCount(); ++i) {
-    TStatusPanel* panel = StatusBar1->Panels(i);
-    for (const std::string& text : widest[static_cast<size_t>(i)])
-      panel->SetWidth(std::max(panel->Width(), StatusBar1->PanelWidthFor(text)));
-    panels += panel->Width();
-  }
+  const Integer panels = StatusBar1->FitPanels(widest);
   // The window is wide enough for every panel, the marker's included.
   SetBounds(Left(), Top(), std::max(Width(), panels + Width() - ClientWidth()), Height());
 }

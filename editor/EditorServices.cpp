@@ -49,7 +49,7 @@ void EditorEnableRedo(bool on) {
 
 void EditorShowStatus(const std::string& text) {
   if (!Rozora) return;
-  Rozora->StatusBar->Panels(1)->SetText(text);
+  Rozora->ShowInFramePanel(text);
   Rozora->StatusBar->Repaint();
 }
 

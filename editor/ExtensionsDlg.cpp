@@ -1,5 +1,6 @@
 #include "editor/ExtensionsDlg.h"
 
+#include <algorithm>
 #include <set>
 
 #include "editor/EditPropDlg.h"
@@ -30,14 +31,22 @@ struct TNodeLook {
   const char* Caption;
   Integer Image;
 };
+constexpr TNodeLook kLooks[] = {{"Graphic Control Extension", 24}, {"Text extension", 25},
+                                {"Comment Extension", 26},         {"Netscape Loop Extension", 27},
+                                {"Application Extension", 28},     {"Unknown extension", 12}};
 TNodeLook LookOf(TGIFExtension* extension) {
-  if (dynamic_cast<TGIFGraphicControlExtension*>(extension)) return {"Graphic Control Extension", 24};
-  if (dynamic_cast<TGIFTextExtension*>(extension)) return {"Text extension", 25};
-  if (dynamic_cast<TGIFCommentExtension*>(extension)) return {"Comment Extension", 26};
-  if (dynamic_cast<TGIFAppExtNSLoop*>(extension)) return {"Netscape Loop Extension", 27};
-  if (dynamic_cast<TGIFApplicationExtension*>(extension)) return {"Application Extension", 28};
-  return {"Unknown extension", 12};
+  if (dynamic_cast<TGIFGraphicControlExtension*>(extension)) return kLooks[0];
+  if (dynamic_cast<TGIFTextExtension*>(extension)) return kLooks[1];
+  if (dynamic_cast<TGIFCommentExtension*>(extension)) return kLooks[2];
+  if (dynamic_cast<TGIFAppExtNSLoop*>(extension)) return kLooks[3];
+  if (dynamic_cast<TGIFApplicationExtension*>(extension)) return kLooks[4];
+  return kLooks[5];
 }
+constexpr const char* kLocalPalette = "Local Palette";
+// The captions of the property rows (ExtenTreeChange).
+constexpr const char* kPropertyNames[] = {"Count",    "Optimized", "BitsPerPixel", "Delay",
+                                          "Transparent", "TransparentColor", "Prompt", "Disposal",
+                                          "Loops",    "Identifier", "Authentication", "Data Blocks"};
 
 }  // namespace
 
@@ -80,6 +89,7 @@ TExtensionsForm::TExtensionsForm() {
   ListViewInfo->SetAlign(alClient);
   ListViewInfo->AddColumn("Property", 100);
   ListViewInfo->AddColumn("Value", 200);
+  FitTexts();
   PopupMenu1 = Add<TPopupMenu>();
   Editproperty1 = PopupMenu1->Add("Edit property");
   SetPopupMenu(*ListViewInfo, PopupMenu1);
@@ -180,7 +190,7 @@ void TExtensionsForm::FillExtenTree() {
     root->SetImageIndex(0);
     for (Integer i = 0; i < frame->ExtensionList->GetCount(); ++i) AddExtensionNode(root, frame, i);
     if (frame->LocalTable->UsedEntries() > 0) {
-      TTreeNode* palette = ExtenTree->AddChild(root, "Local Palette");
+      TTreeNode* palette = ExtenTree->AddChild(root, kLocalPalette);
       palette->SetData(frame->LocalTable.get());
       palette->SetImageIndex(12);
     }
@@ -201,6 +211,20 @@ void TExtensionsForm::FillExtenTree() {
     if (ExtenTree->Selected() == reselect) return;  // its change showed the properties
   }
   ExtenTreeChange(ExtenTree);
+}
+
+void TExtensionsForm::FitTexts() {
+  // The tree is wide enough for every caption under a frame and for the
+  // frame numbers a file can have; the property column for every row's
+  // caption; the window grows by what they took.
+  Integer tree = ExtenTree->Width();
+  for (const TNodeLook& look : kLooks) tree = std::max(tree, ExtenTree->WidthFor(look.Caption, 1));
+  tree = std::max({tree, ExtenTree->WidthFor(kLocalPalette, 1), ExtenTree->WidthFor("Frame 65535", 0)});
+  Integer column = ListViewInfo->ColumnWidth(0);
+  for (const char* name : kPropertyNames) column = std::max(column, ListViewInfo->ColumnWidthFor(name));
+  SetBounds(Left(), Top(), Width() + tree - ExtenTree->Width() + column - ListViewInfo->ColumnWidth(0), Height());
+  ExtenTree->SetWidth(tree);
+  ListViewInfo->SetColumnWidth(0, column);
 }
 
 void TExtensionsForm::EnableChildCommands(bool on) {

@@ -68,6 +68,9 @@ public:
   TPersistent* SelectedData = nullptr;
 
 private:
+  // Widens the tree, the property column and the window so that every
+  // caption and property name shows whole.
+  void FitTexts();
   // The frame of the project that the tree's frame index names; none when
   // there is no such frame.
   TGIFSubImage* Frame(Integer index) const;

@@ -1,5 +1,7 @@
 #include "editor/FrameOptionDlg.h"
 
+#include <algorithm>
+
 #include "editor/EditorServices.h"
 #include "gif/GIFImage.h"
 
@@ -24,6 +26,11 @@ TFrameOptionForm::TFrameOptionForm() {
   StatusBar1 = Add<TStatusBar>(Panel2);
   for (const char* text : {"Index:", "Color", "Red", "Green", "Blue", "Hex"}) StatusBar1->AddPanel(80, text);
   StatusBar1->AddPanel(100);
+  // The read-out's panels are wide enough for their widest texts in the
+  // bar's font, and the window for the six of them.
+  const Integer readout = StatusBar1->FitPanels(
+      {{"Index:255"}, WidestColorTexts(), {"Red:255"}, {"Green:255"}, {"Blue:255"}, WidestHexTexts()});
+  SetBounds(Left(), Top(), Width() + std::max<Integer>(readout - StatusBar1->Width(), 0), Height());
   PaintBoxPalette = Add<TPaintBox>(Panel2);
   PaintBoxPalette->SetAlign(alClient);
   ColorDialog1.FullOpen = true;

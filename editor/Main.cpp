@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "editor/core/BlankFrames.h"
+#include "editor/core/ProjectFile.h"
 #include "editor/NewGIF.h"
 #include "editor/FrameOptionDlg.h"
 #include "editor/OpenWizDlg.h"
@@ -297,7 +298,7 @@ void TRozora::FormClose(TPersistent*, TCloseAction& Action) {
 void TRozora::CloseButtonClick(TPersistent*) { Close(); }
 
 void TRozora::FormResize(TPersistent*) {
-  if (StatusBar) StatusBar->Panels(0)->SetWidth(Width() - 100);
+  if (StatusBar) StatusBar->Panels(0)->SetWidth(Width() - framePanelRoom_);
 }
 
 // ---------------------------------------------------------------------------
@@ -347,11 +348,24 @@ void TRozora::PainterFrameChanged(TPersistent* Sender) {
   auto* painter = dynamic_cast<TGIFPainter*>(Sender);
   if (!painter) return;
   if (painter->ActiveFrame < 0) {
-    StatusBar->Panels(1)->SetText("");
+    ShowInFramePanel("");
   } else {
-    StatusBar->Panels(1)->SetText(FrameCounterText(painter->ActiveFrame, painter->SourceImage->Images->Count()));
+    ShowFrameCounter(painter->ActiveFrame, painter->SourceImage->Images->Count());
     StatusBar->Repaint();
   }
+}
+
+void TRozora::ShowInFramePanel(const std::string& text, Integer count) {
+  Integer room = std::max<Integer>(100, StatusBar->PanelWidthFor(text));
+  if (count > 0) room = std::max(room, StatusBar->PanelWidthFor(FrameCounterText(count - 1, count)));
+  StatusBar->Panels(1)->SetText(text);
+  if (room == framePanelRoom_) return;
+  framePanelRoom_ = room;
+  FormResize(this);
+}
+
+void TRozora::ShowFrameCounter(Integer index, Integer count) {
+  ShowInFramePanel(FrameCounterText(index, count), count);
 }
 
 void TRozora::ImageProgress(TPersistent*, TProgressStage Stage, Byte PercentDone, bool, const TRect&,
@@ -384,7 +398,7 @@ void TRozora::ProjectChanged(const TProjectChange& change) {
   else
     SetCaption(std::string(kBaseCaption) + ": " +
                (Project.FileName().empty() ? std::string("New Gif") : ExtractFileName(Project.FileName())));
-  if (Project.IsOpen()) StatusBar->Panels(1)->SetText("");
+  if (Project.IsOpen()) ShowInFramePanel("");
   EnableProjectCommands(Project.IsOpen());
 }
 
@@ -661,12 +675,17 @@ void TRozora::OpenProjectFile(const std::string& name) {
   TCursorOverride wait(crHourGlass);
   // The file is read before anything of the open project goes: one that
   // cannot be read leaves the project as it was.
-  TPicture picture;
-  picture.LoadFromFile(fileName);
+  const TProjectPicture picture = ReadProjectPicture(fileName);
+  // A file that stops before its data does opens with the frames it holds
+  // once the user has heard of it, as a video with missing frames does;
+  // Abort leaves the project as it was.
+  if (picture.EndedEarly)
+    ImageWarning(nullptr, gsWarning,
+                 EndedEarlyText(fileName, static_cast<TGIFImage&>(*picture.Graphic).Images->Count()));
   auto image = std::make_unique<TGIFImage>();
   SetUpProjectImage(*image);
   try {
-    image->Assign(picture.Graphic());
+    image->Assign(picture.Graphic.get());
   } catch (...) {
     // The picture was read but could not become the project (a warning
     // answered with Abort, say): nothing of it stays where Save could write

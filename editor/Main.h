@@ -92,6 +92,13 @@ public:
                      const TRect& R, const std::string& Msg);
   // The painter's OnBeforeFrame and OnAnimationEnd: the frame counter.
   void PainterFrameChanged(TPersistent* Sender);
+  // Status panel 1 says text; panel 0 gives way as far as the text needs,
+  // leaving panel 1 at least 100 pixels. Written as the frame counter of
+  // count frames, it keeps the room of the last frame's counter, so that
+  // the panels stay put while an animation plays.
+  void ShowInFramePanel(const std::string& text, Integer count = 0);
+  // The frame counter (FrameCounterText) in panel 1.
+  void ShowFrameCounter(Integer index, Integer count);
   // A tool button: stamps a floating selection, presses the button and gives
   // the frame image the cross cursor for every tool but the cursor.
   void ToolButtonClick(TToolButton* button);
@@ -238,6 +245,8 @@ private:
   bool closeAfterAvi_ = false;
 
   TClipboardViewer clipboardViewer_;
+  // What status panel 1 needs of the window's width.
+  Integer framePanelRoom_ = 100;
 };
 
 extern TRozora* Rozora;

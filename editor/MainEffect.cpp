@@ -1,7 +1,7 @@
 // The main window's Effect menu: a run of frames becomes a transition from
 // its first frame to its last through one of the four effect dialogs.
 #include "editor/FallWallDlg.h"
-#include "editor/core/FrameStore.h"
+#include "editor/core/FrameOrder.h"
 #include "editor/LinesDlg.h"
 #include "editor/Main.h"
 #include "editor/MoveApart.h"
@@ -46,12 +46,13 @@ void TRozora::RunEffect(TCursor cursor,
     TRozora& window;
     ~Finish() { window.StatusBar->Panels(0)->SetText("Ready"); }
   } finish{*this};
-  // The effect draws on the preview's copy; the rewritten frames go into
-  // the project, and keep their timing, disposal, comments and looping.
+  // The effect draws on the pictures of the preview's copy; the frames of
+  // the project come to show them, and keep their timing, disposal,
+  // comments and looping, and the frames after the run keep what they show.
   // Frames rewritten before a failure stay in the project.
   Project.EditPixels([&](TGIFImage& project) {
     const TFrameStore store = [&project](Integer index, TBitmap& picture) {
-      StoreFramePicture(project, index, picture);
+      ShowFramePictures(project, index, {&picture});
     };
     effect(*copy, store);
   });

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "editor/EditorServices.h"
+#include "editor/core/FrameOrder.h"
 #include "editor/core/FrameStore.h"
 #include "editor/core/Project.h"
 #include "gif/ColorReduction.h"
@@ -185,7 +186,7 @@ void TOptimizerForm::ToolButton1Click(TPersistent*) {
         ReduceToPalette(*picture, project.ReductionMethod, project.DitherKind, project.ReductionBits, nullptr);
     // Fewer colours, the same picture: its transparent pixels stay so.
     const TPixelMask transparent = TransparentPixels(*project.Images->FrameAt(index));
-    StoreFramePicture(project, index, *reduced, &transparent);
+    StoreFrameKeepingPictures(project, index, [&] { StoreFramePicture(project, index, *reduced, &transparent); });
   });
   Application->MessageBox("GIF was be optimized.", "Error!", MB_OK | MB_ICONINFORMATION);
 }

@@ -13,6 +13,11 @@
 
 TGifPreview* GifPreview = nullptr;
 
+namespace {
+// The frame list's width at design, enough for two digits.
+constexpr Integer kFrameListWidth = 41;
+}  // namespace
+
 TGifPreview::TGifPreview() {
   SetFormStyle(fsMDIChild);
   SetCaption("Preview");
@@ -29,7 +34,7 @@ TGifPreview::TGifPreview() {
   // The buttons' pictures come from the main window's image list.
   if (Rozora) ToolBar1->SetImages(Rozora->ImageList1);
   FrameList = Add<TComboBox>(ToolBar1);
-  FrameList->SetWidth(41);
+  FrameList->SetWidth(kFrameListWidth);
   ToolBar1->Arrange();
   Add<TToolButton>(ToolBar1)->SetStyle(tbsSeparator);
   PrevFrameButton = Button("<", "Previous frame|", tbsButton, "previous");
@@ -206,6 +211,13 @@ void TGifPreview::FillFrameList(bool selectFirst) {
   const Integer count = FrameCount();
   for (Integer i = 1; i <= count; ++i) FrameList->Items().Add(IntToStr(i));
   FrameList->SetItemIndex(selectFirst && count > 0 ? 0 : -1);
+  // Wide enough for the last frame's number (digits may differ in width).
+  Integer width = kFrameListWidth;
+  for (char digit = '0'; digit <= '9'; ++digit)
+    width = std::max(width, FrameList->WidthFor(std::string(IntToStr(count).size(), digit)));
+  if (width == FrameList->Width()) return;
+  FrameList->SetWidth(width);
+  ToolBar1->Arrange();
 }
 
 void TGifPreview::ApplyPlayOptions() {
@@ -362,7 +374,7 @@ void TGifPreview::ShowCurrentFrame() {
   FrameImage->Picture()->Bitmap()->Assign(PreviewCopy()->Images->FrameAt(CurrentFrame)->RenderedBitmap());
   status->Panels(0)->SetText("Ready");
   Rozora->ProgressBar->SetPosition(0);
-  status->Panels(1)->SetText(FrameCounterText(CurrentFrame, count));
+  Rozora->ShowFrameCounter(CurrentFrame, count);
   status->Repaint();
 }
 

@@ -34,131 +34,105 @@ inline std::uint64_t Load64(const Byte* p) {
 static_assert(std::endian::native == std::endian::little);
 
 // The codes of the image data: the data sub-blocks joined into one bit
-// stream, least significant bit first, up to the terminator.
+// stream, least significant bit first, up to the terminator. The data bytes
+// are gathered first into one run with a few zero bytes behind it, so that
+// the bit buffer takes whole 8-byte words.
 class TCodeReader {
 public:
-  TCodeReader(TStream& stream, const TGIFWarningSink& warning)
-      : stream_(stream), warning_(warning) {}
-
-  // The next code of `bits` bits, or -1 when the data holds no whole code
-  // more. Takes further sub-blocks until the code is complete.
-  Integer ReadCode(Integer bits) {
-    if (held_ < bits) {
-      Refill();
-      if (held_ < bits) return -1;
+  // Gathers the sub-blocks of coded[at, size): the data as CopyImageData
+  // copies it, behind the code size. `joined` is the caller's buffer,
+  // kept between frames.
+  TCodeReader(const Byte* coded, size_t size, size_t at, std::vector<Byte>& joined,
+              const TGIFWarningSink& warning)
+      : warning_(warning) {
+    joined.resize(size + kSlack);
+    Byte* out = joined.data();
+    while (at < size) {
+      const size_t count = coded[at++];
+      if (count == 0) break;
+      const size_t n = std::min(count, size - at);
+      std::memcpy(out, coded + at, n);
+      out += n;
+      at += n;
+      cutShort_ = n < count;  // the data ends inside this sub-block
     }
-    const Integer code = static_cast<Integer>(bits_ & ((1u << bits) - 1));
-    bits_ >>= bits;
-    held_ -= bits;
-    return code;
+    std::memset(out, 0, size_t(kSlack));
+    data_ = joined.data();
+    end_ = out;
   }
 
-  // The block terminator has been read.
-  bool Terminated() const { return state_ == State::Terminated; }
-  bool CutShortSeen() const { return cutShort_; }
+  bool CutShortSeen() const { return cutShortSeen_; }
 
-  // Passes over the rest of the image data, up to and including the
-  // terminator, and gives the stream back every byte read beyond it.
+  // The bit buffer as a caller's loop holds it in its own variables: it
+  // refills in place while 8 bytes of data remain and hands the last ones
+  // to the careful way below, which notices a cut sub-block.
+  struct TState {
+    std::uint64_t bits;
+    Integer held;
+    const Byte* data;
+  };
+  TState State() const { return {bits_, held_, data_}; }
+  // Tops the buffer up to more than 56 bits where the data allows; the
+  // state is the caller's.
+  void Refill(TState& state) {
+    if (end_ - state.data >= 8) {
+      const Integer take = (64 - state.held) >> 3;
+      std::uint64_t word = Load64(state.data);
+      if (take < 8) word &= (std::uint64_t(1) << (take * 8)) - 1;
+      state.bits |= word << state.held;
+      state.held += take * 8;
+      state.data += take;
+      return;
+    }
+    bits_ = state.bits;
+    held_ = state.held;
+    data_ = state.data;
+    Refill();
+    state = State();
+  }
+
+  // Tells of data cut by the end of the stream that the decoding has not
+  // reached; the decoder's warning comes first.
   void Finish() {
-    SkipRest();
-    if (end_ > pos_) stream_.Seek(-(end_ - pos_), soCurrent);
-    pos_ = end_;
+    if (cutShort_ && !cutShortSeen_) CutShort();
   }
 
 private:
-  enum class State { Data, Terminated, Ended };
-
-  bool FillChunk() {
-    if (streamEnded_) return false;
-    end_ = stream_.Read(chunk_, kChunkSize);
-    pos_ = 0;
-    if (end_ < kChunkSize) streamEnded_ = true;
-    return end_ > 0;
+  // As many whole bytes as the bit buffer takes, in one load. Running out of
+  // data before the buffer is full is when a cut sub-block is noticed.
+  void Refill() {
+    const Integer avail = static_cast<Integer>(end_ - data_);
+    const Integer take = std::min((64 - held_) >> 3, avail);
+    std::uint64_t word = Load64(data_);
+    if (take < 8) word &= (std::uint64_t(1) << (take * 8)) - 1;
+    bits_ |= word << held_;
+    held_ += take * 8;
+    data_ += take;
+    if (held_ <= 56 && data_ == end_ && cutShort_ && !cutShortSeen_) CutShort();
   }
-  bool NextByte(Byte& value) {
-    if (pos_ == end_ && !FillChunk()) return false;
-    value = chunk_[pos_++];
-    return true;
-  }
-  // Moves on to the next sub-block; false at the terminator or the end of
-  // the stream.
-  bool NextBlock() {
-    if (state_ != State::Data) return false;
-    Byte count = 0;
-    if (!NextByte(count)) {
-      state_ = State::Ended;
-      return false;
-    }
-    if (count == 0) {
-      state_ = State::Terminated;
-      return false;
-    }
-    blockLeft_ = count;
-    return true;
-  }
-  // The stream ended inside a sub-block.
   void CutShort() {
-    blockLeft_ = 0;
-    state_ = State::Ended;
-    cutShort_ = true;
+    cutShortSeen_ = true;
     if (warning_) warning_(gsWarning, gifmsg::PrematureEOF);
   }
 
-  void Refill() {
-    while (held_ <= 56) {
-      if (blockLeft_ == 0 && !NextBlock()) return;
-      Integer avail = std::min(blockLeft_, end_ - pos_);
-      if (avail == 0) {
-        if (!FillChunk()) {
-          CutShort();
-          return;
-        }
-        continue;
-      }
-      if (avail >= 8) {
-        // As many whole bytes as the bit buffer takes, in one load.
-        const Integer take = (64 - held_) >> 3;
-        std::uint64_t word = Load64(chunk_ + pos_);
-        if (take < 8) word &= (std::uint64_t(1) << (take * 8)) - 1;
-        bits_ |= word << held_;
-        held_ += take * 8;
-        pos_ += take;
-        blockLeft_ -= take;
-      } else {
-        for (; avail > 0 && held_ <= 56; --avail, --blockLeft_) {
-          bits_ |= std::uint64_t(chunk_[pos_++]) << held_;
-          held_ += 8;
-        }
-      }
-    }
-  }
-
-  void SkipRest() {
-    for (;;) {
-      while (blockLeft_ > 0) {
-        if (pos_ == end_ && !FillChunk()) {
-          CutShort();
-          return;
-        }
-        const Integer n = std::min(blockLeft_, end_ - pos_);
-        pos_ += n;
-        blockLeft_ -= n;
-      }
-      if (!NextBlock()) return;
-    }
-  }
-
-  TStream& stream_;
   const TGIFWarningSink& warning_;
-  Byte chunk_[kChunkSize + 8] = {};
-  Integer pos_ = 0;
-  Integer end_ = 0;
-  bool streamEnded_ = false;
-  bool cutShort_ = false;  // a sub-block was cut by the end of the stream
-  Integer blockLeft_ = 0;  // bytes of the current sub-block not yet taken
-  State state_ = State::Data;
+  const Byte* data_ = nullptr;
+  const Byte* end_ = nullptr;
+  bool cutShort_ = false;      // a sub-block was cut by the end of the stream
+  bool cutShortSeen_ = false;  // and the warning has been given
   std::uint64_t bits_ = 0;
   Integer held_ = 0;
+};
+
+// The string table of the LZW decoding. Every entry that is read was
+// written since the last clear code, so a table serves one frame after
+// another without being cleared.
+struct TLZWTable {
+  Word prefix[kTableSize];
+  Byte suffix[kTableSize];
+  Cardinal start[kTableSize];  // where the entry's string was written
+  Word length[kTableSize];
+  Byte spelled[kTableSize + 2];  // a string that does not fit the output
 };
 
 // One frame's LZW decoding, in stream order into a contiguous buffer.
@@ -173,9 +147,10 @@ private:
 // itself is refused.
 class TLZWDecoder {
 public:
-  TLZWDecoder(TCodeReader& reader, Integer codeSize, const TGIFWarningSink& warning)
-      : reader_(reader), warning_(warning), codeSize_(codeSize), clear_(1 << codeSize),
-        end_(clear_ + 1) {}
+  TLZWDecoder(TCodeReader& reader, TLZWTable& table, Integer codeSize, const TGIFWarningSink& warning)
+      : reader_(reader), warning_(warning), prefix_(table.prefix), suffix_(table.suffix),
+        start_(table.start), length_(table.length), spelled_(table.spelled), codeSize_(codeSize),
+        clear_(1 << codeSize), end_(clear_ + 1) {}
 
   // Decodes into out[0, count); out has kSlack bytes of room behind count
   // when `slack` is set. The values that the data does not reach are set to
@@ -184,28 +159,11 @@ public:
 
 private:
   void DecodeValues(Byte* out, Byte*& p, Byte* stop, bool slack);
-  void Clear() {
-    width_ = codeSize_ + 1;
-    limit_ = 2 * clear_;
-    next_ = clear_ + 2;
-    regular_ = true;
-  }
   // Entries from next_ on are not defined since the last clear code, nor
   // are the clear and end codes: they read as prefix 0 and suffix 0.
   bool Defined(Integer code) const { return code > end_ && code < next_; }
   Integer PrefixOf(Integer code) const { return Defined(code) ? prefix_[code] : 0; }
   Byte SuffixOf(Integer code) const { return Defined(code) ? suffix_[code] : 0; }
-  void AddEntry(Integer prefix, Byte suffix, Cardinal start, Integer length) {
-    if (next_ >= kTableSize) return;  // a full table stops growing
-    prefix_[next_] = static_cast<Word>(prefix);
-    suffix_[next_] = suffix;
-    start_[next_] = start;
-    length_[next_] = static_cast<Word>(length);
-    if (++next_ >= limit_ && limit_ < kTableSize) {
-      limit_ *= 2;
-      ++width_;
-    }
-  }
   // Spells the string of `code` (followed by `tail` when tail >= 0) from the
   // chains into dest[0, length) and answers its first value; `length` comes
   // from ChainLength.
@@ -232,18 +190,15 @@ private:
 
   TCodeReader& reader_;
   const TGIFWarningSink& warning_;
+  Word* const prefix_;
+  Byte* const suffix_;
+  Cardinal* const start_;
+  Word* const length_;
+  Byte* const spelled_;
   const Integer codeSize_;
   const Integer clear_;
   const Integer end_;
-  Integer width_ = 0;
-  Integer limit_ = 0;
-  Integer next_ = 0;
-  bool regular_ = true;
-  Word prefix_[kTableSize] = {};
-  Byte suffix_[kTableSize] = {};
-  Cardinal start_[kTableSize] = {};  // where the entry's string was written
-  Word length_[kTableSize] = {};
-  Byte spelled_[kTableSize + 2] = {};  // a string that does not fit the output
+  Integer next_ = 0;  // the next free entry, as the chains read it
 };
 
 void TLZWDecoder::Decode(Byte* out, Int64 count, bool slack, Byte fill) {
@@ -260,54 +215,91 @@ void TLZWDecoder::Decode(Byte* out, Int64 count, bool slack, Byte fill) {
 
 // Whole strings may be copied in 8-byte words, which can write up to 7
 // bytes behind p; Decode sets what lies behind p at the end.
-void TLZWDecoder::DecodeValues(Byte* out, Byte*& p, Byte* const stop, bool slack) {
+void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, bool slack) {
+  // The loop keeps its state in variables of its own, which its stores of
+  // pixels cannot change; what raises sees p through pOut.
+  Byte* p = out;
+  struct Publish {
+    Byte*& to;
+    Byte*& p;
+    ~Publish() { to = p; }
+  } publish{pOut, p};
+  TCodeReader::TState code = reader_.State();
+  const auto read = [&](Integer bits) -> Integer {
+    if (code.held < bits) {
+      reader_.Refill(code);
+      if (code.held < bits) return -1;
+    }
+    const Integer value = static_cast<Integer>(code.bits & ((1u << bits) - 1));
+    code.bits >>= bits;
+    code.held -= bits;
+    return value;
+  };
+  Word* const prefix = prefix_;
+  Byte* const suffix = suffix_;
+  Cardinal* const startOf = start_;
+  Word* const lengthOf = length_;
+  const Integer clear = clear_;
+  const Integer end = end_;
+  Integer width = 0, limit = 0, next = 0;
+  bool regular = true;
+  const auto restart = [&] {
+    width = codeSize_ + 1;
+    limit = 2 * clear;
+    next = clear + 2;
+    regular = true;
+  };
+
   Integer old = 0;             // the code decoded last
   Integer oldLength = 0;       // the length of its string
   Byte* oldStart = out;        // where its string was written
   Byte first = 0;              // the first value of that string
   bool cleared = true;         // the data starts as if after a clear code
-  Clear();
   while (p < stop) {
-    Integer code = cleared ? clear_ : reader_.ReadCode(width_);
+    Integer c = cleared ? clear : read(width);
     cleared = false;
-    if (code == clear_) {
-      Clear();
+    if (c == clear) {
+      restart();
       // A run of clear codes counts as one.
-      do code = reader_.ReadCode(width_);
-      while (code == clear_);
-      if (code == end_) break;
-      if (code >= 0) {
+      do c = read(width);
+      while (c == clear);
+      if (c == end) break;
+      if (c >= 0) {
         // The first code after a clear code is its own value.
         oldStart = p;
-        *p++ = first = static_cast<Byte>(code);
-        old = code;
+        *p++ = first = static_cast<Byte>(c);
+        old = c;
         oldLength = 1;
-        if (code > end_) regular_ = false;  // damaged: no literal
+        if (c > end) regular = false;  // damaged: no literal
         continue;
       }
     }
-    if (code < 0 || code == end_) break;
+    if (c < 0 || c == end) break;
 
     const Int64 room = stop - p;
     Byte* const start = p;
     Integer length;
     Byte value;  // first value of this string
-    if (regular_ && code < next_) {
-      if (code < clear_) {
+    if (regular && c < next) {
+      if (c < clear) {
         length = 1;
-        *p = value = static_cast<Byte>(code);
+        *p = value = static_cast<Byte>(c);
       } else {
         // A copy of the stretch the entry was written to.
-        length = length_[code];
-        const Byte* src = out + start_[code];
+        length = lengthOf[c];
+        const Byte* src = out + startOf[c];
         value = *src;
-        const Integer n = static_cast<Integer>(std::min<Int64>(length, room));
-        if (slack || room >= length + kSlack)
-          for (Integer i = 0; i < n; i += 8) std::memcpy(p + i, src + i, 8);
-        else
-          std::memcpy(p, src, static_cast<size_t>(n));
+        if (room >= length + kSlack) {
+          for (Integer i = 0; i < length; i += 8) std::memcpy(p + i, src + i, 8);
+        } else {
+          const Integer n = static_cast<Integer>(std::min<Int64>(length, room));
+          if (slack)
+            for (Integer i = 0; i < n; i += 8) std::memcpy(p + i, src + i, 8);
+          else
+            std::memcpy(p, src, static_cast<size_t>(n));
+        }
       }
-    } else if (regular_ && code == next_) {
+    } else if (regular && c == next) {
       // The string being defined: the previous string and its own first
       // value, a copy that runs into itself.
       length = oldLength + 1;
@@ -318,11 +310,12 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& p, Byte* const stop, bool slack
       else
         for (Integer i = 0; i < n; ++i) p[i] = oldStart[i];
     } else {
-      regular_ = false;
+      regular = false;
+      next_ = next;  // the chains read the table's extent
       // A code at or beyond the next free one reads as the previous string
       // followed by that string's first value.
-      const bool beyond = code >= next_;
-      const Integer root = beyond ? old : code;
+      const bool beyond = c >= next;
+      const Integer root = beyond ? old : c;
       const Integer tail = beyond ? first : -1;
       length = ChainLength(root) + (beyond ? 1 : 0);
       if (length <= room) {
@@ -332,8 +325,19 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& p, Byte* const stop, bool slack
         std::memcpy(p, spelled_, static_cast<size_t>(room));
       }
     }
-    AddEntry(old, value, static_cast<Cardinal>(oldStart - out), oldLength + 1);
-    old = code;
+    // The new entry: the previous string and this one's first value. A
+    // full table stops growing.
+    if (next < kTableSize) {
+      prefix[next] = static_cast<Word>(old);
+      suffix[next] = value;
+      startOf[next] = static_cast<Cardinal>(oldStart - out);
+      lengthOf[next] = static_cast<Word>(oldLength + 1);
+      if (++next >= limit && limit < kTableSize) {
+        limit *= 2;
+        ++width;
+      }
+    }
+    old = c;
     oldStart = start;
     oldLength = length;
     first = value;
@@ -345,46 +349,104 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& p, Byte* const stop, bool slack
   if (p < stop && warning_ && !reader_.CutShortSeen()) warning_(gsWarning, gifmsg::DecoderUnderrun);
 }
 
+// What each thread keeps between frames: the string table, the joined
+// data, and the stream-order rows of interlaced frames.
+struct TDecoderBuffers {
+  TLZWTable table;
+  std::vector<Byte> joined;
+  std::vector<Byte> ordered;
+  std::vector<Byte> coded;  // image data read from a stream
+};
+
+TDecoderBuffers& ThreadBuffers() {
+  static thread_local std::unique_ptr<TDecoderBuffers> buffers(new TDecoderBuffers);
+  return *buffers;
+}
+
+// A buffer grown for a large frame is not kept for the next.
+constexpr size_t kKeptBuffer = size_t(4) << 20;
+void Trim(std::vector<Byte>& buffer) {
+  if (buffer.capacity() > kKeptBuffer) std::vector<Byte>().swap(buffer);
+}
+
+// Sets every pixel to the fill value.
+void FillAll(Byte* pixels, Int64 count, Byte fill) {
+  if (count > 0) std::memset(pixels, fill, static_cast<size_t>(count));
+}
+
 }  // namespace
 
-void DecodeData(TStream& stream, Byte* pixels, Integer width, Integer height, bool interlaced,
-                Byte fillValue, const TGIFWarningSink& warning) {
+void DecodeImageData(const Byte* coded, size_t size, Byte* pixels, Integer width, Integer height,
+                     bool interlaced, Byte fillValue, const TGIFWarningSink& warning) {
   const Int64 count = width > 0 && height > 0 ? static_cast<Int64>(width) * height : 0;
-  if (count > 0) std::memset(pixels, fillValue, static_cast<size_t>(count));
-  Byte codeSize = 0;
-  if (stream.Read(&codeSize, 1) != 1) return;
-  auto reader = std::make_unique<TCodeReader>(stream, warning);
+  if (size == 0) {
+    FillAll(pixels, count, fillValue);
+    return;
+  }
+  TDecoderBuffers& buffers = ThreadBuffers();
+  struct Trimmed {
+    TDecoderBuffers& buffers;
+    ~Trimmed() {
+      Trim(buffers.joined);
+      Trim(buffers.ordered);
+    }
+  } trimmed{buffers};
+  const Byte codeSize = coded[0];
+  TCodeReader reader(coded, size, 1, buffers.joined, warning);
+  // Until the decoder has set the pixels, an exception leaves them all at
+  // the fill value.
+  bool decoded = false;
   try {
     if (codeSize > kMaxCodeSize) RaiseGIFError(gifmsg::InvalidData);
     // Colour indices have 1 to 8 bits; a code size outside 1..8 is damage
     // that the decoder can still step over.
     if ((codeSize == 0 || codeSize > 8) && warning) warning(gsWarning, gifmsg::InvalidData);
     if (count > 0) {
-      auto decoder = std::make_unique<TLZWDecoder>(*reader, codeSize, warning);
+      TLZWDecoder decoder(reader, buffers.table, codeSize, warning);
       if (!interlaced) {
-        decoder->Decode(pixels, count, false, fillValue);
+        decoded = true;  // Decode sets every pixel, also when it raises
+        decoder.Decode(pixels, count, false, fillValue);
       } else {
         // Rows come in interlaced order: decode them in stream order, then
         // put each in its place.
-        std::unique_ptr<Byte[]> ordered(new Byte[static_cast<size_t>(count + kSlack)]);
-        decoder->Decode(ordered.get(), count, true, fillValue);
+        buffers.ordered.resize(static_cast<size_t>(count + kSlack));
+        decoder.Decode(buffers.ordered.data(), count, true, fillValue);
+        decoded = true;
         Integer row = 0;
         Integer pass = 0;
-        for (const Byte* src = ordered.get(); row >= 0; src += width) {
+        for (const Byte* src = buffers.ordered.data(); row >= 0; src += width) {
           std::memcpy(pixels + static_cast<Int64>(row) * width, src, static_cast<size_t>(width));
           row = NextInterlacedRow(row, pass, height);
         }
       }
     }
   } catch (...) {
+    if (!decoded) FillAll(pixels, count, fillValue);
     try {
-      reader->Finish();
+      reader.Finish();
     } catch (...) {
       // The first exception is the one to pass on.
     }
     throw;
   }
-  reader->Finish();
+  reader.Finish();
+}
+
+void DecodeData(TStream& stream, Byte* pixels, Integer width, Integer height, bool interlaced,
+                Byte fillValue, const TGIFWarningSink& warning) {
+  // The data is taken whole first; the buffer serves the thread's next
+  // frame too, so it is taken from it for the time of the decoding.
+  std::vector<Byte> coded = std::move(ThreadBuffers().coded);
+  coded.clear();
+  struct GiveBack {
+    std::vector<Byte>& coded;
+    ~GiveBack() {
+      ThreadBuffers().coded = std::move(coded);
+      Trim(ThreadBuffers().coded);
+    }
+  } giveBack{coded};
+  CopyImageData(stream, coded);
+  DecodeImageData(coded.data(), coded.size(), pixels, width, height, interlaced, fillValue, warning);
 }
 
 void CopyImageData(TStream& stream, std::vector<Byte>& coded) {

@@ -2,6 +2,7 @@
 // data sub-blocks, and the block terminator.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@ using TGIFWarningSink = std::function<void(Byte severity, const std::string& mes
 // itself raises GIFException.
 void DecodeData(TStream& stream, Byte* pixels, Integer width, Integer height, bool interlaced,
                 Byte fillValue, const TGIFWarningSink& warning);
+
+// DecodeData on image data as CopyImageData copies it, coded[0, size): the
+// same pixels and warnings, and the same exceptions.
+void DecodeImageData(const Byte* coded, size_t size, Byte* pixels, Integer width, Integer height,
+                     bool interlaced, Byte fillValue, const TGIFWarningSink& warning);
 
 // Copies one frame's image data from the stream to the end of `coded`,
 // undecoded and byte for byte as DecodeData reads it: the code size, the

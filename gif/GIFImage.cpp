@@ -321,6 +321,21 @@ void TGIFImage::ReserveLoadedPixels(Int64 pixels, Int64 unfilled) {
   LoadedPixels.Unfilled += unfilled;
 }
 
+void TGIFImage::CheckComposedSize(Int64 width, Int64 height) {
+  Int64 framePixels = 0;
+  for (Integer i = 0; i < Images->GetCount(); ++i) {
+    const TGIFSubImage& frame = *Images->FrameAt(i);
+    framePixels += Int64(frame.Width()) * frame.Height();
+  }
+  const Int64 pixels = std::max<Int64>(width, 0) * std::max<Int64>(height, 0);
+  if (pixels > MaxLoadedPixels() - framePixels)
+    RaiseGIFError(Format("%s (a composed picture of %d x %d and its frames hold more than %d pixels)",
+                         gifmsg::ImageTooLarge, width, height, MaxLoadedPixels()));
+  if (pixels - framePixels > MaxUnfilledPixels())
+    RaiseGIFError(Format("%s (a composed picture of %d x %d holds more than %d pixels beyond its frames' %d)",
+                         gifmsg::ImageTooLarge, width, height, MaxUnfilledPixels(), framePixels));
+}
+
 void TGIFImage::LoadFromStream(TStream& stream) {
   WithProgress(gifmsg::Loading, true, [&] {
     Reset();
@@ -330,17 +345,25 @@ void TGIFImage::LoadFromStream(TStream& stream) {
       ~Counting() { loaded = {}; }
     } counting(LoadedPixels);
     Int64 start = stream.Position();
+    EndedEarly = false;
     try {
       Header->LoadFromStream(stream);
       Images->LoadFromStream(stream, this);
+      // The frame list stops at the trailer, at a byte that starts no block,
+      // or where the data ends.
+      EndedEarly = stream.Position() >= stream.Size();
       TGIFTrailer(this).LoadFromStream(stream);
       // A file that holds no picture at all is damaged or not an image.
       bool hasPicture = false;
       for (Integer i = 0; i < Images->Count() && !hasPicture; ++i)
         hasPicture = !Images->FrameAt(i)->IsEmptyFrame();
       if (!hasPicture) ReportWarning(this, gsWarning, gifmsg::EmptyImage);
-    } catch (...) {
+    } catch (const GIFException& e) {
       // What was read completely stays.
+      EndedEarly = e.Message() == gifmsg::PrematureEOF;
+      stream.SetPosition(start);
+      throw;
+    } catch (...) {
       stream.SetPosition(start);
       throw;
     }

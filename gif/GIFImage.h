@@ -105,6 +105,11 @@ public:
 
   // The whole GIF stream.
   void LoadFromStream(TStream& stream) override;
+  // Whether the last LoadFromStream ran out of data before the trailer: the
+  // stream ends where a block should begin or in the middle of one, so the
+  // frames read (the last perhaps in part) are all there is. Set also when
+  // the reading failed with "Premature end of data"; nothing is reported.
+  bool EndedEarly = false;
   // While LoadFromStream runs, counts a frame's pixels against what one file
   // may hold (MaxLoadedPixels()), and those of them that its data cannot
   // fill against MaxUnfilledPixels(), before the frame takes its memory;
@@ -117,6 +122,12 @@ public:
     Int64 Unfilled = 0;
   };
   TLoadedPixels LoadedPixels;
+  // Before a composed picture of width x height is made (the image at its
+  // screen's size, or a painter's buffers): its pixels count against
+  // MaxLoadedPixels() with the frames', and those beyond what the frames
+  // hold (a huge screen over tiny frames) against MaxUnfilledPixels(), as
+  // pixels that no data fills; GIFException "Image is too large".
+  void CheckComposedSize(Int64 width, Int64 height);
   // While frames are read ahead (0 or more), ReportWarning counts warnings
   // here instead of passing them on; -1 otherwise.
   Integer HeldWarnings = -1;

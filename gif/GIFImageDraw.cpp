@@ -43,6 +43,7 @@ void DrawComposite(TGIFImage& image, TCanvas& canvas, const TRect& rect, TBitmap
 std::unique_ptr<TBitmap> NewComposite(TGIFImage& image) {
   auto bitmap = std::make_unique<TBitmap>();
   bitmap->SetPalette(CopyPalette(image.GetPalette()));
+  image.CheckComposedSize(image.GetWidth(), image.GetHeight());
   bitmap->SetHeight(image.GetHeight());
   bitmap->SetWidth(image.GetWidth());
   return bitmap;

@@ -71,6 +71,7 @@ TColor TGIFPainter::BackgroundColor() {
 }
 
 std::unique_ptr<TBitmap> TGIFPainter::NewBuffer(TColor color, bool fill) {
+  SourceImage->CheckComposedSize(TargetRect.Right - TargetRect.Left, TargetRect.Bottom - TargetRect.Top);
   auto buffer = std::make_unique<TBitmap>();
   buffer->SetHeight(TargetRect.Bottom - TargetRect.Top);
   buffer->SetWidth(TargetRect.Right - TargetRect.Left);

@@ -1,8 +1,11 @@
 #include "gif/GIFSubImage.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "gif/GIFColorMap.h"
 #include "gif/GIFDecoder.h"
@@ -46,10 +49,19 @@ Integer LargestIndex(const Byte* pixels, Integer count) {
 // into another's reads and writes the same offsets within their pages: a
 // processor copies that fastest, as no write looks to it like the address
 // of a read that follows.
+// Pixels of 2 MiB and more start on a boundary of the kernel's huge pages
+// and ask for them: fresh memory then arrives in a few large pieces instead
+// of one fault for every 4 KiB.
 std::shared_ptr<Byte[]> TGIFSubImage::UnsetPixels(size_t size) {
-  constexpr size_t page = 4096, large = 16 * page;
+  constexpr size_t page = 4096, large = 16 * page, huge = size_t(2) << 20;
   if (size < large)
     return std::shared_ptr<Byte[]>(new Byte[size], std::default_delete<Byte[]>(), itemblocks::Allocator<Byte>());
+  if (size >= huge) {
+    Byte* block = static_cast<Byte*>(::operator new[](size, std::align_val_t(huge)));
+    madvise(block, size & ~(huge - 1), MADV_HUGEPAGE);
+    return std::shared_ptr<Byte[]>(
+        block, [](Byte* p) { ::operator delete[](p, std::align_val_t(huge)); }, itemblocks::Allocator<Byte>());
+  }
   Byte* block = new Byte[size + page - 1];
   Byte* start = block + (page - reinterpret_cast<std::uintptr_t>(block) % page) % page;
   return std::shared_ptr<Byte[]>(start, [block](Byte*) { delete[] block; }, itemblocks::Allocator<Byte>());
@@ -319,22 +331,29 @@ bool TGIFSubImage::ReadUndecoded(TStream& stream, std::vector<Byte>& coded) {
 }
 
 void TGIFSubImage::DecodeUndecoded(std::vector<Byte>& coded, const TGIFWarningSink& warning) {
-  TMemoryStream data(std::move(coded));
-  struct GiveBack {
-    TMemoryStream& data;
-    std::vector<Byte>& coded;
-    ~GiveBack() { coded = data.TakeBytes(); }
-  } giveBack{data, coded};
+  Byte fill = 0;
+  if (TransparencyOn && ControlExtension != nullptr) fill = ControlExtension->QueryTransparentIndex();
+  // The decoder sets every pixel: those the data does not reach to the fill
+  // value.
+  AllocateUnset();
+  // A file that ends where the image data should begin is cut short: the
+  // frame keeps the fill value, and the reader hears of it.
+  if (coded.empty()) {
+    if (PixelBuffer) std::memset(PixelBuffer.get(), fill, static_cast<size_t>(PixelBufferSize));
+    warning(gsWarning, gifmsg::PrematureEOF);
+    return;
+  }
   bool warned = false;
-  DecodePixels(data, [&](Byte severity, const std::string& message) {
-    warned = true;
-    warning(severity, message);
-  });
+  DecodeImageData(coded.data(), coded.size(), PixelBuffer.get(), Width(), Height(), IsInterlaced(), fill,
+                  [&](Byte severity, const std::string& message) {
+                    warned = true;
+                    warning(severity, message);
+                  });
   // Data that decoded cleanly gives these pixels when it is written again;
   // a file may end in it without its terminator, which the copy must have.
-  if (!warned && PixelBuffer != nullptr && Terminated(data.Bytes()))
+  if (!warned && PixelBuffer != nullptr && Terminated(coded))
     ReadData = std::make_shared<const TReadImageData>(
-        TReadImageData{data.TakeBytes(), Descriptor.Width, Descriptor.Height, IsInterlaced()});
+        TReadImageData{std::move(coded), Descriptor.Width, Descriptor.Height, IsInterlaced()});
 }
 
 bool TGIFSubImage::ReadFrame(TStream& stream, const std::function<void()>& readData) {
@@ -392,23 +411,6 @@ void TGIFSubImage::DecodeData(TStream& stream) {
   CopyImageData(stream, coded);
   ReservePixels(coded);
   DecodeUndecoded(coded, [this](Byte severity, const std::string& message) { ReportWarning(severity, message); });
-}
-
-void TGIFSubImage::DecodePixels(TStream& stream, const TGIFWarningSink& warning) {
-  Byte fill = 0;
-  if (TransparencyOn && ControlExtension != nullptr) fill = ControlExtension->QueryTransparentIndex();
-  // The decoder sets every pixel to the fill value first.
-  AllocateUnset();
-  // A file that ends where the image data should begin is cut short: the
-  // frame keeps the fill value, and the reader hears of it.
-  Byte codeSize = 0;
-  if (stream.Read(&codeSize, 1) != 1) {
-    if (PixelBuffer) std::memset(PixelBuffer.get(), fill, static_cast<size_t>(PixelBufferSize));
-    warning(gsWarning, gifmsg::PrematureEOF);
-    return;
-  }
-  stream.Seek(-1, soCurrent);
-  ::DecodeData(stream, PixelBuffer.get(), Width(), Height(), IsInterlaced(), fill, warning);
 }
 
 Integer TGIFSubImage::ImageDepth() {

@@ -320,7 +320,6 @@ private:
   // Checks the frame's size and counts it against the image's budgets, with
   // the pixels that its image data (as CopyImageData copies it) cannot fill.
   void ReservePixels(const std::vector<Byte>& coded);
-  void DecodePixels(TStream& stream, const TGIFWarningSink& warning);
   // The image's BitsPerPixel() when this frame is coded at it, else 0.
   Integer ImageDepth();
   // Fresh pixels of undefined value.

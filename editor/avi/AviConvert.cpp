@@ -58,6 +58,11 @@ bool UsableFormat(const std::vector<Byte>& format) {
 
 void Fail(const char* message) { throw Exception(message); }
 
+// Why frames beyond what one image may hold are refused.
+std::string BeyondTheBudget() {
+  return Format("%s (its frames hold more than %d pixels)", gifmsg::ImageTooLarge, MaxLoadedPixels());
+}
+
 // The frames that one call of the pool takes; the frames on their way at
 // once are fewer (Pipeline::window).
 constexpr Integer kFramesPerRound = 256;
@@ -167,7 +172,7 @@ private:
       return avimsg::Decompress;
     const Int64 framePixels = Int64(frame->biWidth) * std::abs(Int64(frame->biHeight));
     if (framePixels > MaxLoadedPixels() - pixels_)
-      return Format("%s (its frames hold more than %d pixels)", gifmsg::ImageTooLarge, MaxLoadedPixels());
+      return BeyondTheBudget();
     pixels_ += framePixels;
 
     const Int64 packed = 40 + table + frame->biSizeImage;
@@ -237,8 +242,21 @@ std::unique_ptr<TGIFImage> ConvertAviToGifImage(const std::string& fileName, con
   if (last < first) Fail(avimsg::NoFrames);
   if (events.Begin) events.Begin(Integer(std::min<Int64>(first, INT32_MAX)), Integer(last + 1));
 
-  Pipeline pipeline(*frames, format, *image, first);
   const Int64 count = last - first + 1;
+  // Every position becomes a frame of the format's size: a video whose
+  // frames the image could not hold is refused before any is decoded. The
+  // header may promise more than the data holds; the index, where there is
+  // one, tells what it holds.
+  if (format.size() >= 40) {
+    BITMAPINFOHEADER declared;
+    std::memcpy(&declared, format.data(), 40);
+    const Int64 indexed = stream->IndexedSamples();
+    const Int64 held = indexed > 0 ? std::min(count, indexed) : count;
+    const Int64 framePixels = std::abs(Int64(declared.biWidth)) * std::abs(Int64(declared.biHeight));
+    if (framePixels > 0 && held > MaxLoadedPixels() / framePixels)
+      throw Exception(BeyondTheBudget());
+  }
+  Pipeline pipeline(*frames, format, *image, first);
   const auto append = [&](Int64 index) {
     Part& part = pipeline.PartOf(index);
     if (!part.failure.empty()) throw Exception(part.failure);

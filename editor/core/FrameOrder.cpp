@@ -9,14 +9,20 @@
 #include "editor/core/FrameOrder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "gif/GIFExtensions.h"
 #include "gif/GIFSubImage.h"
+#include "gif/Octree.h"
+#include "platform/graphics/Bitmap.h"
 
 namespace {
 
@@ -24,6 +30,9 @@ namespace {
 // 0xFF000000 | red << 16 | green << 8 | blue.
 using Pixel = std::uint32_t;
 using Screen = std::vector<Pixel>;
+
+// How a picture of the screen shows where nothing is shown.
+constexpr Pixel kNothingShown = 0xFF000000u;
 
 constexpr Integer kDisposeBackground = 2;
 constexpr Integer kDisposePrevious = 3;
@@ -68,11 +77,16 @@ public:
     for (Integer i = table.UsedEntries() - 1; i >= 0; --i)
       if (i != transparent) first_[Opaque(entries + 3 * i)] = Byte(i);
   }
+  explicit TColorIndex(const std::vector<Pixel>& colors) {
+    for (size_t i = colors.size(); i-- > 0;) first_[colors[i]] = Byte(i);
+  }
   bool Has(Pixel color) const { return first_.count(color) != 0; }
   // The index of the colour; the nearest colour when the table lacks it.
   Byte Of(Pixel color) const {
     auto found = first_.find(color);
     if (found != first_.end()) return found->second;
+    auto known = nearest_.find(color);
+    if (known != nearest_.end()) return known->second;
     Byte best = 0;
     long bestDistance = -1;
     for (const auto& [candidate, index] : first_) {
@@ -83,11 +97,13 @@ public:
       }
       if (bestDistance < 0 || distance < bestDistance) bestDistance = distance, best = index;
     }
+    nearest_.emplace(color, best);
     return best;
   }
 
 private:
   std::unordered_map<Pixel, Byte> first_;
+  mutable std::unordered_map<Pixel, Byte> nearest_;
 };
 
 // A colour index that none of the given indices is: the lowest index of the
@@ -186,10 +202,17 @@ public:
   // transparent) and its disposal becomes "background". False when the
   // frame cannot be given a transparent colour for the border.
   bool ClearAfter(TGIFSubImage& frame, const Area& area) const {
-    const Integer left = std::min(frame.Left(), area.left), top = std::min(frame.Top(), area.top);
-    const Integer right = std::max(frame.Left() + frame.Width(), area.right);
-    const Integer bottom = std::max(frame.Top() + frame.Height(), area.bottom);
-    if (left != frame.Left() || top != frame.Top() || right - left != frame.Width() ||
+    // A frame that reaches past the screen keeps only its part on it: its
+    // other pixels are never shown, and a rectangle past the screen would
+    // make the screen grow.
+    const Area whole{frame.Left(), frame.Top(), frame.Left() + frame.Width(), frame.Top() + frame.Height()};
+    const bool pastScreen = whole.right > width_ || whole.bottom > height_;
+    Area keep = pastScreen ? Visible(frame) : whole;
+    const bool keepsPixels = !keep.Empty() && !frame.IsEmptyFrame();
+    if (keep.Empty()) keep = area;
+    const Integer left = std::min(keep.left, area.left), top = std::min(keep.top, area.top);
+    const Integer right = std::max(keep.right, area.right), bottom = std::max(keep.bottom, area.bottom);
+    if (pastScreen || left != frame.Left() || top != frame.Top() || right - left != frame.Width() ||
         bottom - top != frame.Height()) {
       Integer transparent = TransparentIndexOf(frame);
       const bool wasTransparent = transparent >= 0;
@@ -206,14 +229,14 @@ public:
         }
       }
       const Integer oldLeft = frame.Left(), oldTop = frame.Top(), oldWidth = frame.Width();
-      const Integer oldHeight = frame.Height();
       const std::vector<Byte> old(frame.ReadPixels(), frame.ReadPixels() + frame.PixelBufferSize);
       frame.SetPlacement(Word(left), Word(top), Word(right - left), Word(bottom - top));
       Byte* pixels = frame.Pixels();
       std::fill(pixels, pixels + frame.PixelBufferSize, Byte(transparent));
-      for (Integer y = 0; y < oldHeight; ++y)
-        std::copy_n(old.data() + size_t(y) * size_t(oldWidth), oldWidth,
-                    pixels + size_t(oldTop - top + y) * size_t(right - left) + size_t(oldLeft - left));
+      if (keepsPixels)
+        for (Integer y = keep.top; y < keep.bottom; ++y)
+          std::copy_n(old.data() + size_t(y - oldTop) * size_t(oldWidth) + size_t(keep.left - oldLeft),
+                      keep.right - keep.left, pixels + size_t(y - top) * size_t(right - left) + size_t(keep.left - left));
       if (!wasTransparent) MakeTransparent(frame, transparent);
       DropRendering(frame);
     }
@@ -233,6 +256,7 @@ public:
   // one). Delay, disposal and other extensions stay.
   void Rewrite(TGIFSubImage& frame, const Screen& before, const Screen& picture) const {
     const auto differs = [](Pixel b, Pixel p) { return p != 0 && p != b; };
+    const std::unordered_set<Pixel> ownColors = OwnColors(frame);
     Area box = Bounds(before, picture, differs);
     const Area own = Visible(frame);
     if (DisposalOf(frame) == kDisposeBackground && !own.Empty()) {
@@ -285,13 +309,41 @@ public:
     const bool tableChanged = lacksColor || (wantsTransparent && transparent < 0);
     if (tableChanged) {
       // A local table of exactly the colours the frame draws, and one more
-      // for transparency while there is room.
+      // for transparency. When they are too many for one table, the colours
+      // the frame drew itself stay exact and the ones it now carries over
+      // from frames before it share what room is left.
       TRGBTable colors{};
       Integer count = 0;
-      for (Pixel p : needed) {
-        if (count == 256) break;
-        colors[size_t(count)] = {Byte(p >> 16), Byte(p >> 8), Byte(p)};
-        ++count;
+      const auto add = [&](Pixel p) { colors[size_t(count++)] = {Byte(p >> 16), Byte(p >> 8), Byte(p)}; };
+      if (needed.size() + (wantsTransparent ? 1 : 0) <= 256) {
+        for (Pixel p : needed) add(p);
+      } else {
+        std::vector<Pixel> carried, all;
+        std::vector<Pixel> kept;
+        for (Pixel p : needed)
+          if (ownColors.count(p)) kept.push_back(p);
+        for (Integer y = box.top; y < box.bottom; ++y) {
+          const size_t at = size_t(y) * size_t(width_);
+          for (Integer x = box.left; x < box.right; ++x) {
+            const Pixel p = picture[at + x];
+            if (!differs(before[at + x], p)) continue;
+            all.push_back(p);
+            if (!ownColors.count(p)) carried.push_back(p);
+          }
+        }
+        if (kept.size() >= 256) wantsTransparent = false, kept.resize(256);
+        const Integer room = 256 - (wantsTransparent ? 1 : 0);
+        std::vector<Pixel> table = kept;
+        const std::vector<Pixel> reduced = Reduced(carried, room - Integer(kept.size()));
+        table.insert(table.end(), reduced.begin(), reduced.end());
+        // Where the frame's own colours leave too little room for what it
+        // carries, all its colours are reduced together.
+        const double error = SquaredError(all, table);
+        if (error > kMostSquaredError) {
+          const std::vector<Pixel> whole = Reduced(all, room);
+          if (SquaredError(all, whole) < error) table = whole;
+        }
+        for (Pixel p : table) add(p);
       }
       transparent = wantsTransparent && count < 256 ? count++ : -1;
       frame.LocalTable->LoadRGBTable(colors, count);
@@ -336,6 +388,69 @@ public:
   }
 
 private:
+  // Squared error per colour component, averaged over the pixels, that
+  // keeps a picture at 40 dB.
+  static constexpr double kMostSquaredError = 255.0 * 255.0 / 10000.0;
+
+  // At most `room` colours for the pixels, by the library's octree
+  // reduction.
+  static std::vector<Pixel> Reduced(const std::vector<Pixel>& pixels, Integer room) {
+    std::vector<Pixel> colors;
+    if (room <= 0 || pixels.empty()) return colors;
+    // The pixels as rows of a picture, the last one filled up with the first pixel.
+    const Integer width = Integer(std::min<size_t>(pixels.size(), 1024));
+    const Integer height = Integer((pixels.size() + size_t(width) - 1) / size_t(width));
+    TBitmap picture;
+    picture.SetPixelFormat(pf24bit);
+    picture.SetSize(width, height);
+    for (Integer y = 0; y < height; ++y) {
+      Byte* row = static_cast<Byte*>(picture.ScanLine(y));
+      for (Integer x = 0; x < width; ++x) {
+        const size_t at = size_t(y) * size_t(width) + size_t(x);
+        const Pixel p = pixels[at < pixels.size() ? at : 0];
+        row[3 * x] = Byte(p), row[3 * x + 1] = Byte(p >> 8), row[3 * x + 2] = Byte(p >> 16);
+      }
+    }
+    const Integer count = std::min<Integer>(room, 256);
+    HPALETTE palette = OctreePaletteOfBitmap(picture, count, 8, false);
+    std::array<PALETTEENTRY, 256> entries{};
+    const UINT got = GetPaletteEntries(palette, 0, UINT(count), entries.data());
+    DeleteObject(palette);
+    for (UINT i = 0; i < got; ++i)
+      colors.push_back(0xFF000000u | Pixel(entries[i].peRed) << 16 | Pixel(entries[i].peGreen) << 8 |
+                       Pixel(entries[i].peBlue));
+    return colors;
+  }
+
+  // The mean squared error per component of the pixels in the nearest of
+  // the colours.
+  static double SquaredError(const std::vector<Pixel>& pixels, const std::vector<Pixel>& colors) {
+    if (pixels.empty() || colors.empty()) return 0;
+    const TColorIndex index(colors);
+    double sum = 0;
+    for (Pixel p : pixels) {
+      const Pixel q = colors[index.Of(p)];
+      for (int shift : {0, 8, 16}) {
+        const double d = double((p >> shift) & 0xFF) - double((q >> shift) & 0xFF);
+        sum += d * d;
+      }
+    }
+    return sum / (3.0 * double(pixels.size()));
+  }
+
+  // The colours of the pixels that the frame draws on the screen.
+  std::unordered_set<Pixel> OwnColors(TGIFSubImage& frame) const {
+    std::unordered_set<Pixel> colors;
+    if (frame.IsEmptyFrame()) return colors;
+    Screen drawn = Blank();
+    Draw(frame, drawn);
+    const Area area = Visible(frame);
+    for (Integer y = area.top; y < area.bottom; ++y)
+      for (Integer x = area.left; x < area.right; ++x)
+        if (const Pixel p = drawn[size_t(y) * size_t(width_) + size_t(x)]; p != 0) colors.insert(p);
+    return colors;
+  }
+
   static void DropRendering(TGIFSubImage& frame) {
     frame.DropBitmap();
     frame.DropMask();
@@ -345,77 +460,166 @@ private:
 };
 
 // The pictures that the frames show in the image's old order, made as they
-// are asked for. Playing on to a frame passes the ones before it; those that
-// will still be asked for are kept until then.
+// are asked for (each frame once, each before it is rewritten). Playing on
+// to a frame passes the ones before it: one of those that will still be
+// asked for is kept until then; past more of them the frame is played
+// aside, and the screen it leaves is kept for when the play passes it.
 class TOldPictures {
 public:
   TOldPictures(const TScreenWalk& walk, const std::vector<TGIFSubImage*>& frames,
-               const std::vector<Integer>& order)
+               const std::vector<Integer>& order, size_t start)
       : walk_(walk), frames_(frames), wanted_(frames.size(), false), canvas_(walk.Blank()) {
-    for (Integer index : order) wanted_[size_t(index)] = true;
+    for (size_t p = start; p < order.size(); ++p) wanted_[size_t(order[p])] = true;
   }
 
+  // The screen once the frames before end have been shown, and what the
+  // last of them showed (nothing shown when there is none).
+  const Screen& PlayTo(Integer end) {
+    while (next_ < end) Play();
+    return canvas_;
+  }
+  const Screen& LastShown() const { return shown_.empty() ? canvas_ : shown_; }
+
   Screen PictureOf(Integer index) {
+    wanted_[size_t(index)] = false;
     auto kept = kept_.find(index);
     if (kept != kept_.end()) {
       Screen picture = std::move(kept->second);
       kept_.erase(kept);
       return picture;
     }
+    Integer passed = 0;
+    for (Integer i = next_; i < index; ++i) passed += wanted_[size_t(i)] ? 1 : 0;
+    if (passed > 1) {
+      Screen canvas = canvas_, shown;
+      for (Integer i = next_; i <= index; ++i) {
+        shown = canvas;
+        walk_.Draw(*frames_[size_t(i)], shown);
+        Screen next = shown;
+        walk_.Dispose(*frames_[size_t(i)], canvas, next);
+        canvas = std::move(next);
+      }
+      after_[index] = std::move(canvas);
+      return shown;
+    }
     for (;;) {
-      const Integer current = next_++;
-      TGIFSubImage& frame = *frames_[size_t(current)];
-      Screen shown = canvas_;
-      walk_.Draw(frame, shown);
-      Screen next = shown;
-      walk_.Dispose(frame, canvas_, next);
-      canvas_ = std::move(next);
-      if (current == index) return shown;
-      if (wanted_[size_t(current)]) kept_.emplace(current, std::move(shown));
+      const Integer current = next_;
+      Play();
+      if (current == index) return shown_;
+      if (wanted_[size_t(current)]) kept_.emplace(current, shown_);
     }
   }
 
+  // The screen that frame index left in the old order, when it is known.
+  const Screen* After(Integer index) const {
+    if (next_ == index + 1) return &canvas_;
+    auto found = after_.find(index);
+    return found == after_.end() ? nullptr : &found->second;
+  }
+
 private:
+  void Play() {
+    const Integer current = next_++;
+    auto aside = after_.find(current);
+    if (aside != after_.end()) {
+      // Played aside before it was rewritten.
+      canvas_ = std::move(aside->second);
+      after_.erase(aside);
+      shown_.clear();
+      return;
+    }
+    TGIFSubImage& frame = *frames_[size_t(current)];
+    shown_ = canvas_;
+    walk_.Draw(frame, shown_);
+    Screen next = shown_;
+    walk_.Dispose(frame, canvas_, next);
+    canvas_ = std::move(next);
+  }
+
   const TScreenWalk& walk_;
   const std::vector<TGIFSubImage*>& frames_;
   std::vector<bool> wanted_;
-  Screen canvas_;
+  Screen canvas_, shown_;
   Integer next_ = 0;
-  std::map<Integer, Screen> kept_;
+  std::map<Integer, Screen> kept_, after_;
+};
+
+// What the frames at some places of the new order are to show instead of
+// their old pictures.
+struct TNewPictures {
+  // The places, first to last; none when first is beyond last.
+  size_t First = 1, Last = 0;
+  // Turns the old picture at a place into the one to show there; none:
+  // the frame shows what it draws once Store has put its new pixels in
+  // (after its old picture was read).
+  std::function<void(size_t place, Screen& picture)> Picture;
+  std::function<void()> Store;
+  bool Holds(size_t place) const { return place >= First && place <= Last; }
 };
 
 // Walks the frames in their new order (`order` holds their old indices)
-// and rewrites those that no longer show their old pictures there.
-void KeepPictures(TGIFImage& image, const std::vector<Integer>& order) {
+// and rewrites those that no longer show their pictures there: the new
+// ones at their places, elsewhere the old ones. Two screens go along: the
+// one shown, and the one that would be shown had every rewritten frame
+// come out exact. Only a frame that does not show its picture over the
+// second is rewritten, so that colours a frame could not carry over
+// exactly do not make every frame after it rewritten. The walk starts at
+// the first place that changed and ends where the screen is again what it
+// was and the frames after follow on as before.
+void KeepPictures(TGIFImage& image, const std::vector<Integer>& order, const TNewPictures& pictures = {}) {
   TScreenWalk walk(image);
-  if (!walk.HasScreen()) return;
+  if (!walk.HasScreen()) {
+    if (pictures.Store) pictures.Store();
+    return;
+  }
   std::vector<TGIFSubImage*> frames;
   for (Integer i = 0; i < image.Images->Count(); ++i) frames.push_back(image.Images->FrameAt(i));
-  TOldPictures old(walk, frames, order);
-  Screen canvas = walk.Blank();
-  Screen previousShown;
-  TGIFSubImage* previous = nullptr;
-  for (Integer at : order) {
-    TGIFSubImage& frame = *frames[size_t(at)];
-    const Screen picture = old.PictureOf(at);
-    if (frame.IsEmptyFrame()) continue;
-    Screen shown = canvas;
-    walk.Draw(frame, shown);
-    if (shown != picture) {
-      const Area uncovered = walk.Uncovered(canvas, picture);
+  size_t start = 0;
+  while (start < order.size() && order[start] == Integer(start) && !pictures.Holds(start)) ++start;
+  if (start == order.size()) return;
+  // From `tail` on, the frames follow each other as they did.
+  size_t tail = order.size() - 1;
+  while (tail > start && order[tail - 1] + 1 == order[tail]) --tail;
+  TOldPictures old(walk, frames, order, start);
+  Screen canvas = old.PlayTo(Integer(start));
+  Screen exact = canvas;
+  Screen previousShown = old.LastShown(), previousExact = previousShown;
+  TGIFSubImage* previous = start > 0 ? frames[start - 1] : nullptr;
+  for (size_t place = start; place < order.size(); ++place) {
+    TGIFSubImage& frame = *frames[size_t(order[place])];
+    Screen picture = old.PictureOf(order[place]);
+    const bool given = pictures.Holds(place) && pictures.Picture;
+    const bool stored = pictures.Holds(place) && !given;
+    if (given) pictures.Picture(place, picture);
+    if (stored && pictures.Store) pictures.Store();
+    if (frame.IsEmptyFrame() && !given) continue;
+    Screen shownExact = exact;
+    walk.Draw(frame, shownExact);
+    if (!stored && shownExact != picture) {
+      const Area uncovered = walk.Uncovered(exact, picture);
       if (previous != nullptr && !uncovered.Empty() && walk.ClearAfter(*previous, uncovered)) {
         canvas = previousShown;
         walk.Dispose(*previous, previousShown, canvas);
+        exact = previousExact;
+        walk.Dispose(*previous, previousExact, exact);
       }
       walk.Rewrite(frame, canvas, picture);
-      shown = canvas;
-      walk.Draw(frame, shown);
+      shownExact = std::move(picture);
     }
-    Screen next = shown;
+    Screen shown = canvas;
+    walk.Draw(frame, shown);
+    Screen next = shown, nextExact = shownExact;
     walk.Dispose(frame, canvas, next);
+    walk.Dispose(frame, exact, nextExact);
+    if (place >= tail && (pictures.First > pictures.Last || place >= pictures.Last)) {
+      const Screen* was = old.After(order[place]);
+      if (was != nullptr && *was == nextExact) break;
+    }
     previousShown = std::move(shown);
+    previousExact = std::move(shownExact);
     previous = &frame;
     canvas = std::move(next);
+    exact = std::move(nextExact);
   }
 }
 
@@ -496,4 +700,74 @@ void ExchangeFramesKeepingPictures(TGIFImage& image, Integer a, Integer b) {
   if (order.empty()) return image.Images->Exchange(a, b);
   std::swap(order[size_t(a)], order[size_t(b)]);
   Reorder(image, order, [&] { image.Images->Exchange(a, b); });
+}
+
+void StoreFrameKeepingPictures(TGIFImage& image, Integer index, const std::function<void()>& store) {
+  const Integer count = image.Images->Count();
+  if (index < 0 || index >= count) return store();
+  std::vector<Integer> order(static_cast<size_t>(count));
+  for (Integer i = 0; i < count; ++i) order[size_t(i)] = i;
+  TNewPictures change;
+  change.First = change.Last = size_t(index);
+  change.Store = store;
+  KeepPictures(image, order, change);
+}
+
+void ShowFramePictures(TGIFImage& image, Integer first, const std::vector<TBitmap*>& pictures) {
+  const Integer count = image.Images->Count();
+  if (pictures.empty() || first < 0 || first + Integer(pictures.size()) > count)
+    throw EListError("List index out of bounds (" + std::to_string(first) + ")");
+  const Integer width = image.GetWidth(), height = image.GetHeight();
+  std::vector<Integer> order(static_cast<size_t>(count));
+  for (Integer i = 0; i < count; ++i) order[size_t(i)] = i;
+  TNewPictures change;
+  change.First = size_t(first);
+  change.Last = size_t(first) + pictures.size() - 1;
+  change.Picture = [&](size_t place, Screen& picture) {
+    TBitmap& bitmap = *pictures[place - size_t(first)];
+    bitmap.SetPixelFormat(pf24bit);
+    const Integer w = std::min(width, bitmap.GetWidth()), h = std::min(height, bitmap.GetHeight());
+    for (Integer y = 0; y < h; ++y) {
+      const Byte* row = static_cast<const Byte*>(bitmap.ScanLine(y));
+      Pixel* out = picture.data() + size_t(y) * size_t(width);
+      for (Integer x = 0; x < w; ++x) {
+        const Byte bgr[3] = {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
+        const Pixel p = Opaque(bgr);
+        // Black where nothing was shown is still nothing.
+        if (out[x] != 0 || p != kNothingShown) out[x] = p;
+      }
+    }
+  };
+  KeepPictures(image, order, change);
+}
+
+std::vector<std::unique_ptr<TBitmap>> ShownPictures(TGIFImage& image, Integer first, Integer last) {
+  TScreenWalk walk(image);
+  const Integer width = image.GetWidth();
+  std::vector<TGIFSubImage*> frames;
+  for (Integer i = 0; i <= last && i < image.Images->Count(); ++i) frames.push_back(image.Images->FrameAt(i));
+  TOldPictures old(walk, frames, {}, 0);
+  std::vector<Screen> shown;
+  Integer right = 0, bottom = 0;
+  for (Integer index = std::max<Integer>(first, 0); index < Integer(frames.size()) && walk.HasScreen(); ++index) {
+    shown.push_back(old.PictureOf(index));
+    const Area box = walk.Bounds(shown.back(), shown.back(), [](Pixel, Pixel p) { return p != 0; });
+    if (!box.Empty()) right = std::max(right, box.right), bottom = std::max(bottom, box.bottom);
+  }
+  std::vector<std::unique_ptr<TBitmap>> pictures;
+  for (const Screen& screen : shown) {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(pf24bit);
+    bitmap->SetSize(right, bottom);
+    for (Integer y = 0; y < bottom; ++y) {
+      Byte* row = static_cast<Byte*>(bitmap->ScanLine(y));
+      const Pixel* in = screen.data() + size_t(y) * size_t(width);
+      for (Integer x = 0; x < right; ++x) {
+        const Pixel p = in[x] == 0 ? kNothingShown : in[x];
+        row[3 * x] = Byte(p), row[3 * x + 1] = Byte(p >> 8), row[3 * x + 2] = Byte(p >> 16);
+      }
+    }
+    pictures.push_back(std::move(bitmap));
+  }
+  return pictures;
 }

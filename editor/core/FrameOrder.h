@@ -5,9 +5,13 @@
 // rewritten to draw the same picture over what now stands before it.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "gif/GIFImage.h"
+
+class TBitmap;
 
 // Deletes the frames at the given 0-based indices (in any order; repeated or
 // outside indices are ignored).
@@ -16,3 +20,20 @@ void DeleteFramesKeepingPictures(TGIFImage& image, std::vector<Integer> indices)
 void MoveFrameKeepingPictures(TGIFImage& image, Integer from, Integer to);
 // Exchanges frames a and b (0-based), as TGIFImageList::Exchange does.
 void ExchangeFramesKeepingPictures(TGIFImage& image, Integer a, Integer b);
+
+// Frame index now holds what store puts into it: store runs once the
+// frame's old picture is known, and each later frame that built on what the
+// frame showed is rewritten to show what it showed before. A frame outside
+// the list is left to store.
+void StoreFrameKeepingPictures(TGIFImage& image, Integer index, const std::function<void()>& store);
+// Frames first .. first + n - 1 now show the pictures (placed at the
+// logical screen's top-left corner; what lies outside a picture stays as
+// the frame showed it, and so does black where it showed nothing), each
+// rewritten to draw only what differs from what stands before it; every
+// later frame shows what it showed before. The pictures become 24-bit.
+// EListError for frames outside the list.
+void ShowFramePictures(TGIFImage& image, Integer first, const std::vector<TBitmap*>& pictures);
+// What frames first .. last show, composed on the logical screen, as 24-bit
+// pictures from its top-left corner to the right and bottom edges of what
+// any of them shows (black where nothing is shown). None without a screen.
+std::vector<std::unique_ptr<TBitmap>> ShownPictures(TGIFImage& image, Integer first, Integer last);

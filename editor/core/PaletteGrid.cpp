@@ -97,3 +97,19 @@ TPaletteReadout PaletteReadout(Integer index, Integer color) {
   readout.Texts[5] += IntToHex(red, 2) + IntToHex(green, 2) + IntToHex(blue, 2);
   return readout;
 }
+
+namespace {
+std::vector<std::string> EveryDigitIn(const std::string& prefix, size_t digits) {
+  std::vector<std::string> texts;
+  for (char digit : std::string("0123456789ABCDEF")) texts.push_back(prefix + std::string(digits, digit));
+  return texts;
+}
+}  // namespace
+
+std::vector<std::string> WidestColorTexts() {
+  std::vector<std::string> texts = EveryDigitIn("Color:$", 8);
+  texts.push_back("Color:clFuchsia");
+  return texts;
+}
+
+std::vector<std::string> WidestHexTexts() { return EveryDigitIn("Hex:", 6); }

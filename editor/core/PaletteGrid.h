@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/gdi/WinTypes.h"
 #include "platform/graphics/Graphics.h"
@@ -56,3 +57,8 @@ struct TPaletteReadout {
   std::string Texts[6];
 };
 TPaletteReadout PaletteReadout(Integer index, Integer color);
+// Texts as wide as any "Color:" and any "Hex:" read-out (the frame
+// editor's too), whatever the font's widths of digits and letters: each
+// hexadecimal digit in every place, and the longest colour name.
+std::vector<std::string> WidestColorTexts();
+std::vector<std::string> WidestHexTexts();

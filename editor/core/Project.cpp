@@ -125,8 +125,11 @@ Integer TProject::AppendFrame(TPersistent* source, const std::function<void(TGIF
 }
 
 void TProject::StoreFrame(Integer index, TBitmap& picture, const TPixelMask* transparent) {
-  Edit([&](TGIFImage& image) { StoreFramePicture(image, index, picture, transparent); },
-       {TProjectEvent::PixelsChanged, index});
+  Edit(
+      [&](TGIFImage& image) {
+        StoreFrameKeepingPictures(image, index, [&] { StoreFramePicture(image, index, picture, transparent); });
+      },
+      {TProjectEvent::PixelsChanged, index});
 }
 
 void TProject::EditPixels(const std::function<void(TGIFImage&)>& edit) {

@@ -94,7 +94,8 @@ public:
   // FramesChanged.
   Integer AppendFrame(TPersistent* source, const std::function<void(TGIFSubImage&)>& finish = {});
   // Puts picture into frame index (StoreFramePicture, with the pixels
-  // that stay transparent). PixelsChanged(index).
+  // that stay transparent); the frames after it that built on what it
+  // showed are rewritten to show what they showed. PixelsChanged(index).
   void StoreFrame(Integer index, TBitmap& picture, const TPixelMask* transparent = nullptr);
   // Runs edit on the project image, which rewrites the pictures of frames
   // in place (effects, optimisation), then tells the listeners once:

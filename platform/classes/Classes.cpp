@@ -1,6 +1,8 @@
 #include "platform/classes/Classes.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -287,11 +289,44 @@ Integer TFileStream::Read(void* buffer, Integer count) {
   return total;
 }
 
+namespace {
+
+// A pipe or socket whose reader has gone answers EPIPE and also raises
+// SIGPIPE, which would end the program in the middle of a save. The signal
+// is held back while such a descriptor is written and, when this write
+// raised it, taken again, so the save fails with its message instead.
+ssize_t WriteWithoutBrokenPipeSignal(int fd, const void* data, size_t count) {
+  sigset_t brokenPipe, before, pending;
+  sigemptyset(&brokenPipe);
+  sigaddset(&brokenPipe, SIGPIPE);
+  sigemptyset(&pending);
+  ::sigpending(&pending);
+  const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+  ::pthread_sigmask(SIG_BLOCK, &brokenPipe, &before);
+  const ssize_t n = ::write(fd, data, count);
+  const int error = errno;
+  if (n < 0 && error == EPIPE && !alreadyPending) {
+    const timespec now{};
+    while (::sigtimedwait(&brokenPipe, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return n;
+}
+
+}  // namespace
+
 Integer TFileStream::Write(const void* buffer, Integer count) {
+  if (pipe_ < 0) {
+    struct stat st {};
+    pipe_ = ::fstat(fd_, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) ? 1 : 0;
+  }
   Integer total = 0;
   auto* p = static_cast<const Byte*>(buffer);
   while (total < count) {
-    const ssize_t n = ::write(fd_, p + total, static_cast<size_t>(count - total));
+    const size_t rest = static_cast<size_t>(count - total);
+    const ssize_t n = pipe_ ? WriteWithoutBrokenPipeSignal(fd_, p + total, rest) : ::write(fd_, p + total, rest);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) error_ = errno;
     if (n <= 0) break;

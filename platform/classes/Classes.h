@@ -272,6 +272,7 @@ private:
   std::string fileName_;
   int fd_ = -1;
   int error_ = 0;  // the system's reason of the last failed write
+  int pipe_ = -1;  // whether the descriptor is a pipe or socket; -1 until asked
 };
 
 // Writes a file safely: the bytes go to a temporary file in the target's

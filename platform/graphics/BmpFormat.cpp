@@ -10,6 +10,11 @@
 
 namespace {
 constexpr Int64 kMaxPixels = Int64(1) << 28;
+// Run-length data fills at most 255 pixels with two bytes; the pixels
+// beyond what it can fill (left 0, at the cost of real ones) may be this
+// many at most.
+constexpr Int64 kMaxUnfilledPixels = Int64(1) << 26;
+constexpr Int64 kRunPixelsPerByte = 128;
 constexpr WORD kSignature = 0x4D42;  // "BM"
 
 void Read(TStream& stream, void* buffer, Int64 count, const char* what) {
@@ -155,6 +160,9 @@ HBITMAP ReadDibPixels(TStream& stream, const DibInfo& dib, Int64 available) {
   const bool runLength = dib.compression == BI_RLE8 || dib.compression == BI_RLE4;
   const Int64 bytes = runLength && dib.imageBytes == 0 ? available : dib.imageBytes;
   if (bytes > available) InvalidBitmap("the pixel data is shorter than its size fields promise");
+  if (runLength && Int64(dib.width) * dib.height - bytes * kRunPixelsPerByte > kMaxUnfilledPixels)
+    throw EInvalidGraphic(Format("Bitmap image is too large (%d x %d; its %d bytes of run-length data cannot fill it)",
+                                 Int64(dib.width), Int64(dib.height), bytes));
   std::vector<Byte> data;
   if (runLength) {
     data.resize(size_t(bytes));

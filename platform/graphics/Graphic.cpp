@@ -208,11 +208,15 @@ TBitmap* TPicture::Bitmap() {
 Integer TPicture::Width() const { return graphic_ ? graphic_->Width() : 0; }
 Integer TPicture::Height() const { return graphic_ ? graphic_->Height() : 0; }
 
-void TPicture::LoadFromFile(const std::string& fileName) {
+std::unique_ptr<TGraphic> TPicture::NewGraphicFor(const std::string& fileName) {
   const std::string ext = NormalExtension(ExtractFileExt(fileName));
   const TGraphicClass c = FileFormatClass(ext);
   if (!c) throw EInvalidGraphic(Format("Unknown picture file extension (.%s)", ext));
-  std::unique_ptr<TGraphic> graphic = c.create();
+  return c.create();
+}
+
+void TPicture::LoadFromFile(const std::string& fileName) {
+  std::unique_ptr<TGraphic> graphic = NewGraphicFor(fileName);
   graphic->OnProgress = OnProgress;
   graphic->LoadFromFile(fileName);
   SetOwned(std::move(graphic));

@@ -148,6 +148,10 @@ public:
   // The class registered for an extension (with or without the dot) or a
   // clipboard format; empty when none is.
   static TGraphicClass FileFormatClass(const std::string& extension);
+  // A new, empty graphic of the class registered for the file name's
+  // extension; EInvalidGraphic "Unknown picture file extension (.x)" when
+  // none is.
+  static std::unique_ptr<TGraphic> NewGraphicFor(const std::string& fileName);
   static TGraphicClass ClipboardFormatClass(Word format);
 
   TNotifyEvent OnChange;

@@ -16,6 +16,9 @@
 
 namespace {
 constexpr Int64 kMaxPixels = Int64(1) << 28;
+// Arithmetic-coded data bounds no size (see CheckDeclaredSize): such a
+// picture may have this many pixels at most.
+constexpr Int64 kMaxArithmeticPixels = Int64(1) << 26;
 
 [[noreturn]] void InvalidJpeg(const std::string& reason) {
   throw EInvalidGraphic(Format("JPEG image is not valid (%s)", reason));
@@ -97,11 +100,19 @@ struct Header {
 // fill. Huffman-coded data spends at least one bit on every block of a
 // colour plane, so a file that holds fewer bits than its largest plane has
 // blocks cannot be a whole picture (libjpeg would make up the rest, at the
-// cost of a real one). Arithmetic coding has no such bound.
+// cost of a real one). Arithmetic coding has no such bound: a run of empty
+// blocks costs a fraction of a bit each, and data that ends early is read
+// as zeros to the end of the picture, so a few bytes can declare any size;
+// those pictures have a smaller limit.
 void CheckDeclaredSize(const jpeg_decompress_struct& c) {
   const Int64 width = c.image_width, height = c.image_height;
   if (width * height > kMaxPixels) throw EInvalidGraphic(Format("JPEG image is too large (%d x %d)", width, height));
-  if (c.arith_code) return;
+  if (c.arith_code) {
+    if (width * height > kMaxArithmeticPixels)
+      throw EInvalidGraphic(Format("JPEG image is too large (%d x %d; an arithmetic-coded picture has at most %d pixels)",
+                                   width, height, kMaxArithmeticPixels));
+    return;
+  }
   Int64 blocks = 0;
   for (int i = 0; i < c.num_components; ++i)
     blocks = std::max(blocks, Int64(c.comp_info[i].width_in_blocks) * c.comp_info[i].height_in_blocks);

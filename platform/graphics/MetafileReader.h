@@ -86,9 +86,11 @@ struct TMetafileContent {
   }
 };
 
-// Largest metafile read (bytes) and largest picture (pixels).
+// Largest metafile read (bytes) and largest picture (pixels). A picture
+// drawn from records is as large as its header says, whatever few bytes
+// follow it, so its limit is a quarter of that of a bitmap.
 inline constexpr Int64 kMetafileMaxBytes = Int64(1) << 30;
-inline constexpr Int64 kMetafileMaxPixels = Int64(1) << 28;
+inline constexpr Int64 kMetafileMaxPixels = Int64(1) << 26;
 inline constexpr Integer kMetafileMaxSide = 65535;
 // Screen pixels per inch of the picture's size.
 inline constexpr Integer kMetafileScreenPPI = 96;

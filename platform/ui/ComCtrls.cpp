@@ -247,6 +247,16 @@ Integer TStatusBar::PanelWidthFor(const std::string& text) const {
   return QFontMetrics(Widget()->font()).horizontalAdvance(QString::fromStdString(text)) + 8;
 }
 
+Integer TStatusBar::FitPanels(const std::vector<std::vector<std::string>>& widest) {
+  Integer total = 0;
+  for (size_t i = 0; i < widest.size() && i < panels_.size(); ++i) {
+    TStatusPanel& panel = *panels_[i];
+    for (const std::string& text : widest[i]) panel.SetWidth(std::max(panel.Width(), PanelWidthFor(text)));
+    total += panel.Width();
+  }
+  return total;
+}
+
 void TStatusBar::Paint(QPainter& painter) {
   const QPalette palette = QApplication::palette();
   painter.fillRect(Widget()->rect(), palette.color(QPalette::Window));

@@ -111,6 +111,9 @@ public:
   // The width a panel needs to show text whole in the bar's font, its frame
   // and margins included.
   Integer PanelWidthFor(const std::string& text) const;
+  // Widens each panel i, as far as needed, to show every text of widest[i]
+  // whole; answers the width of those panels together.
+  Integer FitPanels(const std::vector<std::vector<std::string>>& widest);
   void Paint(class QPainter& painter);
 
 private:

@@ -156,6 +156,36 @@ Qt::CursorShape CursorShape(TCursor cursor) {
   }
 }
 
+// A speed button's widget. A caption may begin with blanks that set its
+// text off from the glyph; the button shows as many of them as fit beside
+// the glyph, so that the text itself always shows whole.
+class SpeedButtonWidget : public QToolButton {
+public:
+  using QToolButton::QToolButton;
+  QString Caption() const { return caption_; }
+  void SetCaption(const QString& caption) {
+    caption_ = caption;
+    Fit();
+  }
+  void Fit() {
+    QString shown = caption_;
+    setText(shown);
+    while (shown.startsWith(' ') && sizeHint().width() > width()) {
+      shown.remove(0, 1);
+      setText(shown);
+    }
+  }
+
+protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QToolButton::resizeEvent(event);
+    Fit();
+  }
+
+private:
+  QString caption_;
+};
+
 }  // namespace
 
 QWidget* ParentWidget(TWinControl* parent) { return parent ? parent->ClientWidget() : nullptr; }
@@ -425,7 +455,7 @@ void TLabel::Adjust() {
 // ---------------------------------------------------------------------------
 
 TSpeedButton::TSpeedButton(TWinControl* parent)
-    : TControl(parent, new QToolButton(ParentWidget(parent))) {
+    : TControl(parent, new SpeedButtonWidget(ParentWidget(parent))) {
   auto* button = static_cast<QToolButton*>(Widget());
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   button->setFocusPolicy(Qt::NoFocus);
@@ -433,10 +463,10 @@ TSpeedButton::TSpeedButton(TWinControl* parent)
 }
 
 std::string TSpeedButton::Caption() const {
-  return FromQString(static_cast<QToolButton*>(Widget())->text());
+  return FromQString(static_cast<SpeedButtonWidget*>(Widget())->Caption());
 }
 void TSpeedButton::SetCaption(const std::string& value) {
-  static_cast<QToolButton*>(Widget())->setText(ToQString(value));
+  static_cast<SpeedButtonWidget*>(Widget())->SetCaption(ToQString(value));
 }
 bool TSpeedButton::Flat() const { return static_cast<QToolButton*>(Widget())->autoRaise(); }
 void TSpeedButton::SetFlat(bool value) { static_cast<QToolButton*>(Widget())->setAutoRaise(value); }
@@ -445,6 +475,7 @@ void TSpeedButton::SetGlyph(const std::string& picture) {
   auto* button = static_cast<QToolButton*>(Widget());
   button->setIcon(NamedPicture(picture));
   button->setIconSize(QSize(16, 16));
+  static_cast<SpeedButtonWidget*>(button)->Fit();
 }
 
 void TSpeedButton::Click() {

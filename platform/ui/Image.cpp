@@ -22,6 +22,12 @@ protected:
     QWidget::showEvent(event);
     if (Owner) Owner->Invalidate();
   }
+  // A scroll box moves its child when it scrolls: a surface of the visible
+  // part is drawn again there.
+  void moveEvent(QMoveEvent* event) override {
+    QWidget::moveEvent(event);
+    if (Owner && Owner->SurfaceArea() != Owner->WantedArea()) Owner->Invalidate();
+  }
   void mouseDoubleClickEvent(QMouseEvent*) override {
     if (Owner) Owner->DblClick();
   }
@@ -109,11 +115,14 @@ void TImage::Update() {
     pending_ = false;
     const Integer width = std::max(Widget()->width(), 1);
     const Integer height = std::max(Widget()->height(), 1);
-    if (surface->Width() != width || surface->Height() != height) surface->SetSize(width, height);
+    area_ = WantedArea();
+    const Integer left = area_.Left, top = area_.Top;
+    if (surface->Width() != area_.Width() || surface->Height() != area_.Height())
+      surface->SetSize(area_.Width(), area_.Height());
     drawing_ = true;
     TCanvas* canvas = surface->Canvas();
     canvas->Brush()->SetColor(FromQColor(Widget()->palette().color(QPalette::Window)));
-    canvas->FillRect(Rect(0, 0, width, height));
+    canvas->FillRect(Rect(0, 0, area_.Width(), area_.Height()));
     // Held while it draws: the picture may be given another graphic meanwhile.
     if (const std::shared_ptr<TGraphic> shared = picture->SharedGraphic();
         shared && !shared->Empty() && Widget()->isVisible()) {
@@ -123,9 +132,9 @@ void TImage::Update() {
       const bool stretch = stretch_;
       Application->Dispatch([&] {
         if (stretch)
-          canvas->StretchDraw(Rect(0, 0, width, height), graphic);
+          canvas->StretchDraw(Rect(-left, -top, width - left, height - top), graphic);
         else
-          canvas->Draw(0, 0, graphic);
+          canvas->Draw(-left, -top, graphic);
       });
     }
     if (!*alive) return;
@@ -134,14 +143,23 @@ void TImage::Update() {
   } while (pending_);
 }
 
-void PaintSurface(QPainter& painter, TBitmap& surface) {
+TRect TImage::WantedArea() const {
+  const Integer width = std::max(Widget()->width(), 1);
+  const Integer height = std::max(Widget()->height(), 1);
+  if (Int64(width) * height <= kWholeSurfacePixels) return Rect(0, 0, width, height);
+  const QRect seen = Widget()->visibleRegion().boundingRect() & QRect(0, 0, width, height);
+  if (seen.isEmpty()) return Rect(0, 0, 1, 1);
+  return Rect(seen.left(), seen.top(), seen.right() + 1, seen.bottom() + 1);
+}
+
+void PaintSurface(QPainter& painter, TBitmap& surface, Integer left, Integer top) {
   const Integer width = surface.Width();
   const Integer height = surface.Height();
   if (width <= 0 || height <= 0) return;
   QImage image(width, height, QImage::Format_RGB32);
   for (Integer y = 0; y < height; ++y)
     std::memcpy(image.scanLine(y), surface.ScanLine(y), static_cast<size_t>(width) * 4);
-  painter.drawImage(0, 0, image);
+  painter.drawImage(left, top, image);
 }
 
 void TImage::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
@@ -156,4 +174,9 @@ void TImage::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer 
   if (OnMouseUp) Application->Dispatch([&] { OnMouseUp(this, button, shift, x, y); });
 }
 
-void TImage::Paint(QPainter& painter) { PaintSurface(painter, *surface_); }
+void TImage::Paint(QPainter& painter) {
+  // A part of a large control that has come into view (the window grew)
+  // is drawn on the next turn.
+  if (area_ != WantedArea()) Schedule();
+  PaintSurface(painter, *surface_, area_.Left, area_.Top);
+}

@@ -8,9 +8,10 @@
 
 class QPainter;
 
-// Shows a retained surface (a 32-bit layer bitmap) at the widget's top-left
-// corner: the paint event of the controls that draw outside Qt's painting.
-void PaintSurface(QPainter& painter, TBitmap& surface);
+// Shows a retained surface (a 32-bit layer bitmap) with its top-left corner
+// at (left, top) of the widget: the paint event of the controls that draw
+// outside Qt's painting.
+void PaintSurface(QPainter& painter, TBitmap& surface, Integer left = 0, Integer top = 0);
 
 // A picture control. All drawing goes to its retained surface, a layer
 // bitmap of the control's size, outside Qt's paint event; the paint event
@@ -45,8 +46,15 @@ public:
   void Invalidate();
   // Whether a drawing call is running (an animation inside it, say).
   bool Drawing() const { return drawing_; }
-  // The retained surface (what the control shows).
+  // The retained surface (what the control shows): the whole control, or,
+  // for a control larger than kWholeSurfacePixels (a huge picture in a
+  // scroll box), only the part of it that can be seen, whose place in the
+  // control SurfaceArea gives.
   TBitmap& Surface() { return *surface_; }
+  static constexpr Int64 kWholeSurfacePixels = Int64(1) << 24;
+  TRect SurfaceArea() const { return area_; }
+  // The part of the control that the surface should cover now.
+  TRect WantedArea() const;
   void Paint(QPainter& painter);
   // Runs OnDblClick, as a double click of the user does.
   void DblClick();
@@ -78,5 +86,6 @@ private:
   bool transparent_ = false;
   bool drawing_ = false;
   bool pending_ = false;
+  TRect area_{0, 0, 0, 0};
   bool scheduled_ = false;
 };

@@ -151,6 +151,18 @@ TComboBox::TComboBox(TWinControl* parent)
   QObject::connect(box, &QComboBox::activated, [this] { RunEvent(this, OnChange); });
 }
 
+Integer TComboBox::WidthFor(const std::string& text) const {
+  auto* box = static_cast<QComboBox*>(Widget());
+  box->ensurePolished();
+  QStyleOptionComboBox option;
+  option.initFrom(box);
+  option.editable = box->isEditable();
+  option.frame = box->hasFrame();
+  // The label is drawn a pixel in from each side of the text field.
+  const QSize label(box->fontMetrics().horizontalAdvance(QString::fromStdString(text)) + 2, box->fontMetrics().height());
+  return box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, label, box).width();
+}
+
 Integer TComboBox::ItemIndex() const { return static_cast<QComboBox*>(Widget())->currentIndex(); }
 
 void TComboBox::SetItemIndex(Integer value) {

@@ -87,6 +87,8 @@ public:
   std::string Text() const;
   // Acts as the user's choice of entry index.
   void Choose(Integer index);
+  // The width at which the closed box shows text whole beside its arrow.
+  Integer WidthFor(const std::string& text) const;
   TNotifyEvent OnChange;
 
   // Owner drawing: every entry, in the list and in the closed box, is drawn

@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -160,6 +162,33 @@ void TTreeView::ShowPicture(TTreeNode* node) {
   node->item_->setIcon(0, images_ ? images_->Icon(node->imageIndex_) : QIcon());
 }
 
+namespace {
+// The width of an item of the view that shows text, and a small picture.
+int ItemWidth(QAbstractItemView& view, const QString& text, bool picture) {
+  view.ensurePolished();
+  QStyleOptionViewItem option;
+  option.initFrom(&view);
+  option.font = view.font();
+  option.fontMetrics = view.fontMetrics();
+  option.text = text;
+  option.features = QStyleOptionViewItem::HasDisplay;
+  if (picture) {
+    const int small = view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view);
+    option.features |= QStyleOptionViewItem::HasDecoration;
+    option.decorationSize = view.iconSize().isValid() ? view.iconSize() : QSize(small, small);
+  }
+  return view.style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), &view).width();
+}
+}  // namespace
+
+Integer TTreeView::WidthFor(const std::string& text, Integer depth) const {
+  auto* tree = static_cast<QTreeWidget*>(Widget());
+  const int item = ItemWidth(*tree, ToQString(text), images_ != nullptr);
+  const int indent = tree->indentation() * (depth + (tree->rootIsDecorated() ? 1 : 0));
+  const int scrollBar = tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+  return indent + item + 2 * tree->frameWidth() + scrollBar;
+}
+
 std::string TTreeView::ShownText(const TTreeNode* node) const {
   return node->item_->text(0).toStdString();
 }
@@ -188,6 +217,20 @@ void TListView::AddColumn(const std::string& caption, Integer width) {
   table->setColumnCount(column + 1);
   table->setHorizontalHeaderItem(column, new QTableWidgetItem(ToQString(caption)));
   table->setColumnWidth(column, width);
+}
+
+Integer TListView::ColumnWidth(Integer column) const {
+  return static_cast<QTableWidget*>(Widget())->columnWidth(column);
+}
+
+void TListView::SetColumnWidth(Integer column, Integer width) {
+  static_cast<QTableWidget*>(Widget())->setColumnWidth(column, width);
+}
+
+Integer TListView::ColumnWidthFor(const std::string& text) const {
+  auto* table = static_cast<QTableWidget*>(Widget());
+  // The grid line takes a pixel of the column.
+  return ItemWidth(*table, ToQString(text), false) + (table->showGrid() ? 1 : 0);
 }
 
 Integer TListView::AddItem(const std::vector<std::string>& texts) {

@@ -75,6 +75,9 @@ public:
   void SetImages(TImageList* value);
   // The caption shown for node (what a user reads on the screen).
   std::string ShownText(const TTreeNode* node) const;
+  // The width at which the view shows a node of this depth (0 for a root)
+  // with a picture and caption text whole, beside a vertical scroll bar.
+  Integer WidthFor(const std::string& text, Integer depth) const;
   // Acts as the user's right click on node.
   void RightClick(TTreeNode* node);
 
@@ -100,6 +103,10 @@ class TListView : public TWinControl {
 public:
   explicit TListView(TWinControl* parent);
   void AddColumn(const std::string& caption, Integer width);
+  Integer ColumnWidth(Integer column) const;
+  void SetColumnWidth(Integer column, Integer width);
+  // The width at which a column shows a cell's text whole.
+  Integer ColumnWidthFor(const std::string& text) const;
   // A new last row with the texts of its columns; answers its index.
   Integer AddItem(const std::vector<std::string>& texts);
   Integer ItemCount() const;

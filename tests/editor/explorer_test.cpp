@@ -451,14 +451,16 @@ TEST_F(ExplorerTest, TheSplittersSizeTheTreeAndTheBottomPanel) {
   Application->ProcessMessages();
   const Integer client = form.ClientHeight();
   EXPECT_EQ(form.Panel2->Height(), 25);
-  EXPECT_EQ(form.ExtenTree->Width(), 193);
+  // The tree is at least as wide as at design, wider where its captions need it.
+  const Integer tree = form.ExtenTree->Width();
+  EXPECT_GE(tree, 193);
   EXPECT_EQ(form.ExtenTree->Height(), client - 25 - 78 - 3);
   EXPECT_EQ(form.Panel3->Height(), 78);
   EXPECT_EQ(form.Panel3->Top(), client - 78);
-  EXPECT_EQ(form.ListViewInfo->Left(), 196);
+  EXPECT_EQ(form.ListViewInfo->Left(), tree + 3);
   form.Splitter1->DragBy(40);
-  EXPECT_EQ(form.ExtenTree->Width(), 233);
-  EXPECT_EQ(form.ListViewInfo->Left(), 236);
+  EXPECT_EQ(form.ExtenTree->Width(), tree + 40);
+  EXPECT_EQ(form.ListViewInfo->Left(), tree + 43);
   form.Splitter2->DragBy(-20);  // up: the bottom panel grows
   EXPECT_EQ(form.Panel3->Height(), 98);
   EXPECT_EQ(form.ListViewInfo->Top() + form.ListViewInfo->Height(), client - 98 - 3);

@@ -647,6 +647,29 @@ TEST_F(ProjectTest, AScreenBeyondThePixelLimitIsRefusedAndTheEditorGoesOn) {
   Rozora->Close();
 }
 
+// A screen of 16384 x 16384 with one frame of 1 x 1 (35 bytes): the project
+// opens and plays, and the preview keeps a picture of what it shows, not of
+// the whole screen.
+TEST_F(ProjectTest, AHugeScreenOverATinyFrameOpensAndThePreviewKeepsOnlyWhatItShows) {
+  const std::string tiny = Work() + "/tiny-frame.gif";
+  WriteFile(tiny, std::string("GIF89a\x00\x40\x00\x40\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF"
+                              "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B",
+                              35));
+  StartAndShow({tiny});
+  LetEventsRun();
+  ASSERT_TRUE(Rozora->Project.IsOpen());
+  EXPECT_EQ(Rozora->Project.Image()->Images->Count(), 1);
+  GifPreview->RunGif->Click();
+  LetEventsRun();
+  TImage& preview = *GifPreview->PreviewImage;
+  EXPECT_EQ(preview.Width(), 16384) << "the control has the picture's size";
+  const Int64 kept = Int64(preview.Surface().Width()) * preview.Surface().Height();
+  EXPECT_LE(kept, TImage::kWholeSurfacePixels);
+  EXPECT_EQ(preview.SurfaceArea(), preview.WantedArea());
+  Dialogs().ExpectMessageDlg("Save changes?", mrNo);
+  Rozora->Close();
+}
+
 // The ways that put another project in place of the open one. ask queues
 // the question at the point where it comes.
 struct Replacement {

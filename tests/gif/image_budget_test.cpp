@@ -6,7 +6,9 @@
 
 #include "gif/GIFErrors.h"
 #include "gif/GIFImage.h"
+#include "gif/GIFPainter.h"
 #include "lzw_support.h"
+#include "platform/classes/Clock.h"
 
 namespace {
 using Bytes = std::vector<Byte>;
@@ -156,4 +158,135 @@ TEST(LoadBudget, AFrameCutShortStillLoads) {
   image.LoadFromStream(stream);
   EXPECT_EQ(image.Images->Count(), 3);
   EXPECT_NE(std::find(warnings.begin(), warnings.end(), gifmsg::PrematureEOF), warnings.end());
+}
+
+// A logical screen far larger than the frames on it. The frames are what
+// the file holds, and they load; a composed picture of the screen (the
+// first frame at the image's size, a painter's buffers) would cost the
+// memory of a whole picture of that size, and is refused before it is made.
+namespace {
+
+// 35 bytes: a 16384 x 16384 screen with two global colours and one frame
+// of 1 x 1 at (0, 0) holding one pixel.
+const Bytes kHugeScreen = {
+    'G',  'I',  'F',  '8',  '9',  'a',  0x00, 0x40, 0x00, 0x40, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF,
+    0xFF, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+
+// The same screen with `frames` such frames, each after a graphic control
+// extension of the disposal given (50 frames of disposal 0: 1,170 bytes).
+Bytes HugeScreenFrames(int frames, Byte disposal) {
+  Bytes b(kHugeScreen.begin(), kHugeScreen.begin() + 19);
+  for (int i = 0; i < frames; ++i) {
+    b.insert(b.end(), {0x21, 0xF9, 0x04, Byte(disposal << 2), 0x0A, 0x00, 0x00, 0x00});
+    b.insert(b.end(), kHugeScreen.begin() + 19, kHugeScreen.end() - 1);
+  }
+  b.push_back(0x3B);
+  return b;
+}
+
+// The first frame of the 35-byte file on a screen of width x height.
+Bytes TinyFrameOn(int width, int height) {
+  Bytes b = kHugeScreen;
+  b[6] = Byte(width), b[7] = Byte(width >> 8), b[8] = Byte(height), b[9] = Byte(height >> 8);
+  return b;
+}
+
+// 26 bytes: an 11390 x 12595 screen without colours, one 1 x 1 frame
+// without colours or data.
+const Bytes kScreenWithoutColours = {'G',  'I',  'F',  '8',  '9',  'a',  0x7E, 0x2C, 0x33, 0x31, 0x00, 0x00, 0x00,
+                                     0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x00, 0x3B};
+
+// What the composed picture of the image raises; empty when it is made.
+std::string ComposedFailure(const Bytes& file, Integer* frames = nullptr) {
+  TGIFImage image;
+  TMemoryStream stream{Bytes(file)};
+  image.LoadFromStream(stream);
+  if (frames) *frames = image.Images->Count();
+  try {
+    image.CompositeBitmap();
+  } catch (const GIFException& e) {
+    return e.what();
+  }
+  return "";
+}
+}  // namespace
+
+TEST(ScreenBudget, AHugeScreenOverTinyFramesLoadsButIsNotComposed) {
+  ASSERT_EQ(kHugeScreen.size(), 35u);
+  ASSERT_EQ(HugeScreenFrames(50, 0).size(), 1170u);
+  ASSERT_EQ(kScreenWithoutColours.size(), 26u);
+  struct Case {
+    const char* what;
+    Bytes file;
+    Integer frames;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"16384 x 16384, one frame", kHugeScreen, 1, gifmsg::ImageTooLarge},
+      {"16384 x 16384, 50 frames", HugeScreenFrames(50, 0), 50, gifmsg::ImageTooLarge},
+      {"16392 x 4104", TinyFrameOn(16392, 4104), 1, gifmsg::ImageTooLarge},
+      {"49405 x 4341", TinyFrameOn(49405, 4341), 1, gifmsg::ImageTooLarge},
+      // Nothing can be shown without colours, whatever the size: said first.
+      {"11390 x 12595 without colours", kScreenWithoutColours, 1, gifmsg::NoColorTable},
+  };
+  for (const Case& c : cases) {
+    Integer frames = 0;
+    const std::string message = ComposedFailure(c.file, &frames);
+    EXPECT_EQ(frames, c.frames) << c.what;
+    EXPECT_EQ(message.rfind(c.message, 0), 0u) << c.what << ": " << message;
+  }
+}
+
+// A painter that needs buffers (a frame disposed to the background) makes
+// them at the size it paints: refused on the whole huge screen, made when it
+// paints the image smaller. One that needs none paints the tiny frames at
+// their places on any canvas.
+TEST(ScreenBudget, APainterOfAHugeScreenMakesNoBuffersOfIt) {
+  TFakeClock clock;
+  TClockScope scope(clock);
+  TBitmap canvas;
+  canvas.SetSize(16, 16);
+  const TRect screen{0, 0, 16384, 16384}, small{0, 0, 16, 16};
+  const auto play = [&](const Bytes& file, const TRect& rect) -> std::string {
+    TGIFImage image;
+    TMemoryStream stream{Bytes(file)};
+    image.LoadFromStream(stream);
+    TGIFPainter* painter = nullptr;
+    try {
+      image.LaunchPainter(painter, *canvas.Canvas(), afAnimate, rect);
+    } catch (const GIFException& e) {
+      return e.what();
+    }
+    return "";
+  };
+  EXPECT_EQ(play(HugeScreenFrames(2, 2), screen).rfind(gifmsg::ImageTooLarge, 0), 0u);
+  EXPECT_EQ(play(HugeScreenFrames(2, 2), small), "");
+  EXPECT_EQ(play(HugeScreenFrames(50, 0), screen), "");
+}
+
+// The screen may hold MaxUnfilledPixels() more pixels than the frames, and
+// the screen and the frames together no more than MaxLoadedPixels(); a
+// screen that its frames fill composes at any size the budget allows.
+TEST_F(SmallBudget, AComposedPictureCountsTheScreenAgainstTheBudget) {
+  ASSERT_EQ(MaxUnfilledPixels(), Int64(1) << 18);
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool composed;
+  };
+  const Case cases[] = {
+      {"a 1 x 1 frame on 512 x 512: 2^18 - 1 pixels beyond it", TinyFrameOn(512, 512), true},
+      {"a 1 x 1 frame on 513 x 512", TinyFrameOn(513, 512), false},
+      {"two frames of 1024 x 1024 on 1024 x 1025",
+       Frames(2, 1024, 1024, FillingData(1024 * 1024), 1024, 1025), true},
+      {"three of them: with the screen more than 4 x 2^20 pixels",
+       Frames(3, 1024, 1024, FillingData(1024 * 1024), 1024, 1025), false},
+  };
+  for (const Case& c : cases) {
+    const std::string message = ComposedFailure(c.file);
+    if (c.composed)
+      EXPECT_EQ(message, "") << c.what;
+    else
+      EXPECT_EQ(message.rfind(gifmsg::ImageTooLarge, 0), 0u) << c.what << ": " << message;
+  }
 }

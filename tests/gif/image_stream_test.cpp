@@ -210,6 +210,64 @@ TEST(ImageStream, FailureInsideTheThirdFrame) {
   recorder.ExpectProtocol(gifmsg::Loading, 0);
 }
 
+// Whether the data ran out before the trailer, wherever it stops; a file
+// that ends as GIF files do, or at a block the reader does not know, did not.
+TEST(ImageStream, EndedEarlyTellsThatTheDataRanOutBeforeTheTrailer) {
+  const Bytes good = ThreeFrames();
+  const std::vector<size_t> frames = DescriptorOffsets(good);
+  ASSERT_EQ(frames.size(), 3u);
+  // The third frame: descriptor (10 bytes), code size, one sub-block of
+  // data, terminator, then the trailer.
+  const size_t third = frames[2];
+  ASSERT_GE(good[third + 11], 2);
+  ASSERT_EQ(good.size(), third + 12 + good[third + 11] + 2);
+  const auto cut = [&](size_t size) { return Bytes(good.begin(), good.begin() + long(size)); };
+  Bytes junk = good;
+  junk.insert(junk.end(), {0x3B, 'x', 0});
+  Bytes unknown = good;
+  unknown.back() = 0x42;
+  struct Case {
+    const char* where;
+    Bytes file;
+    bool fails;
+    int frames;
+    bool endedEarly;
+  } cases[] = {
+      {"whole", good, false, 3, false},
+      {"bytes after the trailer", junk, false, 3, false},
+      {"a block no reader knows in place of the trailer", unknown, false, 3, false},
+      {"no trailer", cut(good.size() - 1), false, 3, true},
+      {"no terminator", cut(good.size() - 2), false, 3, true},
+      {"inside a sub-block", cut(third + 13), false, 3, true},
+      {"before a sub-block's data", cut(third + 12), false, 3, true},
+      {"behind the code size", cut(third + 11), false, 3, true},
+      {"where the third frame begins", cut(third), false, 2, true},
+      {"inside the third descriptor", cut(third + 5), true, 2, true},
+      {"inside the screen descriptor", cut(9), true, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    TGIFImage image;
+    // A cut file first: each load says it afresh.
+    TMemoryStream previous{cut(third)};
+    image.LoadFromStream(previous);
+    ASSERT_TRUE(image.EndedEarly);
+    TMemoryStream stream{c.file};
+    if (c.fails)
+      EXPECT_THROW(image.LoadFromStream(stream), GIFException);
+    else
+      EXPECT_NO_THROW(image.LoadFromStream(stream));
+    EXPECT_EQ(image.Images->GetCount(), c.frames);
+    EXPECT_EQ(image.EndedEarly, c.endedEarly);
+  }
+  // A failure that is not about missing data.
+  TGIFImage image;
+  image.OnWarningMessage = [](TPersistent*, Byte, const std::string&) { throw GIFException("GIF file aborted"); };
+  TMemoryStream stream{unknown};
+  EXPECT_THROW(image.LoadFromStream(stream), GIFException);
+  EXPECT_FALSE(image.EndedEarly);
+}
+
 TEST(ImageStream, ProgressOfLoadingAndSaving) {
   Bytes file = ThreeFrames();
   TGIFImage image;

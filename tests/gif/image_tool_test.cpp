@@ -123,6 +123,16 @@ TEST(ImageTool, GifdumpReportsErrorsAndWarnings) {
             "warning: Unknown GIF block type\nwarning: Invalid Image trailer\n");
   std::string out = ReadText(dir / "out.txt");
   EXPECT_EQ(out.substr(0, out.find('\n')), "screen 1 1 background 0 global 2 loop -1 frames 1");
+  // The same frame in a file cut before its data's terminator: the note
+  // that the file ended early.
+  file.resize(file.size() - 2);
+  gifcheck::WriteFile(dir / "cut.gif", file);
+  EXPECT_EQ(gifcheck::Run({kGifdump.string(), (dir / "cut.gif").string()}, (dir / "out.txt").string(),
+                          (dir / "err.txt").string()),
+            0);
+  EXPECT_EQ(ReadText(dir / "err.txt"), "warning: File ended early: cut.gif: 1 frame read\n");
+  out = ReadText(dir / "out.txt");
+  EXPECT_EQ(out.substr(0, out.find('\n')), "screen 1 1 background 0 global 2 loop -1 frames 1");
   // A save that fails: its message on standard error, exit 1, nothing left
   // under the target's name.
   const fs::path target = dir / "no-such-folder" / "saved.gif";

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <thread>
 #include <utility>
 
 #include "gif/GIFDecoder.h"
@@ -402,4 +403,86 @@ TEST(GIFDecoder, NoDataDecodesToMorePixelsThanItsBound) {
   }
   EXPECT_EQ(MostDecodedPixels({}), 0);
   EXPECT_EQ(MostDecodedPixels({0x02, 0x00}), 0);
+}
+
+// The decoder writes each pixel once instead of clearing the frame first:
+// wherever the decoding stops, also by an exception, every pixel of the
+// frame holds a decoded value or the fill value, never what the memory
+// held before.
+TEST(GIFDecoder, SetsEveryPixelWhereverTheDecodingStops) {
+  struct Case {
+    const char* name;
+    Bytes data;
+    bool interlaced;
+    bool raiseAtWarning;
+    Bytes pixels;
+  };
+  Bytes cut = PackCodes(2, {{4, 3}, {1, 3}, {6, 3}, {2, 3}, {5, 4}});
+  cut.resize(1 + 1 + 2);
+  cut[1] = 40;
+  const Case cases[] = {
+      {"code size above eleven", {12, 0x01, 0x00, 0x00}, false, false, Bytes(8, 5)},
+      {"code size above eleven, interlaced", {12, 0x01, 0x00, 0x00}, true, false, Bytes(8, 5)},
+      {"looping table", PackCodes(2, {{4, 3}, {1, 3}, {7, 3}, {7, 3}, {7, 4}}), false, false,
+       {1, 1, 1, 0, 0, 1, 5, 5}},
+      {"looping table, interlaced", PackCodes(2, {{4, 3}, {1, 3}, {7, 3}, {7, 3}, {7, 4}}), true,
+       false, Bytes(8, 5)},
+      {"handler raises at a code size of 0", {0x00, 0x00}, false, true, Bytes(8, 5)},
+      {"handler raises at the cut", cut, false, true, Bytes(8, 5)},
+      {"handler raises at the cut, interlaced", cut, true, true, Bytes(8, 5)},
+      {"handler raises at the under-run", PackCodes(2, {{4, 3}, {1, 3}, {5, 3}}), false, true,
+       {1, 5, 5, 5, 5, 5, 5, 5}},
+  };
+  for (const Case& c : cases) {
+    TMemoryStream stream(c.data);
+    Bytes pixels(8, 0xEE);
+    try {
+      DecodeData(stream, pixels.data(), 2, 4, c.interlaced, 5, [&c](Byte, const std::string& m) {
+        if (c.raiseAtWarning) throw EAbort(m);
+      });
+    } catch (const GIFException&) {
+    } catch (const EAbort&) {
+    }
+    EXPECT_EQ(pixels, c.pixels) << c.name;
+    EXPECT_EQ(stream.Position(), stream.Size()) << c.name;
+  }
+}
+
+// Each thread keeps the decoder's tables and buffers from frame to frame:
+// a frame decodes the same on a fresh thread as after other frames,
+// damaged ones among them, of other code sizes and sizes.
+TEST(GIFDecoder, AFrameDecodesTheSameAloneAsAfterOtherFrames) {
+  std::mt19937 random(7734);
+  struct Result {
+    Bytes pixels;
+    std::vector<std::string> warnings;
+    std::string error;
+    bool operator==(const Result&) const = default;
+  };
+  const auto decode = [](const Bytes& data, Integer width, Integer height, bool interlaced) {
+    Result r;
+    r.pixels.assign(size_t(width * height), 0xEE);
+    TMemoryStream stream(data);
+    r.error = Message([&] {
+      DecodeData(stream, r.pixels.data(), width, height, interlaced, 3,
+                 [&r](Byte, const std::string& m) { r.warnings.push_back(m); });
+    });
+    return r;
+  };
+  for (int round = 0; round < 200; ++round) {
+    const int bits = 1 + int(random() % 8);
+    const Integer width = 1 + Integer(random() % 90), height = 1 + Integer(random() % 50);
+    const bool interlaced = random() % 2;
+    Bytes data = lzwcheck::GiflibEncode(lzwcheck::RunPixels(width * height, bits, 1 + int(random() % 30), round),
+                                        width, height, bits, interlaced);
+    if (round % 2)
+      for (int i = 0, n = 1 + int(random() % 6); i < n; ++i)
+        data[1 + random() % (data.size() - 1)] ^= Byte(1u << (random() % 8));
+    if (round % 5 == 0) data.resize(1 + random() % data.size());
+    // Decoded larger or smaller than it was coded: the data ends early or late.
+    const Integer w = round % 3 ? width : width + 7;
+    Result alone;
+    std::thread([&] { alone = decode(data, w, height, interlaced); }).join();
+    ASSERT_EQ(decode(data, w, height, interlaced), alone) << "round " << round;
+  }
 }

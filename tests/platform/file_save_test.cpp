@@ -316,6 +316,24 @@ TEST(FileSave, ADeviceOrAPipeIsWrittenInPlaceAndNeverReplaced) {
   }
 }
 
+TEST(FileSave, APipeWhoseReaderGoesFailsTheSaveAndTheProgramGoesOn) {
+  TempDir dir;
+  const fs::path node = dir / "node";
+  ASSERT_EQ(::mkfifo(node.c_str(), 0666), 0) << std::strerror(errno);
+  const int reader = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  TSafeFileWriter writer(node.string());
+  ::close(reader);
+  // Without its handling the broken pipe's signal would end this test here.
+  EXPECT_EQ(Message([&] { writer.Stream().WriteBuffer("new", 3); }),
+            "Stream write error in \"" + node.string() + "\". " + std::strerror(EPIPE));
+  sigset_t pending;
+  sigemptyset(&pending);
+  ::sigpending(&pending);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "the signal is left waiting";
+  EXPECT_EQ(Kind(node).first, static_cast<mode_t>(S_IFIFO));
+}
+
 TEST(FileSave, AReadOnlyFileIsRefusedAndStays) {
   struct Case {
     const char* name;

@@ -348,6 +348,58 @@ TEST(BmpFormat, RunLengthData) {
   EXPECT_EQ(Values(b.Handle()), (std::vector<std::uint32_t>{0, 0, 1, 1, 1, 0, 1, 0, 1, 1, 1, 0}));
 }
 
+// Two bytes of run-length data fill at most 255 pixels; a header may
+// declare a picture that the few bytes behind it cannot fill, which would
+// stay 0 at the cost of a real picture. Those are refused before any pixel
+// is made, while a picture with few enough pixels beyond its data loads.
+TEST(BmpFormat, ARunLengthPictureItsDataCannotFillIsRefused) {
+  // 120 bytes: 16384 x 16384 at 4 bits with 16 colours; the data is only
+  // an end of bitmap.
+  std::vector<Byte> rle4 = {'B',  'M',  0x78, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x76, 0x00, 0x00, 0x00,
+                            0x28, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x01, 0x00,
+                            0x04, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x13, 0x0B, 0x00, 0x00,
+                            0x13, 0x0B, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  rle4.insert(rle4.end(), 16 * 4, 0x00);
+  rle4.insert(rle4.end(), {0x00, 0x01});
+  // 1,080 bytes: the same at 8 bits with 256 colours.
+  std::vector<Byte> rle8 = {'B',  'M',  0x38, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36, 0x04, 0x00, 0x00,
+                            0x28, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x01, 0x00,
+                            0x08, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x13, 0x0B, 0x00, 0x00,
+                            0x13, 0x0B, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  rle8.insert(rle8.end(), 256 * 4, 0x00);
+  rle8.insert(rle8.end(), {0x00, 0x01});
+  ASSERT_EQ(rle4.size(), 120u);
+  ASSERT_EQ(rle8.size(), 1080u);
+  const auto sized = [](std::vector<Byte> d, DWORD width, DWORD height) {
+    PutDword(d, 18, width), PutDword(d, 22, height);
+    return d;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Byte> file;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"RLE4 16384 x 16384", rle4, false},
+      {"RLE8 16384 x 16384", rle8, false},
+      {"RLE8 8192 x 8193", sized(rle8, 8192, 8193), false},
+      // 2^26 pixels, all but 256 of them beyond what the data can fill.
+      {"RLE8 8192 x 8192", sized(rle8, 8192, 8192), true},
+  };
+  for (const Case& c : cases) {
+    TBitmap b;
+    TMemoryStream s(c.file);
+    try {
+      b.LoadFromStream(s);
+      EXPECT_TRUE(c.loads) << c.what << ": loaded";
+      EXPECT_EQ(b.Width(), 8192) << c.what;
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_FALSE(c.loads) << c.what << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind("Bitmap image is too large", 0), 0u) << c.what << ": " << e.what();
+    }
+  }
+}
+
 namespace {
 std::vector<std::uint32_t> PpmPixels(const std::string& path) {
   const std::vector<Byte> d = ReadFile(path);

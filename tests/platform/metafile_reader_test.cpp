@@ -116,3 +116,36 @@ TEST(MetafileReader, ParameterReadsAreCheckedAgainstTheRecord) {
     EXPECT_STREQ(e.what(), "Invalid metafile: record 0 (type 0x041B) needs 4 bytes at offset 2 but has 4");
   }
 }
+
+// A metafile's picture is as large as its header says, whatever few records
+// follow: a huge box is refused when the file is read, before anything of
+// that size is drawn.
+TEST(MetafileReader, AHugeBoxIsRefusedWhenRead) {
+  // 60 bytes: a placeable metafile whose box is 16384 x 16384 units at 96 an
+  // inch, with one rectangle.
+  const std::vector<Byte> huge = {
+      0xD7, 0xCD, 0xC6, 0x9A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x40, 0x60, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x71, 0x57, 0x01, 0x00, 0x09, 0x00, 0x00, 0x03, 0x13, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x1B, 0x04, 0x64, 0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x03, 0x00, 0x00, 0x00, 0x00, 0x00};
+  struct Case {
+    const char* what;
+    std::vector<Byte> file;
+    bool read;
+  };
+  const Case cases[] = {
+      {"16384 x 16384", huge, false},
+      {"8192 x 8193", TWmfBuilder().Placeable(0, 0, 8192, 8193, 96).Rectangle(0, 0, 5, 5).Bytes(), false},
+      {"8192 x 8192", TWmfBuilder().Placeable(0, 0, 8192, 8192, 96).Rectangle(0, 0, 5, 5).Bytes(), true},
+  };
+  for (const Case& c : cases) {
+    try {
+      const TMetafileContent m = ReadMetafile(c.file);
+      EXPECT_TRUE(c.read) << c.what << ": read";
+      EXPECT_EQ(m.Width, 8192) << c.what;
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_FALSE(c.read) << c.what << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find("is too large"), std::string::npos) << c.what << ": " << e.what();
+    }
+  }
+}

@@ -195,16 +195,25 @@ TEST_F(ImageTest, AGraphicReplacedWhileItDrawsIsToldToStopAndGoesWhenItsDrawingR
 // The control takes a picture's size before it draws on the event loop: a
 // surface that cannot be made is reported there, and the control draws
 // again once it has a picture that fits.
-TEST_F(ImageTest, ASurfaceThatCannotBeMadeIsReportedAndTheControlDrawsOn) {
+// A control as large as a huge picture keeps a surface of the part of it
+// that can be seen, not one of the whole picture (which could not be made).
+TEST_F(ImageTest, AHugeControlKeepsASurfaceOfWhatCanBeSeen) {
   TPicture::RegisterFileFormat("huge", "Huge", GraphicClassOf<THugeGraphic>());
   image->SetAutoSize(true);
   THugeGraphic huge;
-  Dialogs().ExpectMessage("", IDOK);
   image->Picture()->Assign(&huge);
   Settle();
-  ASSERT_EQ(Dialogs().Pending(), 0u);
-  EXPECT_EQ(Dialogs().History().back().Text.rfind("Not enough memory resources", 0), 0u)
-      << Dialogs().History().back().Text;
+  EXPECT_EQ(image->Width(), 30000);
+  const TRect area = image->SurfaceArea();
+  // What the form's client area shows.
+  EXPECT_EQ(area.Left, 0);
+  EXPECT_EQ(area.Top, 0);
+  EXPECT_GT(area.Width(), 100);
+  EXPECT_LE(area.Width(), 300);
+  EXPECT_GT(area.Height(), 100);
+  EXPECT_LE(area.Height(), 200);
+  EXPECT_EQ(image->Surface().Width(), image->SurfaceArea().Width());
+  EXPECT_EQ(image->Surface().Height(), image->SurfaceArea().Height());
   auto red = Filled(10, 6, clRed);
   image->Picture()->Assign(red.get());
   Settle();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "editor/core/Project.h"
+#include "editor/core/ProjectFile.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFPainter.h"
@@ -90,6 +91,8 @@ bool WritePPM(TBitmap& bitmap, const std::string& path) {
 
 int Play(TGIFImage& image, const std::string& dir, TColor backdrop) {
   image.BackdropColor = backdrop;
+  // The canvas is a composed picture of the screen like the painter's own.
+  image.CheckComposedSize(image.GetWidth(), image.GetHeight());
   TBitmap canvas;
   canvas.SetPixelFormat(pf24bit);
   canvas.SetSize(image.GetWidth(), image.GetHeight());
@@ -235,6 +238,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", e.what());
       return 1;
     }
+    if (loaded->EndedEarly)
+      std::fprintf(stderr, "warning: %s\n", EndedEarlyText(input, loaded->Images->Count()).c_str());
     project.Replace(std::move(loaded), input);
   }
   TGIFImage& image = *project.Image();

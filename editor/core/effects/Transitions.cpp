@@ -1,9 +1,11 @@
 #include "editor/core/effects/Transitions.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <vector>
 
+#include "editor/core/FrameOrder.h"
 #include "gif/GIFColorMap.h"
 #include "gif/GIFSubImage.h"
 #include "platform/graphics/Bitmap.h"
@@ -68,17 +70,14 @@ Int64 RainDropCount(Integer p, Integer width, Integer height) {
 }
 
 namespace {
-// The frame's picture in the colours of another frame, each pixel the
-// nearest of them, made the frame's own picture in the image.
-void TakeColorsOf(TGIFSubImage& frame, TGIFSubImage& source) {
-  TBitmap* picture = frame.RenderedBitmap();
-  if (!picture) return;
+// The picture in the colours of a frame, each pixel the nearest of them.
+void TakeColorsOf(TBitmap& picture, TGIFSubImage& source) {
   TBitmap mapped;
   mapped.SetPixelFormat(pf8bit);
   mapped.SetPalette(CopyPalette(source.CurrentPalette()));
-  mapped.SetSize(picture->GetWidth(), picture->GetHeight());
-  mapped.Canvas()->Draw(0, 0, picture);
-  frame.ReplaceBitmap(&mapped);
+  mapped.SetSize(picture.GetWidth(), picture.GetHeight());
+  mapped.Canvas()->Draw(0, 0, &picture);
+  picture.Assign(&mapped);
 }
 
 // The picture in exactly its colours, for the store: in the frame's table
@@ -121,39 +120,56 @@ void ExactColors(TGIFSubImage& frame, TBitmap& picture) {
   picture.Assign(&mapped);
 }
 
-TBitmap* FramePicture(TGIFImage& image, Integer index) {
-  return image.Images->FrameAt(index)->RenderedBitmap();
-}
+// What the frames of a run show, composed on the logical screen: the
+// effects draw on these, so that they work from the pictures an optimised
+// file shows and not from the changes its frames carry.
+class TRunPictures {
+public:
+  TRunPictures(TGIFImage& image, const TTransitionRun& run) {
+    first_ = std::min(run.First, run.SizeFrame);
+    Integer last = std::max(run.Last, run.SizeFrame);
+    if (run.CopySource >= 0) first_ = std::min(first_, run.CopySource), last = std::max(last, run.CopySource);
+    first_ = std::max<Integer>(first_, 0);
+    last = std::min(last, image.Images->Count() - 1);
+    if (first_ <= last) pictures_ = ShownPictures(image, first_, last);
+  }
+  // The picture of frame index; none outside the run.
+  TBitmap* At(Integer index) const {
+    const Integer at = index - first_;
+    return at >= 0 && at < Integer(pictures_.size()) ? pictures_[size_t(at)].get() : nullptr;
+  }
+  // W and H of the run (0 by 0 without a picture).
+  TSize Size() const {
+    return pictures_.empty() ? TSize{} : TSize{pictures_.front()->GetWidth(), pictures_.front()->GetHeight()};
+  }
+
+private:
+  Integer first_ = 0;
+  std::vector<std::unique_ptr<TBitmap>> pictures_;
+};
 
 // Draws one rewritten frame's picture: the bitmap, its position in the run.
 using TDrawing = std::function<void(TBitmap& frame, Integer position)>;
 
 // The common run: for each rewritten frame the palette, the copy, the
 // drawing and the store, in this order.
-void RunFrames(TGIFImage& image, const TTransitionRun& run, const TFrameStore& store,
-               const TDrawing& drawing, const TFrameProgress& progress = {}) {
+void RunFrames(TGIFImage& image, const TTransitionRun& run, const TRunPictures& pictures,
+               const TFrameStore& store, const TDrawing& drawing, const TFrameProgress& progress = {}) {
   for (Integer d = run.First; d < run.Last; ++d) {
     if (progress) progress(d);
-    TGIFSubImage& frame = *image.Images->FrameAt(d);
-    if (run.UsePalette) TakeColorsOf(frame, *image.Images->FrameAt(run.Last));
-    TBitmap* picture = frame.RenderedBitmap();
-    if (!picture) continue;
+    TBitmap* picture = pictures.At(d);
+    if (!picture || image.Images->FrameAt(d)->IsEmptyFrame()) continue;
+    if (run.UsePalette) TakeColorsOf(*picture, *image.Images->FrameAt(run.Last));
     // The effects draw in true colour: in the frame's own colours a frame
     // with a small table of its own could not show what comes in.
     picture->SetPixelFormat(pf24bit);
     if (run.CopySource >= 0 && (run.CopyOnFirst || d != run.First)) {
-      if (TBitmap* source = FramePicture(image, run.CopySource)) picture->Canvas()->Draw(0, 0, source);
+      if (TBitmap* source = pictures.At(run.CopySource)) picture->Canvas()->Draw(0, 0, source);
     }
     drawing(*picture, d - run.First);
-    ExactColors(frame, *picture);
+    ExactColors(*image.Images->FrameAt(d), *picture);
     store(d, *picture);
   }
-}
-
-// W and H of the run, from its size frame (0 by 0 without a picture).
-TSize RunSize(TGIFImage& image, const TTransitionRun& run) {
-  TBitmap* picture = FramePicture(image, run.SizeFrame);
-  return picture ? TSize{picture->GetWidth(), picture->GetHeight()} : TSize{};
 }
 
 void Copy(TBitmap& target, TBitmap* source, const TCopyStep& step) {
@@ -166,11 +182,12 @@ void Copy(TBitmap& target, TBitmap* source, const TCopyStep& step) {
 void RunFallWall(TGIFImage& image, const TTransitionRun& run, const TFallWallOptions& options,
                  const TFrameStore& store) {
   image.HaltAllPainters();
-  const TSize size = RunSize(image, run);
+  const TRunPictures pictures(image, run);
+  const TSize size = pictures.Size();
   const bool alongHeight = options.Direction == fdUpToDown || options.Direction == fdDownToUp;
   const Integer step = (alongHeight ? size.cy : size.cx) / run.Divisor;
-  RunFrames(image, run, store, [&](TBitmap& frame, Integer p) {
-    Copy(frame, FramePicture(image, run.Last),
+  RunFrames(image, run, pictures, store, [&](TBitmap& frame, Integer p) {
+    Copy(frame, pictures.At(run.Last),
          FallWallCopy(options.Direction, options.Unfold, options.Scale, size.cx, size.cy, p * step));
   });
 }
@@ -178,12 +195,13 @@ void RunFallWall(TGIFImage& image, const TTransitionRun& run, const TFallWallOpt
 void RunRain(TGIFImage& image, const TTransitionRun& run, const TFrameStore& store,
              const TFrameProgress& progress) {
   image.HaltAllPainters();
-  const TSize size = RunSize(image, run);
+  const TRunPictures pictures(image, run);
+  const TSize size = pictures.Size();
   Randomize();
   RunFrames(
-      image, run, store,
+      image, run, pictures, store,
       [&](TBitmap& frame, Integer p) {
-        TBitmap* source = FramePicture(image, run.Last);
+        TBitmap* source = pictures.At(run.Last);
         if (!source || size.cx <= 0 || size.cy <= 0) return;
         TCanvas& from = *source->Canvas();
         TCanvas& to = *frame.Canvas();
@@ -199,11 +217,12 @@ void RunRain(TGIFImage& image, const TTransitionRun& run, const TFrameStore& sto
 void RunMoveApart(TGIFImage& image, const TTransitionRun& run, const TMoveApartOptions& options,
                   const TFrameStore& store) {
   image.HaltAllPainters();
-  const TSize size = RunSize(image, run);
+  const TRunPictures pictures(image, run);
+  const TSize size = pictures.Size();
   const Integer step = (options.Vertical ? size.cy : size.cx) / run.Divisor;
-  RunFrames(image, run, store, [&](TBitmap& frame, Integer p) {
+  RunFrames(image, run, pictures, store, [&](TBitmap& frame, Integer p) {
     const TRect band = MoveApartBand(options.Vertical, options.Increase, size.cx, size.cy, p * step);
-    Copy(frame, FramePicture(image, run.Last),
+    Copy(frame, pictures.At(run.Last),
          {options.Scale ? Rect(0, 0, size.cx, size.cy) : band, band});
   });
 }
@@ -211,11 +230,12 @@ void RunMoveApart(TGIFImage& image, const TTransitionRun& run, const TMoveApartO
 void RunLines(TGIFImage& image, const TTransitionRun& run, const TLinesOptions& options,
               const TFrameStore& store) {
   image.HaltAllPainters();
-  const TSize size = RunSize(image, run);
-  RunFrames(image, run, store, [&](TBitmap& frame, Integer p) {
+  const TRunPictures pictures(image, run);
+  const TSize size = pictures.Size();
+  RunFrames(image, run, pictures, store, [&](TBitmap& frame, Integer p) {
     for (const TRect& stripe :
          LineStripes(options.Vertical, options.Lines, size.cx, size.cy, p, run.Divisor))
-      Copy(frame, FramePicture(image, run.First), {stripe, stripe});
+      Copy(frame, pictures.At(run.First), {stripe, stripe});
   });
 }
 

@@ -1,8 +1,9 @@
 // The four transitions from one frame of a run to another: fall wall, rain,
-// move apart and lines. They draw on the rendered frame bitmaps of an image
-// (the preview's copy of the project) in place and hand every finished frame
-// to a store, which puts it into the project. No window is involved: the
-// effect dialogs and the GIF wizard collect the parameters and call these.
+// move apart and lines. They draw on what the frames of an image (the
+// preview's copy of the project) show, composed on its logical screen, and
+// hand every finished picture to a store, which puts it into the project.
+// No window is involved: the effect dialogs and the GIF wizard collect the
+// parameters and call these.
 #pragma once
 
 #include <functional>
@@ -50,7 +51,8 @@ struct TTransitionRun {
   Integer Divisor = 1;     // the step is W or H div Divisor
 };
 
-// Puts a finished frame picture into frame index of the project.
+// Makes frame index of the project show a finished picture (of the logical
+// screen's size).
 using TFrameStore = std::function<void(Integer index, TBitmap& picture)>;
 // Runs before each rewritten frame, with its index.
 using TFrameProgress = std::function<void(Integer index)>;

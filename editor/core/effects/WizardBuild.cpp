@@ -45,14 +45,17 @@ public:
   }
 
 private:
-  // The text on frame index of the copy, stored into the project.
-  void Text(TGIFImage& copy, Integer index) {
+  // The text on frame index of the copy, stored into the project; the
+  // answer is a fresh copy, in which the frame shows the text, for the
+  // effects to draw from.
+  TGIFImage& Text(TGIFImage& copy, Integer index) {
     TBitmap* picture = copy.Images->FrameAt(index)->RenderedBitmap();
-    if (!picture) return;
+    if (!picture) return copy;
     TFont fallback;
     DrawTransparentText(*picture, request_.Font ? *request_.Font : fallback, request_.TextLeft,
                         request_.TextTop, request_.Text);
     store_(index, *picture);
+    return freshCopy_();
   }
 
   static TTransitionRun Run(Integer first, Integer last, Integer sizeFrame, Integer divisor, bool palette,
@@ -67,41 +70,42 @@ private:
     return run;
   }
 
-  void Effect(TGIFImage& copy) {
+  void Effect(TGIFImage& start) {
+    TGIFImage* copy = &start;
     const Integer n = request_.Count;
     switch (request_.Effect) {
       case weNone:
-        for (Integer i = 0; i < n; ++i) Text(copy, i);
+        for (Integer i = 0; i < n; ++i) copy = &Text(*copy, i);
         break;
       case weFallWall: {
         const Integer k = request_.FullRound ? n / 2 : n;
-        Text(copy, k - 1);
-        RunFallWall(copy,
+        copy = &Text(*copy, k - 1);
+        RunFallWall(*copy,
                     Run(0, k - 1, k - 1, k, request_.FallWallPalette, request_.FallWallCopy ? 0 : -1),
                     request_.FallWall, store_);
         if (!request_.FullRound) break;
         TFallWallOptions back = request_.FallWall;
         back.Direction = ReversedDirection(back.Direction);
-        Text(copy, n - 1);
-        RunFallWall(copy,
+        copy = &Text(*copy, n - 1);
+        RunFallWall(*copy,
                     Run(k, n - 1, n - 1, n - k - 1, request_.FallWallPalette, request_.FallWallCopy ? k : -1),
                     back, store_);
         break;
       }
       case weRain:
-        Text(copy, n - 1);
-        RunRain(copy, Run(0, n - 1, n - 1, 1, request_.RainPalette, request_.RainCopy ? 0 : -1), store_);
+        copy = &Text(*copy, n - 1);
+        RunRain(*copy, Run(0, n - 1, n - 1, 1, request_.RainPalette, request_.RainCopy ? 0 : -1), store_);
         break;
       case weMoveApart:
-        Text(copy, 0);
-        RunMoveApart(copy, Run(0, n - 1, n - 1, n, request_.MoveApartPalette, request_.MoveApartCopy ? 0 : -1),
+        copy = &Text(*copy, 0);
+        RunMoveApart(*copy, Run(0, n - 1, n - 1, n, request_.MoveApartPalette, request_.MoveApartCopy ? 0 : -1),
                      request_.MoveApart, store_);
         break;
       case weLines: {
-        Text(copy, 0);
+        copy = &Text(*copy, 0);
         TTransitionRun run = Run(0, n - 1, 0, n, request_.LinesPalette, request_.LinesCopy ? n - 1 : -1);
         run.CopyOnFirst = false;
-        RunLines(copy, run, request_.Lines, store_);
+        RunLines(*copy, run, request_.Lines, store_);
         break;
       }
     }

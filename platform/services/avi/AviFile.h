@@ -79,6 +79,9 @@ public:
   // AVI or finds no video stream in it.
   bool BeginStreaming();
   void EndStreaming();
+  // The samples that the file's index lists for the stream, once streaming;
+  // 0 when the file has no index.
+  Int64 IndexedSamples() const;
   // A frame reader over the streaming data with the decoder's own output
   // format, refusing frames above maxPixels; none before BeginStreaming or
   // when no decoder opens.

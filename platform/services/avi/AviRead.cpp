@@ -218,6 +218,11 @@ bool TAviStream::BeginStreaming() {
 
 void TAviStream::EndStreaming() { demuxer_.reset(); }
 
+Int64 TAviStream::IndexedSamples() const {
+  if (!demuxer_) return 0;
+  return std::max(avformat_index_get_entries_count(demuxer_->context->streams[demuxer_->stream]), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Frames
 

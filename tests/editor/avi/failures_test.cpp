@@ -79,6 +79,18 @@ TEST(AviReading, AFrameBeyondThePixelBudgetIsRefused) {
   EXPECT_TRUE(message == avimsg::StartDecompression || message == avimsg::Decompress) << message;
 }
 
+// 400 frames of 2048 x 2048 would hold more pixels than one image may: the
+// video is refused before its first frame is decoded (these samples could
+// not be decoded at all, which would be the first failure otherwise).
+TEST(AviReading, AVideoBeyondThePixelBudgetIsRefusedBeforeDecoding) {
+  TempDir dir;
+  ASSERT_LT(MaxLoadedPixels(), Int64(400) * 2048 * 2048);
+  Store(dir / "long.avi", VideoFile(StreamHeader("vids", "DIB ", 1, 25, 0, 400), BitmapFormat(2048, 2048, 24, "", 0),
+                                    std::vector<Bytes>(400, Bytes(8, 0))));
+  const std::string message = MessageOf([&] { ConvertAviToGifImage(dir / "long.avi"); });
+  EXPECT_EQ(message, Format("%s (its frames hold more than %d pixels)", gifmsg::ImageTooLarge, MaxLoadedPixels()));
+}
+
 TEST(AviReading, DamagedVideosEndInAnErrorOrAnImage) {
   if (!HaveTool("ffmpeg")) GTEST_SKIP() << "FFmpeg is not installed";
   TempDir dir;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/core/FrameOrder.h"
 #include "editor/core/FrameStore.h"
 #include "editor/core/effects/Transitions.h"
 #include "editor/gif_support.h"
@@ -48,13 +49,19 @@ std::unique_ptr<TGIFImage> BlackToWhite(Integer width, Integer height, Integer c
   return Filled(width, height, count, colors);
 }
 
+// What a frame shows, composed on the logical screen.
+std::unique_ptr<TBitmap> Shown(TGIFImage& image, Integer frame) {
+  return std::move(ShownPictures(image, frame, frame).front());
+}
+
 TColor PixelOf(TGIFImage& image, Integer frame, Integer x, Integer y) {
-  return image.Images->FrameAt(frame)->RenderedBitmap()->Canvas()->Pixels(x, y);
+  return Shown(image, frame)->Canvas()->Pixels(x, y);
 }
 
 // The rectangle that the pixels of the colour cover in a frame (empty when none).
 TRect Covered(TGIFImage& image, Integer frame, TColor color) {
-  TBitmap& bitmap = *image.Images->FrameAt(frame)->RenderedBitmap();
+  const std::unique_ptr<TBitmap> shown = Shown(image, frame);
+  TBitmap& bitmap = *shown;
   TRect r{bitmap.GetWidth(), bitmap.GetHeight(), 0, 0};
   Integer count = 0;
   for (Integer y = 0; y < bitmap.GetHeight(); ++y)
@@ -68,8 +75,8 @@ TRect Covered(TGIFImage& image, Integer frame, TColor color) {
   return r;
 }
 
-// A store that records which frames it was given, and puts them into the
-// image as plain pictures.
+// A store that records which frames it was given, and makes the image's
+// frames show them.
 struct RecordingStore {
   explicit RecordingStore(TGIFImage* image) : project(image) {}
   TGIFImage* project;
@@ -77,7 +84,7 @@ struct RecordingStore {
   TFrameStore Store() {
     return [this](Integer index, TBitmap& picture) {
       stored.push_back(index);
-      project->Images->FrameAt(index)->ReplaceBitmap(&picture);
+      ShowFramePictures(*project, index, {&picture});
     };
   }
 };
@@ -201,11 +208,10 @@ TEST(FallWallRun, StripsGrowByTheHeightOrWidthDividedByTheRun) {
       RunFallWall(copy, DialogRun(0, 5), {c.direction, unfold, scale}, store.Store());
       EXPECT_EQ(store.stored, (std::vector<Integer>{0, 1, 2, 3}));
       for (Integer d = 0; d < 4; ++d) {
-        EXPECT_EQ(Covered(copy, d, kWhite), c.strips[size_t(d)])
+        EXPECT_EQ(Covered(*project, d, kWhite), c.strips[size_t(d)])
             << "direction " << c.direction << " unfold " << unfold << " scale " << scale << " frame " << d;
-        EXPECT_EQ(Covered(*project, d, kWhite), c.strips[size_t(d)]) << "stored frame " << d;
       }
-      EXPECT_EQ(Covered(copy, 4, kWhite), Rect(0, 0, c.width, c.height)) << "the last frame is only read";
+      EXPECT_EQ(Covered(*project, 4, kWhite), Rect(0, 0, c.width, c.height)) << "the last frame is only read";
     }
   }
 }
@@ -233,8 +239,8 @@ TEST(FallWallRun, UnfoldShowsThePartUnderTheStripAndScaleTheWholeFrame) {
     copy.Assign(project.get());
     RecordingStore store{project.get()};
     RunFallWall(copy, DialogRun(0, 3), {fdUpToDown, c.unfold, c.scale}, store.Store());
-    EXPECT_EQ(Covered(copy, 1, kWhite), c.white) << "unfold " << c.unfold << " scale " << c.scale;
-    EXPECT_EQ(Covered(copy, 1, kRed), c.red) << "unfold " << c.unfold << " scale " << c.scale;
+    EXPECT_EQ(Covered(*project, 1, kWhite), c.white) << "unfold " << c.unfold << " scale " << c.scale;
+    EXPECT_EQ(Covered(*project, 1, kRed), c.red) << "unfold " << c.unfold << " scale " << c.scale;
   }
 }
 
@@ -245,9 +251,9 @@ TEST(FallWallRun, ARunThatStartsLaterDrawsTheSameStripsAndLeavesTheOtherFrames) 
   RecordingStore store{project.get()};
   RunFallWall(copy, DialogRun(3, 3), {fdUpToDown, false, false}, store.Store());
   EXPECT_EQ(store.stored, (std::vector<Integer>{3, 4}));
-  EXPECT_EQ(Covered(copy, 3, kWhite), TRect{});
-  EXPECT_EQ(Covered(copy, 4, kWhite), Rect(0, 0, 4, 50));
-  for (Integer other : {0, 1, 2, 6}) EXPECT_EQ(Covered(copy, other, kRed), Rect(0, 0, 4, 100));
+  EXPECT_EQ(Covered(*project, 3, kWhite), TRect{});
+  EXPECT_EQ(Covered(*project, 4, kWhite), Rect(0, 0, 4, 50));
+  for (Integer other : {0, 1, 2, 6}) EXPECT_EQ(Covered(*project, other, kRed), Rect(0, 0, 4, 100));
 }
 
 TEST(MoveApartRun, BandsOfTheLastFrameOpenInTheMiddle) {
@@ -256,17 +262,16 @@ TEST(MoveApartRun, BandsOfTheLastFrameOpenInTheMiddle) {
   copy.Assign(project.get());
   RecordingStore store{project.get()};
   RunMoveApart(copy, DialogRun(0, 3), {false, true, false}, store.Store());
-  EXPECT_EQ(Covered(copy, 0, kWhite), TRect{});
-  EXPECT_EQ(Covered(copy, 1, kWhite), Rect(25, 0, 75, 4));
+  EXPECT_EQ(Covered(*project, 0, kWhite), TRect{});
   EXPECT_EQ(Covered(*project, 1, kWhite), Rect(25, 0, 75, 4));
 
-  TGIFImage closing;
-  closing.Assign(project.get());
   auto fresh = BlackToWhite(101, 4, 3);
+  TGIFImage closing;
   closing.Assign(fresh.get());
-  RunMoveApart(closing, DialogRun(0, 3), {false, false, false}, [](Integer, TBitmap&) {});
-  EXPECT_EQ(Covered(closing, 0, kWhite), Rect(0, 0, 101, 4)) << "diminish starts with the whole last frame";
-  EXPECT_EQ(Covered(closing, 1, kWhite), Rect(25, 0, 76, 4));
+  RecordingStore closed{fresh.get()};
+  RunMoveApart(closing, DialogRun(0, 3), {false, false, false}, closed.Store());
+  EXPECT_EQ(Covered(*fresh, 0, kWhite), Rect(0, 0, 101, 4)) << "diminish starts with the whole last frame";
+  EXPECT_EQ(Covered(*fresh, 1, kWhite), Rect(25, 0, 76, 4));
 }
 
 TEST(LinesRun, StripesOfTheFirstFrameUncoverTheLastOne) {
@@ -284,13 +289,13 @@ TEST(LinesRun, StripesOfTheFirstFrameUncoverTheLastOne) {
     run.CopyOnFirst = false;
     RecordingStore store{project.get()};
     RunLines(copy, run, {false, 2}, store.Store());
-    EXPECT_EQ(Covered(copy, 0, kRed), Rect(0, 0, 30, 6)) << "the first frame keeps its picture";
+    EXPECT_EQ(Covered(*project, 0, kRed), Rect(0, 0, 30, 6)) << "the first frame keeps its picture";
     // Frame 2: stripe 0 (rows 0-3) red from column 20, stripe 1 red up to 10.
     const TColor under = copyLast ? kWhite : kBlack;
-    for (Integer x : {0, 19}) EXPECT_EQ(PixelOf(copy, 2, x, 1), under) << x;
-    for (Integer x : {20, 29}) EXPECT_EQ(PixelOf(copy, 2, x, 1), kRed) << x;
-    for (Integer x : {0, 9}) EXPECT_EQ(PixelOf(copy, 2, x, 4), kRed) << x;
-    for (Integer x : {10, 29}) EXPECT_EQ(PixelOf(copy, 2, x, 4), under) << x;
+    for (Integer x : {0, 19}) EXPECT_EQ(PixelOf(*project, 2, x, 1), under) << x;
+    for (Integer x : {20, 29}) EXPECT_EQ(PixelOf(*project, 2, x, 1), kRed) << x;
+    for (Integer x : {0, 9}) EXPECT_EQ(PixelOf(*project, 2, x, 4), kRed) << x;
+    for (Integer x : {10, 29}) EXPECT_EQ(PixelOf(*project, 2, x, 4), under) << x;
   }
 }
 
@@ -333,10 +338,10 @@ TEST(RainRun, StrewsHalfTheFramePlusOnePixelPerPositionFromTheLastFrame) {
     Integer changed = 0;
     for (Integer y = 0; y < 4; ++y)
       for (Integer x = 0; x < 6; ++x) {
-        const TColor c = PixelOf(copy, d, x, y);
+        const TColor c = PixelOf(*project, d, x, y);
         if (c == kBlack) continue;
         ++changed;
-        EXPECT_EQ(c, PixelOf(copy, 2, x, y)) << "frame " << d << " at " << x << "," << y;
+        EXPECT_EQ(c, PixelOf(*project, 2, x, y)) << "frame " << d << " at " << x << "," << y;
       }
     EXPECT_GT(changed, 0) << d;
   }
@@ -392,7 +397,8 @@ TEST(PaletteOption, FramesTakeTheLastFramesColoursByColour) {
 // The colours of a frame's rendering.
 std::set<TColor> ColorsOf(TGIFImage& image, Integer frame) {
   std::set<TColor> colors;
-  TBitmap& bitmap = *image.Images->FrameAt(frame)->RenderedBitmap();
+  const std::unique_ptr<TBitmap> shown = Shown(image, frame);
+  TBitmap& bitmap = *shown;
   for (Integer y = 0; y < bitmap.GetHeight(); ++y)
     for (Integer x = 0; x < bitmap.GetWidth(); ++x) colors.insert(bitmap.Canvas()->Pixels(x, y));
   return colors;
@@ -419,7 +425,7 @@ TEST(RainRun, DropsKeepTheirColourOnFramesWithSmallTablesOfTheirOwn) {
     copy.Assign(&project);
     TTransitionRun run = DialogRun(0, 4);
     run.CopySource = copyFirst ? 0 : -1;
-    RunRain(copy, run, [&](Integer index, TBitmap& picture) { StoreFramePicture(project, index, picture); });
+    RunRain(copy, run, [&](Integer index, TBitmap& picture) { ShowFramePictures(project, index, {&picture}); });
     for (Integer d = 1; d < 3; ++d) {
       const std::set<TColor> expected{copyFirst ? kRed : kGrey, kBlue};
       EXPECT_EQ(ColorsOf(project, d), expected) << "frame " << d;
@@ -428,7 +434,7 @@ TEST(RainRun, DropsKeepTheirColourOnFramesWithSmallTablesOfTheirOwn) {
     project.SaveToFile(saved);
     const std::string seen = CommandOutput("convert '" + saved + "[2]' -unique-colors -depth 8 txt:- 2>/dev/null");
     EXPECT_NE(seen.find("#0000FF"), std::string::npos) << seen;
-    EXPECT_EQ(seen.find("#000000"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("#000000FF"), std::string::npos) << seen;
   }
 }
 
@@ -450,7 +456,7 @@ TEST(RainRun, FramesSharingTheGlobalTableKeepIt) {
   project.LoadFromStream(stream);
   TGIFImage copy;
   copy.Assign(&project);
-  RunRain(copy, DialogRun(0, 4), [&](Integer index, TBitmap& picture) { StoreFramePicture(project, index, picture); });
+  RunRain(copy, DialogRun(0, 4), [&](Integer index, TBitmap& picture) { ShowFramePictures(project, index, {&picture}); });
   for (Integer d = 0; d < 3; ++d) {
     EXPECT_EQ(project.Images->FrameAt(d)->LocalTable->UsedEntries(), 0) << "frame " << d << " has a table of its own";
     EXPECT_TRUE(ColorsOf(project, d).count(0xFF0000)) << d;

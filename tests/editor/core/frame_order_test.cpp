@@ -1,5 +1,6 @@
 // Deleting, moving and exchanging frames of optimised GIFs keeps what every
-// remaining frame shows. The files are made here by the peers: an FFmpeg
+// remaining frame shows, and so do the edits of frames: the effects, storing
+// a frame, and frames whose pictures need more than one colour table. The files are made here by the peers: an FFmpeg
 // test clip optimised by gifsicle -O2, and a screen-recording-like clip (a
 // still picture with a small moving and changing area) optimised by
 // ImageMagick's -layers optimize. Every result is saved, composed by
@@ -10,20 +11,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "TestFiles.h"
+#include "editor/core/FrameEdit.h"
+#include "editor/core/FrameOrder.h"
 #include "editor/core/Project.h"
+#include "editor/core/effects/Transitions.h"
 #include "editor/gif_support.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFSubImage.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Colors.h"
+#include "platform/rtl/Random.h"
 
 namespace fs = std::filesystem;
 
@@ -447,6 +455,370 @@ TEST(FrameOrder, GifdumpEditsFramesThroughTheProject) {
   }
   EXPECT_EQ(std::system((run + " --move 2:24 2>" + Quoted(errors) + " >/dev/null").c_str()) >> 8, 1);
   EXPECT_EQ(ReadFile(errors.string()), "frame 24 does not exist\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The peak signal-to-noise ratio of picture a against b (red, green, blue
+// of the pixels that either shows); 99 for the same pictures.
+double Psnr(const std::string& a, const std::string& b) {
+  double sum = 0;
+  long count = 0;
+  for (size_t at = 0; at + 4 <= std::min(a.size(), b.size()); at += 4) {
+    if (a[at + 3] == 0 && b[at + 3] == 0) continue;
+    for (size_t c = 0; c < 3; ++c) {
+      const double d = double(Byte(a[at + c])) - double(Byte(b[at + c]));
+      sum += d * d;
+    }
+    count += 3;
+  }
+  if (sum == 0 || count == 0) return 99;
+  return 10 * std::log10(255.0 * 255.0 / (sum / double(count)));
+}
+
+// A picture as Coalesced gives it: red, green, blue, alpha of every pixel.
+std::string Rgba(TBitmap& picture) {
+  std::string rgba;
+  for (Integer y = 0; y < picture.GetHeight(); ++y)
+    for (Integer x = 0; x < picture.GetWidth(); ++x) {
+      const TColor c = picture.Canvas()->Pixels(x, y);
+      rgba += {char(c & 0xFF), char((c >> 8) & 0xFF), char((c >> 16) & 0xFF), char(0xFF)};
+    }
+  return rgba;
+}
+
+// A deterministic random source for the rain, while it lives.
+struct FixedRandom {
+  TRandomSource previous;
+  unsigned state = 12345;
+  FixedRandom() {
+    previous = SetRandomSource([this](Integer range) {
+      state = state * 1103515245u + 12345u;
+      return Integer((state >> 8) % unsigned(range));
+    });
+  }
+  ~FixedRandom() { SetRandomSource(previous); }
+};
+
+struct EffectCase {
+  const char* name;
+  std::function<bool(const TempDir&, const fs::path&)> make;
+  bool rain;
+  Integer first, count;  // 0-based, as the effect dialogs pass them
+};
+
+// Fall wall and rain on optimised files, run as the Effect menu runs them
+// (drawing on a copy, each picture stored into the project): the frames of
+// the run show the pictures the effect drew, every other frame what it
+// showed before.
+TEST(FrameEdits, EffectsChangeOnlyTheirRunAndDrawWhatTheFramesShow) {
+  const std::string missing = MissingPeer();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const EffectCase cases[] = {
+      {"fall wall, ImageMagick", MakeScreenClip, false, 9, 5},
+      {"fall wall, gifsicle", MakeGifsicleClip, false, 9, 5},
+      {"rain, gifsicle", MakeGifsicleClip, true, 2, 4},
+      {"rain, ImageMagick", MakeScreenClip, true, 2, 4},
+  };
+  for (const EffectCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path original = dir / "original.gif", saved = dir / "saved.gif";
+    ASSERT_TRUE(c.make(dir, original));
+    const std::vector<std::string> before = Coalesced(original, dir);
+    auto project = Open(original);
+    TGIFImage copy;
+    copy.Assign(project->Image());
+    TTransitionRun run;
+    run.First = c.first;
+    run.Last = c.first + c.count - 1;
+    run.SizeFrame = run.Last;
+    run.Divisor = c.count - 1;
+    std::map<Integer, std::string> drawn;
+    FixedRandom random;
+    project->EditPixels([&](TGIFImage& image) {
+      const TFrameStore store = [&](Integer index, TBitmap& picture) {
+        drawn[index] = Rgba(picture);
+        ShowFramePictures(image, index, {&picture});
+      };
+      if (c.rain)
+        RunRain(copy, run, store);
+      else
+        RunFallWall(copy, run, {fdUpToDown, false, false}, store);
+    });
+    ASSERT_EQ(drawn.size(), size_t(c.count - 1));
+    project->Image()->SaveToFile(saved.string());
+    const std::vector<std::string> after = Coalesced(saved, dir);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t k = 0; k < after.size(); ++k) {
+      auto picture = drawn.find(Integer(k));
+      if (picture == drawn.end())
+        EXPECT_EQ(DifferingPixels(after[k], before[k]), 0) << "frame " << k << " is not in the run";
+      else
+        EXPECT_GE(Psnr(after[k], picture->second), 40) << "frame " << k << " of the run";
+    }
+    // The last frame of the run was only read; the wall shows its top.
+    EXPECT_NE(DifferingPixels(after[size_t(run.Last - 1)], before[size_t(run.Last - 1)]), 0);
+  }
+}
+
+struct StoreCase {
+  const char* name;
+  std::function<bool(const TempDir&, const fs::path&)> make;
+  bool frameEditor;  // else the import wizard's store: a whole opaque picture
+  Integer frame;
+  bool restores;  // the frame's disposal restores what was before it
+};
+
+// The FFmpeg test clip optimised by ImageMagick's -layers optimize, whose
+// frame 5 restores what was before it.
+bool MakeImageMagickClip(const TempDir& dir, const fs::path& out) {
+  const fs::path plain = dir / "testsrc.gif";
+  return Shell(std::string(kFfmpeg) + " -v error -f lavfi -i testsrc=size=" + std::to_string(kWidth) + "x" +
+               std::to_string(kHeight) + ":rate=10 -frames:v 24 -y " + Quoted(plain)) &&
+         Shell(std::string(kConvert) + " " + Quoted(plain) + " -layers optimize " + Quoted(out));
+}
+
+// Storing a frame, from the frame editor (a rectangle drawn on it, its
+// transparent pixels kept) or as the import wizard stores a picture,
+// changes what that frame shows inside its rectangle and nothing else, on
+// files whose frame leaves its picture in place (gifsicle, ImageMagick) or
+// restores what was before it (ImageMagick).
+TEST(FrameEdits, AStoreChangesWhatOnlyItsFrameShows) {
+  const std::string missing = MissingPeer();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const StoreCase cases[] = {
+      {"frame editor, ImageMagick", MakeScreenClip, true, 3, false},
+      {"frame editor, gifsicle", MakeGifsicleClip, true, 3, false},
+      {"frame editor, ImageMagick restoring", MakeImageMagickClip, true, 5, true},
+      {"import, ImageMagick", MakeScreenClip, false, 3, false},
+      {"import, gifsicle", MakeGifsicleClip, false, 3, false},
+      {"import, ImageMagick restoring", MakeImageMagickClip, false, 5, true},
+  };
+  for (const StoreCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Integer stored = c.frame;
+    TempDir dir;
+    const fs::path original = dir / "original.gif", saved = dir / "saved.gif";
+    ASSERT_TRUE(c.make(dir, original));
+    const std::vector<std::string> before = Coalesced(original, dir);
+    auto project = Open(original);
+    TGIFSubImage& frame = *project->Image()->Images->FrameAt(stored);
+    ASSERT_NE(frame.ControlExtension, nullptr);
+    ASSERT_EQ(frame.ControlExtension->QueryDisposal() == 3, c.restores);
+    const TRect place = frame.FrameRect();
+    ASSERT_GE(place.Width(), 3);
+    ASSERT_GE(place.Height(), 3);
+    if (c.frameEditor) {
+      TFrameEdit edit;
+      edit.Open(*frame.RenderedBitmap(), stored, TransparentPixels(frame));
+      edit.Snapshot();
+      edit.Canvas().Brush()->SetColor(edit.Canvas().Pixels(0, 0));
+      edit.Canvas().Pen()->SetColor(0x000000);
+      edit.Canvas().Rectangle(0, 0, place.Width() - 1, place.Height() - 1);
+      edit.Transparency().Open(edit.Frame(), {});
+      edit.SetModified(true);
+      edit.Store(project.get());
+    } else {
+      TBitmap page;
+      page.SetPixelFormat(pf24bit);
+      page.SetSize(place.Width(), place.Height());
+      page.Canvas()->Brush()->SetColor(0x000000);
+      page.Canvas()->FillRect(Rect(0, 0, place.Width(), place.Height()));
+      const TPixelMask opaque;
+      project->StoreFrame(stored, page, &opaque);
+    }
+    project->Image()->SaveToFile(saved.string());
+    const std::vector<std::string> after = Coalesced(saved, dir);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t k = 0; k < after.size(); ++k) {
+      if (k == size_t(stored)) continue;
+      EXPECT_EQ(DifferingPixels(after[k], before[k]), 0) << "frame " << k;
+    }
+    long inside = 0, outside = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const size_t at = 4 * (size_t(y) * kWidth + size_t(x));
+        if (after[stored].compare(at, 4, before[stored], at, 4) == 0) continue;
+        (x >= place.Left && x < place.Right && y >= place.Top && y < place.Bottom ? inside : outside) += 1;
+      }
+    EXPECT_GT(inside, 0) << "the stored frame shows what was stored";
+    EXPECT_EQ(outside, 0) << "the stored frame changed outside its rectangle";
+  }
+}
+
+// Writes a GIF with giflib: a logical screen and frames placed anywhere on
+// or past it, each of one colour of its own table, with a disposal.
+struct PlacedFrame {
+  int left, top, width, height;
+  GifColorType color;
+  int disposal;
+  // A table and pixels of its own instead of the one colour; none: the colour.
+  std::vector<GifColorType> table = {};
+  std::vector<GifPixelType> pixels = {};
+  int transparent = NO_TRANSPARENT_COLOR;
+};
+
+void WritePlacedGif(const fs::path& path, int width, int height, const std::vector<PlacedFrame>& frames) {
+  int error = 0;
+  GifFileType* file = EGifOpenFileName(path.c_str(), false, &error);
+  ASSERT_NE(file, nullptr);
+  EGifSetGifVersion(file, true);
+  GifColorType black[2] = {{0, 0, 0}, {255, 255, 255}};
+  ColorMapObject* global = GifMakeMapObject(2, black);
+  ASSERT_EQ(EGifPutScreenDesc(file, width, height, 1, 0, global), GIF_OK);
+  GifFreeMapObject(global);
+  for (const PlacedFrame& frame : frames) {
+    GraphicsControlBlock control{frame.disposal, false, 10, frame.transparent};
+    GifByteType block[4];
+    EGifGCBToExtension(&control, block);
+    ASSERT_EQ(EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, 4, block), GIF_OK);
+    std::vector<GifColorType> colors = frame.table;
+    if (colors.empty()) colors = {frame.color, {0, 0, 0}};
+    ColorMapObject* local = GifMakeMapObject(int(colors.size()), colors.data());
+    ASSERT_EQ(EGifPutImageDesc(file, frame.left, frame.top, frame.width, frame.height, false, local), GIF_OK);
+    GifFreeMapObject(local);
+    std::vector<GifPixelType> pixels = frame.pixels;
+    pixels.resize(size_t(frame.width) * size_t(frame.height), 0);
+    for (int y = 0; y < frame.height; ++y)
+      ASSERT_EQ(EGifPutLine(file, pixels.data() + size_t(y) * size_t(frame.width), frame.width), GIF_OK);
+  }
+  ASSERT_EQ(EGifCloseFile(file, &error), GIF_OK);
+}
+
+// Deleting a frame next to one that reaches past the logical screen (where
+// the frame before has to clear more) leaves the screen as it was; every
+// frame shows what it showed.
+TEST(FrameEdits, DeletingAFrameNextToOnePastTheScreenKeepsTheScreen) {
+  if (!fs::exists(kConvert)) GTEST_SKIP() << kConvert << " is not installed";
+  struct Case {
+    const char* name;
+    std::vector<PlacedFrame> frames;
+    Integer deleted;
+  };
+  const Case cases[] = {
+      {"far past",
+       {{0, 0, 100, 100, {200, 0, 0}, 1},
+        {40, 40, 1000, 1000, {0, 200, 0}, 1},
+        {0, 0, 100, 100, {0, 0, 200}, 2},
+        {10, 10, 20, 20, {200, 200, 0}, 1}},
+       2},
+      {"a little past",
+       {{0, 0, 100, 100, {200, 0, 0}, 2},
+        {60, 0, 90, 100, {0, 200, 0}, 1},
+        {0, 0, 50, 50, {0, 0, 200}, 1},
+        {10, 10, 20, 20, {200, 200, 0}, 1}},
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path original = dir / "original.gif", saved = dir / "saved.gif";
+    WritePlacedGif(original, 100, 100, c.frames);
+    const std::vector<std::string> before = Coalesced(original, dir, 100, 100);
+    ASSERT_EQ(before.size(), c.frames.size());
+    auto project = Open(original);
+    project->DeleteFrames({c.deleted});
+    EXPECT_EQ(project->Image()->GetWidth(), 100);
+    EXPECT_EQ(project->Image()->GetHeight(), 100);
+    project->Image()->SaveToFile(saved.string());
+    TGIFImage reopened;
+    reopened.LoadFromFile(saved.string());
+    EXPECT_EQ(reopened.GetWidth(), 100);
+    EXPECT_EQ(reopened.GetHeight(), 100);
+    const std::vector<std::string> after = Coalesced(saved, dir, 100, 100);
+    const std::vector<int> order = Without(int(c.frames.size()), {int(c.deleted)});
+    ASSERT_EQ(after.size(), order.size());
+    for (size_t k = 0; k < order.size(); ++k)
+      EXPECT_EQ(DifferingPixels(after[k], before[size_t(order[k])]), 0) << "frame " << k;
+  }
+}
+
+// Two frames of 16 x 16 side by side on a screen of 32 x 16, each of 256
+// colours of its own, the second leaving the first in place. Without the
+// first, the second shows both halves: 512 colours in one table, reduced
+// to a picture close to what it showed.
+TEST(FrameEdits, AFrameThatNowCarriesMoreColoursThanOneTableStaysClose) {
+  if (!fs::exists(kConvert)) GTEST_SKIP() << kConvert << " is not installed";
+  const auto half = [](int left) {
+    PlacedFrame frame{left, 0, 16, 16, {0, 0, 0}, 1};
+    for (int i = 0; i < 256; ++i) {
+      const int x = left + i % 16, y = i / 16;
+      frame.table.push_back({GifByteType(30 + x * 4), GifByteType(20 + y * 8), GifByteType(60 + (x + y) * 2)});
+      frame.pixels.push_back(GifPixelType(i));
+    }
+    return frame;
+  };
+  TempDir dir;
+  const fs::path original = dir / "original.gif", saved = dir / "saved.gif";
+  WritePlacedGif(original, 32, 16, {half(0), half(16)});
+  const std::vector<std::string> before = Coalesced(original, dir, 32, 16);
+  ASSERT_EQ(before.size(), 2u);
+  auto project = Open(original);
+  project->DeleteFrames({0});
+  project->Image()->SaveToFile(saved.string());
+  const std::vector<std::string> after = Coalesced(saved, dir, 32, 16);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_GE(Psnr(after[0], before[1]), 40);
+}
+
+// A picture of 256 colours, then patches of 255 colours of their own that
+// move over it, their corners transparent and leaving the picture in place
+// (as an optimiser writes a clip of many colours), written with giflib.
+void WritePatchClip(const fs::path& path) {
+  PlacedFrame still{0, 0, 96, 64, {0, 0, 0}, 1};
+  for (int i = 0; i < 256; ++i)
+    still.table.push_back({GifByteType(30 + (i % 16) * 12), GifByteType(40 + (i / 16) * 10), GifByteType(100)});
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 96; ++x) still.pixels.push_back(GifPixelType(x / 6 + (y / 4) * 16));
+  std::vector<PlacedFrame> frames{still};
+  for (int k = 1; k < 12; ++k) {
+    PlacedFrame patch{4 + 6 * k, 8 + 2 * (k % 3), 20, 20, {0, 0, 0}, 1};
+    patch.transparent = 255;
+    for (int i = 0; i < 255; ++i)
+      patch.table.push_back({GifByteType(200 - i / 8), GifByteType(20 * k), GifByteType(100 + i / 4)});
+    patch.table.push_back({0, 0, 0});
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) {
+        const int dx = x - 10, dy = y - 10;
+        patch.pixels.push_back(dx * dx + dy * dy > 90 ? 255 : GifPixelType(x * 12 + y));
+      }
+    frames.push_back(patch);
+  }
+  WritePlacedGif(path, 96, 64, frames);
+}
+
+// Moving the last frame of such a clip to the front, or deleting its first:
+// the frame that now has to show the whole picture stays close to it, and
+// the frames that did not build on the change keep their bytes.
+TEST(FrameEdits, FramesWithTablesOfTheirOwnStayCloseAndOnlyTheDependentOneIsRewritten) {
+  if (!fs::exists(kConvert)) GTEST_SKIP() << kConvert << " is not installed";
+  TempDir dir;
+  const fs::path original = dir / "original.gif", resaved = dir / "resaved.gif", saved = dir / "saved.gif";
+  WritePatchClip(original);
+  const std::vector<std::string> before = Coalesced(original, dir, 96, 64);
+  ASSERT_EQ(before.size(), 12u);
+  Open(original)->Image()->SaveToFile(resaved.string());
+  const std::vector<std::string> ownBytes = FrameBytes(resaved);
+  for (const Operation& operation :
+       {Move("last to front", 11, 0), Delete("first", [](int) { return std::vector<Integer>{0}; })}) {
+    SCOPED_TRACE(operation.name);
+    auto project = Open(original);
+    ASSERT_GT(project->Image()->Images->FrameAt(5)->LocalTable->UsedEntries(), 0) << "tables of their own";
+    operation.apply(*project, 12);
+    project->Image()->SaveToFile(saved.string());
+    const std::vector<int> order = operation.order(12);
+    const std::vector<std::string> after = Coalesced(saved, dir, 96, 64);
+    ASSERT_EQ(after.size(), order.size());
+    for (size_t k = 0; k < order.size(); ++k)
+      EXPECT_GE(Psnr(after[k], before[size_t(order[k])]), 40) << "frame " << k;
+    const std::vector<std::string> bytes = FrameBytes(saved);
+    for (size_t k = 1; k < order.size(); ++k)
+      EXPECT_EQ(WithoutLoop(bytes[k]), WithoutLoop(ownBytes[size_t(order[k])])) << "frame " << k;
+    EXPECT_LT(fs::file_size(saved), fs::file_size(resaved) * 3 / 2);
+  }
 }
 
 }  // namespace

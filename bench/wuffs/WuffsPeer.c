@@ -1,0 +1,129 @@
+/* The Wuffs library itself, built with only what a GIF needs, and the two
+   ways the benchmark drives it. */
+#define WUFFS_IMPLEMENTATION
+#define WUFFS_CONFIG__MODULES
+#define WUFFS_CONFIG__MODULE__BASE
+#define WUFFS_CONFIG__MODULE__GIF
+#define WUFFS_CONFIG__MODULE__LZW
+#include PELISKO_WUFFS_SOURCE
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "bench/wuffs/WuffsPeer.h"
+
+/* A decoder over the file with its image configuration in the given pixel
+   format, its screen buffer and work buffer. */
+typedef struct {
+  wuffs_gif__decoder* decoder;
+  wuffs_base__io_buffer source;
+  wuffs_base__image_config config;
+  wuffs_base__pixel_buffer buffer;
+  uint8_t* memory;
+  uint8_t* work;
+  size_t workLength;
+  uint32_t width, height;
+} Session;
+
+static void EndSession(Session* s) {
+  free(s->decoder);
+  free(s->memory);
+  free(s->work);
+}
+
+static const char* StartSession(Session* s, const uint8_t* data, size_t size, uint32_t format,
+                                size_t paletteBytes, size_t pixelBytes) {
+  memset(s, 0, sizeof *s);
+  s->decoder = (wuffs_gif__decoder*)malloc(sizeof__wuffs_gif__decoder());
+  if (!s->decoder) return "out of memory";
+  wuffs_base__status status = wuffs_gif__decoder__initialize(
+      s->decoder, sizeof__wuffs_gif__decoder(), WUFFS_VERSION, WUFFS_INITIALIZE__DEFAULT_OPTIONS);
+  if (status.repr) return status.repr;
+  s->source = wuffs_base__ptr_u8__reader((uint8_t*)data, size, true);
+  status = wuffs_gif__decoder__decode_image_config(s->decoder, &s->config, &s->source);
+  if (status.repr) return status.repr;
+  s->width = wuffs_base__pixel_config__width(&s->config.pixcfg);
+  s->height = wuffs_base__pixel_config__height(&s->config.pixcfg);
+  wuffs_base__pixel_config__set(&s->config.pixcfg, format, WUFFS_BASE__PIXEL_SUBSAMPLING__NONE,
+                                s->width, s->height);
+  const size_t length = paletteBytes + (size_t)s->width * s->height * pixelBytes;
+  s->memory = (uint8_t*)calloc(length ? length : 1, 1);
+  s->workLength = (size_t)wuffs_gif__decoder__workbuf_len(s->decoder).max_incl;
+  s->work = (uint8_t*)malloc(s->workLength ? s->workLength : 1);
+  if (!s->memory || !s->work) return "out of memory";
+  status = wuffs_base__pixel_buffer__set_from_slice(&s->buffer, &s->config.pixcfg,
+                                                     wuffs_base__make_slice_u8(s->memory, length));
+  return status.repr;
+}
+
+/* The next frame's configuration; 1 at the end of the file. */
+static int NextFrame(Session* s, wuffs_base__frame_config* frame, const char** error) {
+  wuffs_base__status status = wuffs_gif__decoder__decode_frame_config(s->decoder, frame, &s->source);
+  if (status.repr == wuffs_base__note__end_of_data) return 1;
+  if (status.repr) {
+    *error = status.repr;
+    return -1;
+  }
+  return 0;
+}
+
+int WuffsDecode(const uint8_t* data, size_t size, WuffsFrame** frames, size_t* count, const char** error) {
+  Session s;
+  size_t room = 0;
+  *count = 0;
+  if (frames) *frames = NULL;
+  *error = StartSession(&s, data, size, WUFFS_BASE__PIXEL_FORMAT__INDEXED__BGRA_BINARY,
+                        WUFFS_BASE__PIXEL_FORMAT__INDEXED__PALETTE_BYTE_LENGTH, 1);
+  int result = *error ? -1 : 0;
+  const uint8_t* screen = s.memory + WUFFS_BASE__PIXEL_FORMAT__INDEXED__PALETTE_BYTE_LENGTH;
+  while (result == 0) {
+    wuffs_base__frame_config frame;
+    const int next = NextFrame(&s, &frame, error);
+    if (next != 0) {
+      result = next < 0 ? -1 : 0;
+      break;
+    }
+    /* Indices as the file gives them: no blending over what was there. */
+    wuffs_base__status status = wuffs_gif__decoder__decode_frame(
+        s.decoder, &s.buffer, &s.source, WUFFS_BASE__PIXEL_BLEND__SRC,
+        wuffs_base__make_slice_u8(s.work, s.workLength), NULL);
+    if (status.repr) {
+      *error = status.repr;
+      result = -1;
+      break;
+    }
+    if (!frames) continue;
+    if (*count == room) {
+      room = room ? 2 * room : 16;
+      WuffsFrame* more = (WuffsFrame*)realloc(*frames, room * sizeof(WuffsFrame));
+      if (!more) {
+        *error = "out of memory";
+        result = -1;
+        break;
+      }
+      *frames = more;
+    }
+    const wuffs_base__rect_ie_u32 r = wuffs_base__frame_config__bounds(&frame);
+    WuffsFrame* f = &(*frames)[(*count)++];
+    f->left = (int)r.min_incl_x;
+    f->top = (int)r.min_incl_y;
+    f->width = (int)(r.max_excl_x - r.min_incl_x);
+    f->height = (int)(r.max_excl_y - r.min_incl_y);
+    f->pixels = (uint8_t*)malloc((size_t)f->width * f->height + 1);
+    if (!f->pixels) {
+      *error = "out of memory";
+      result = -1;
+      break;
+    }
+    for (int y = 0; y < f->height; ++y)
+      memcpy(f->pixels + (size_t)y * f->width, screen + (size_t)(f->top + y) * s.width + f->left,
+             (size_t)f->width);
+  }
+  EndSession(&s);
+  return result;
+}
+
+void WuffsFreeFrames(WuffsFrame* frames, size_t count) {
+  for (size_t i = 0; i < count; ++i) free(frames[i].pixels);
+  free(frames);
+}
