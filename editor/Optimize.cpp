@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "editor/EditorServices.h"
-#include "editor/core/FrameOrder.h"
+#include "editor/core/PictureKeepingEdits.h"
 #include "editor/core/FrameStore.h"
 #include "editor/core/Project.h"
 #include "gif/ColorReduction.h"

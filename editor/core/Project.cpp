@@ -2,7 +2,7 @@
 // the listeners and guards around them.
 #include "editor/core/Project.h"
 
-#include "editor/core/FrameOrder.h"
+#include "editor/core/PictureKeepingEdits.h"
 #include "editor/core/FrameStore.h"
 #include "gif/GIFSubImage.h"
 
