@@ -197,8 +197,7 @@ TGifClientForm::TGifClientForm() {
   // Before the project is replaced or its frames move or go, the editor
   // closes with its question, so that it never stores into another frame
   // or project; Cancel there stops the command.
-  project_ = EditorProject();
-  if (project_) guard_ = project_->AddGuard([this] { return CloseBeforeChange(); });
+  if (TProject* project = EditorProject()) guard_ = project->AddGuard([this] { return CloseBeforeChange(); });
   FormShow(this);
 }
 
@@ -207,10 +206,7 @@ TGifClientForm::~TGifClientForm() {
   if (GifClientForm == this) GifClientForm = nullptr;
 }
 
-void TGifClientForm::StopGuarding() {
-  if (project_ && EditorProject() == project_) project_->RemoveGuard(guard_);
-  project_ = nullptr;
-}
+void TGifClientForm::StopGuarding() { guard_.Reset(); }
 
 bool TGifClientForm::CloseBeforeChange() {
   Close();

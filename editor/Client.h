@@ -96,6 +96,8 @@ public:
   // The frame pixel where the floating picture lands when it is stamped.
   TPoint SelectionOrigin() const;
   void StampSelection();
+  // The cursor over the frame's picture (the cross while a drawing tool is down).
+  void SetPictureCursor(TCursor cursor) { FramePaint->SetCursor(cursor); }
   void CopySelection();
   void CutSelection();
   void ClearSelection();
@@ -143,8 +145,7 @@ private:
   TMouseButton pressed_ = mbLeft;    // the button that began it
   bool shown_ = false;
   bool closed_ = false;
-  TProject* project_ = nullptr;
-  int guard_ = 0;
+  TProjectSubscription guard_;
 };
 
 extern TGifClientForm* GifClientForm;

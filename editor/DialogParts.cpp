@@ -74,3 +74,7 @@ void MakeOkCancel(TForm& form, TButton*& ok, TButton*& cancel, Integer left, Int
   cancel->SetModalResult(mrCancel);
   cancel->SetCancel(true);
 }
+
+void FocusFirstOnShow(TForm& form, TWinControl* field) {
+  form.OnShow = [field](TPersistent*) { field->SetFocus(); };
+}

@@ -12,6 +12,9 @@
 // A label at the left and an integer edit box at fieldLeft, on the row at top.
 void MakeNumberField(TForm& form, TLabel*& label, TEditN*& edit, const std::string& caption, Integer top,
                      Integer fieldLeft = 96);
+// Every time the form is shown the focus starts in field, whichever
+// control the user left it in the last time.
+void FocusFirstOnShow(TForm& form, TWinControl* field);
 // "Ok" (the default button, result OK) and "Cancel" (Escape, result Cancel)
 // side by side from left on the row at top.
 void MakeOkCancel(TForm& form, TButton*& ok, TButton*& cancel, Integer left, Integer top);

@@ -10,22 +10,12 @@ std::string EditorStartDir() { return Rozora ? Rozora->StartDir : std::string();
 std::string EditorScannerDevice() { return Rozora ? Rozora->ScannerDevice() : std::string(); }
 int EditorScan(TForm* owner, const std::string& directory) { return Rozora ? Rozora->ScanPage(owner, directory) : 0; }
 
-TToolKind EditorDrawingTool() {
-  if (!Rozora) return TToolKind::Cursor;
-  const std::pair<TToolButton*, TToolKind> buttons[] = {
-      {Rozora->SelectButton, TToolKind::Select},   {Rozora->GetColorButton, TToolKind::Picker},
-      {Rozora->PenButton, TToolKind::Pen},         {Rozora->LongPenButton, TToolKind::LongPen},
-      {Rozora->LineButton, TToolKind::Line},       {Rozora->QuadButton, TToolKind::Rectangle},
-      {Rozora->EllipseButton, TToolKind::Ellipse}, {Rozora->FillButton, TToolKind::Fill}};
-  for (const auto& [button, kind] : buttons)
-    if (button->Down()) return kind;
-  return TToolKind::Cursor;
-}
+TToolKind EditorDrawingTool() { return Rozora ? Rozora->DrawingTool() : TToolKind::Cursor; }
 
 void EditorPressCursorTool() {
   if (!Rozora) return;
   Rozora->ReleaseToolButtons();
-  Rozora->CursorlButton->SetDown(true);
+  Rozora->SelectDrawingTool(TToolKind::Cursor);
   Rozora->ToolBar4->SetEnabled(true);
 }
 
@@ -51,6 +41,28 @@ void EditorShowStatus(const std::string& text) {
   if (!Rozora) return;
   Rozora->ShowInFramePanel(text);
   Rozora->StatusBar->Repaint();
+}
+
+std::string EditorStatus() { return Rozora ? Rozora->StatusBar->Panels(1)->Text() : std::string(); }
+
+void EditorShowFrameCounter(Integer index, Integer count) {
+  if (!Rozora) return;
+  Rozora->ShowFrameCounter(index, count);
+  Rozora->StatusBar->Repaint();
+}
+
+void EditorShowMessage(const std::string& text) {
+  if (!Rozora) return;
+  Rozora->StatusBar->Panels(0)->SetText(text);
+  Rozora->StatusBar->Repaint();
+}
+
+void EditorResetProgress() {
+  if (Rozora) Rozora->ProgressBar->SetPosition(0);
+}
+
+void EditorConnectShownCopy(TGIFImage& copy) {
+  if (Rozora) Rozora->ConnectShownCopy(copy);
 }
 
 bool EditorConfirmReplace(bool evenUnchanged) { return Rozora && Rozora->ConfirmProjectReplace(evenUnchanged); }

@@ -44,6 +44,18 @@ void EditorEnableRedo(bool on);
 // Status panel 1 of the main window says text at once: the status bar is
 // repainted.
 void EditorShowStatus(const std::string& text);
+// What status panel 1 says (empty without a main window).
+std::string EditorStatus();
+// Status panel 1 of the main window says "Frame N of M" for the frame of
+// that index, in room for the last frame's counter.
+void EditorShowFrameCounter(Integer index, Integer count);
+// Status panel 0 of the main window says text at once.
+void EditorShowMessage(const std::string& text);
+// The main window's progress bar back at 0.
+void EditorResetProgress();
+// The shown copy of the project reports its progress and the painter's
+// frames through the main window's status and progress bars.
+void EditorConnectShownCopy(TGIFImage& copy);
 // Asked before a window replaces the open project: the project's guards
 // (an open frame editor closes with its question), then "Save changes?"
 // with Yes, No and Cancel when the project was changed, or, with

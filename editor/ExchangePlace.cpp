@@ -13,6 +13,7 @@ TExchangePlaceForm::TExchangePlaceForm() {
   MakeNumberField(*this, Label1, FirstFrameEdit, "First frame", 8);
   MakeNumberField(*this, Label2, SecondFrameEdit, "Second frame", 36);
   MakeOkCancel(*this, Button1, Button2, 43, 64);
+  FocusFirstOnShow(*this, FirstFrameEdit);
 }
 
 TExchangePlaceForm::~TExchangePlaceForm() {

@@ -107,26 +107,26 @@ TExtensionsForm::TExtensionsForm() {
   Panel3->OnResize = [this](TPersistent* s) { Panel3Resize(s); };
 
   // Every change of the project's frames or extensions rebuilds the tree,
-  // so that no node stands for an extension or table that is gone.
-  project_ = EditorProject();
-  if (project_) listener_ = project_->AddListener([this](const TProjectChange&) {
-    if (!filling_) FillExtenTree();
-  });
+  // so that no node stands for an extension or table that is gone; the
+  // global table and the settings are not in it.
+  if (TProject* project = EditorProject())
+    listener_ = project->AddListener([this](const TProjectChange& change) {
+      if (change.Event != TProjectEvent::ColorTableChanged && change.Event != TProjectEvent::SettingsChanged)
+        FillExtenTree();
+    });
   AlignControls();
   // The window showed itself when it became an MDI child.
   FormShow(this);
 }
 
 TExtensionsForm::~TExtensionsForm() {
-  if (Owner()) Owner()->RemoveListener(listener_);
   if (ExtensionsForm == this) ExtensionsForm = nullptr;
 }
 
-TProject* TExtensionsForm::Owner() const { return project_ && EditorProject() == project_ ? project_ : nullptr; }
-
 TGIFSubImage* TExtensionsForm::Frame(Integer index) const {
-  if (!Owner() || !Owner()->IsOpen()) return nullptr;
-  TGIFImageList& frames = *Owner()->Image()->Images;
+  TProject* project = listener_.OpenProject();
+  if (!project) return nullptr;
+  TGIFImageList& frames = *project->Image()->Images;
   if (index < 0 || index >= frames.GetCount()) return nullptr;
   return frames.FrameAt(index);
 }
@@ -177,13 +177,12 @@ void TExtensionsForm::FillExtenTree() {
     }
   }
 
-  filling_ = true;
   ExtenTree->BeginUpdate();
   ExtenTree->Clear();
   SelectedData = nullptr;
   gridTable_ = nullptr;
   TTreeNode* reselect = nullptr;
-  const Integer count = Owner() ? Owner()->FrameCount() : 0;
+  const Integer count = listener_.OpenProject() ? listener_.OpenProject()->FrameCount() : 0;
   for (Integer n = 0; n < count; ++n) {
     TGIFSubImage* frame = Frame(n);
     TTreeNode* root = ExtenTree->AddChild(nullptr, "Frame " + IntToStr(n));
@@ -205,7 +204,6 @@ void TExtensionsForm::FillExtenTree() {
       reselect = root->Item(selectedChild);
   }
   ExtenTree->EndUpdate();
-  filling_ = false;
   if (reselect) {
     ExtenTree->SetSelected(reselect);
     if (ExtenTree->Selected() == reselect) return;  // its change showed the properties
@@ -375,7 +373,7 @@ std::function<void()> TExtensionsForm::ExtensionEdits(TPersistent* data, Integer
 }
 
 void TExtensionsForm::EditExtensions(const std::function<void()>& edit) {
-  if (TProject* project = Owner(); project && project->IsOpen())
+  if (TProject* project = listener_.OpenProject())
     project->EditExtensions(SelectedFrame, [&](TGIFImage&) { edit(); });
 }
 

@@ -77,8 +77,6 @@ private:
   // The selected node's extension when it still is the entry at the node's
   // place in its frame's list; none otherwise.
   TGIFExtension* SelectedExtension() const;
-  // The project; none without a main window.
-  TProject* Owner() const;
   // Runs edit on frame SelectedFrame's extensions through the project,
   // which tells every window.
   void EditExtensions(const std::function<void()>& edit);
@@ -86,9 +84,7 @@ private:
   void ShowBottom(TControl* control);
 
   TGIFColorMap* gridTable_ = nullptr;  // the table that the grid shows
-  TProject* project_ = nullptr;
-  int listener_ = 0;
-  bool filling_ = false;
+  TProjectSubscription listener_;
 };
 
 extern TExtensionsForm* ExtensionsForm;

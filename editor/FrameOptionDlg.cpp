@@ -45,38 +45,41 @@ TFrameOptionForm::TFrameOptionForm() {
   };
   PaintBoxPalette->OnMouseUp = [this](TPersistent* s, TMouseButton button, TShiftState shift, Integer x,
                                       Integer y) { PaintBoxPaletteMouseUp(s, button, shift, x, y); };
-  // An MDI child is shown as it is made: its show handler runs now.
-  FormShow(this);
   // A changed project is laid out afresh: its table may hold other colours
-  // or none, and a closed project leaves the box empty.
-  project_ = EditorProject();
-  if (project_) listener_ = project_->AddListener([this](const TProjectChange&) {
-    if (TGIFColorMap* table = ShownTable()) {
-      ShowColorMap(table);
-      return;
-    }
-    HasColorMap = false;
-    PaintBoxPalette->Repaint();
-  });
+  // or none, and a closed project leaves the box empty. One colour set
+  // keeps the layout; extensions and settings leave the table as it is.
+  if (TProject* project = EditorProject())
+    listener_ = project->AddListener([this](const TProjectChange& change) {
+      switch (change.Event) {
+        case TProjectEvent::ExtensionsChanged:
+        case TProjectEvent::SettingsChanged: return;
+        case TProjectEvent::ColorTableChanged: PaintBoxPalette->Repaint(); return;
+        default: break;
+      }
+      if (TGIFColorMap* table = ShownTable()) {
+        ShowColorMap(table);
+        return;
+      }
+      HasColorMap = false;
+      PaintBoxPalette->Repaint();
+    });
+  // An MDI child is shown as it is made: its show handler runs now, on the
+  // project of the running editor, which the subscription above holds.
+  FormShow(this);
 }
 
 TFrameOptionForm::~TFrameOptionForm() {
-  if (project_ && EditorProject() == project_) project_->RemoveListener(listener_);
   if (FrameOptionForm == this) FrameOptionForm = nullptr;
 }
 
-TProject* TFrameOptionForm::OpenProject() const {
-  return project_ && EditorProject() == project_ && project_->IsOpen() ? project_ : nullptr;
-}
-
 TGIFColorMap* TFrameOptionForm::ShownTable() const {
-  TProject* project = OpenProject();
+  TProject* project = listener_.OpenProject();
   TGIFImage* copy = project && project->View() ? project->View()->ShownCopy() : nullptr;
   return copy ? &copy->GlobalColorTable() : nullptr;
 }
 
 void TFrameOptionForm::ShowColorMap(TGIFColorMap* table) {
-  if (!OpenProject() || !table) return;
+  if (!listener_.OpenProject() || !table) return;
   if (table->UsedEntries() == 0) {
     HasColorMap = false;
     PaintBoxPalette->Repaint();
@@ -89,20 +92,20 @@ void TFrameOptionForm::ShowColorMap(TGIFColorMap* table) {
 }
 
 void TFrameOptionForm::FormShow(TPersistent*) {
-  if (OpenProject()) ShowColorMap(ShownTable());
+  if (listener_.OpenProject()) ShowColorMap(ShownTable());
 }
 
 void TFrameOptionForm::FormResize(TPersistent*) { ShowColorMap(ShownTable()); }
 
 void TFrameOptionForm::PaintBoxPalettePaint(TPersistent*) {
-  if (!OpenProject() || !HasColorMap) return;
+  if (!listener_.OpenProject() || !HasColorMap) return;
   TGIFColorMap* table = ShownTable();
   if (!table || table->UsedEntries() == 0) return;
-  // A table that another command replaced since the layout is laid out
-  // again, so that no cell stands for a colour the table no longer has.
-  const Integer count = table->UsedEntries();
-  if (count != Grid.Count)
-    Grid = TPaletteGrid::Layout(count, PaintBoxPalette->ClientWidth(), PaintBoxPalette->ClientHeight());
+  // The grid is laid out for what is painted: the box at its size now (the
+  // window's first layout may size it after the show handler ran) and the
+  // table as it is now (another command may have replaced it), so that no
+  // cell stands for a colour the table no longer has.
+  Grid = TPaletteGrid::Layout(table->UsedEntries(), PaintBoxPalette->ClientWidth(), PaintBoxPalette->ClientHeight());
   PaintPaletteGrid(*PaintBoxPalette->Canvas(), Grid, *table, PaintBoxPalette->ClipRect(), PaintBoxPalette->Color(),
                    PaintBoxPalette->Color());
 }
@@ -124,13 +127,8 @@ void TFrameOptionForm::PaintBoxPaletteMouseUp(TPersistent*, TMouseButton, TShift
   // The dialog may have run events that replaced the copy: look it up again.
   table = ShownTable();
   if (!table || index >= table->UsedEntries()) return;
-  // The project takes the shown table with the new colour; frames rendered
-  // with the old colour show the new one at once.
-  table->SetEntry(index, ColorDialog1.Color);
-  OpenProject()->EditColorTable([table](TGIFImage& image) {
-    image.GlobalColorTable().Assign(table);
-    image.DropCachedRendering();
-  });
+  // The project takes the new colour and tells every window, this one too.
+  listener_.OpenProject()->SetGlobalColor(index, ColorDialog1.Color);
 }
 
 void TFrameOptionForm::ExitButtonClick(TPersistent*) { Close(); }

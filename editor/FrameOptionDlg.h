@@ -44,11 +44,7 @@ public:
   void FormClose(TPersistent* Sender, TCloseAction& Action);
 
 private:
-  // The project while one is open; none otherwise.
-  TProject* OpenProject() const;
-
-  TProject* project_ = nullptr;
-  int listener_ = 0;
+  TProjectSubscription listener_;
 };
 
 extern TFrameOptionForm* FrameOptionForm;

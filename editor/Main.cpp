@@ -128,7 +128,7 @@ TRozora::TRozora() {
   // bitmap; then the start directory, the drawing tools off.
   DefaultDrawFlags |= afUnbuffered;
   SetEditorProject(&Project);
-  Project.AddListener([this](const TProjectChange& change) { ProjectChanged(change); });
+  projectListener_ = Project.AddListener([this](const TProjectChange& change) { ProjectChanged(change); });
   // The pixels that one opened file may hold, in millions, when the
   // settings give them ("LoadBudgetMegapixels"); else the library's default.
   const Integer megapixels = TRegIniFile(kSettingsKey).ReadInteger(kOptionSection, "LoadBudgetMegapixels", 0);
@@ -192,7 +192,7 @@ void TRozora::BuildToolBars() {
     }
     bar->Arrange();
   }
-  CursorlButton->SetDown(true);
+  SelectDrawingTool(TToolKind::Cursor);
 
   ToolBar1->SetBounds(12, 2, ToolBar1->Width(), ToolBar1->Height());
   ToolBar4->SetBounds(360, 2, ToolBar4->Width(), ToolBar4->Height());
@@ -265,7 +265,7 @@ void TRozora::FormClose(TPersistent*, TCloseAction& Action) {
     Action = caNone;
     return;
   }
-  if (TGIFImage* copy = GifPreview ? GifPreview->PreviewCopy() : nullptr) copy->HaltPainter();
+  if (TGIFImage* copy = ShownCopy()) copy->HaltPainter();
   if (Project.IsOpen()) {
     switch (MessageDlg("Save changes?", mtConfirmation, {mbYes, mbNo, mbCancel})) {
       case mrYes: {
@@ -288,6 +288,10 @@ void TRozora::FormClose(TPersistent*, TCloseAction& Action) {
   // From here on the editor closes: a store that cannot be written is
   // reported, and the closing goes on.
   Application->Dispatch([this] { SaveWindowSettings(); });
+  // The frame editor answered its question when the closing began (Yes
+  // stored the frame before "Save changes?", No gave it up): it goes now,
+  // before closing the project would ask it again.
+  if (GifClientForm && Application->OwnsForm(GifClientForm)) Application->FreeForm(GifClientForm);
   CloseProject();
   Application->Dispatch([this] { SaveRecentProjects(); });
   Application->OnHint = nullptr;
@@ -319,15 +323,33 @@ void TRozora::EnableProjectCommands(bool on) { EnableCommandGroup(kProjectGroup,
 
 void TRozora::EnableDrawingTools(bool on) { EnableCommandGroup(kDrawingGroup, on); }
 
+namespace {
+
+// The drawing tool buttons and their tools.
+constexpr std::pair<TToolButton* TRozora::*, TToolKind> kToolButtons[] = {
+    {&TRozora::CursorlButton, TToolKind::Cursor},   {&TRozora::SelectButton, TToolKind::Select},
+    {&TRozora::GetColorButton, TToolKind::Picker},  {&TRozora::PenButton, TToolKind::Pen},
+    {&TRozora::LongPenButton, TToolKind::LongPen},  {&TRozora::LineButton, TToolKind::Line},
+    {&TRozora::QuadButton, TToolKind::Rectangle},   {&TRozora::EllipseButton, TToolKind::Ellipse},
+    {&TRozora::FillButton, TToolKind::Fill}};
+
+}  // namespace
+
 void TRozora::ReleaseToolButtons() {
   for (Integer i = 0; i < ToolBar4->ButtonCount(); ++i) ToolBar4->Buttons(i)->SetDown(false);
+}
+
+void TRozora::SelectDrawingTool(TToolKind tool) {
+  drawingTool_ = tool;
+  for (const auto& [button, kind] : kToolButtons) (this->*button)->SetDown(kind == tool);
 }
 
 void TRozora::ToolButtonClick(TToolButton* button) {
   if (GifClientForm && GifClientForm->HasFloatingSelection()) GifClientForm->StampSelection();
   ReleaseToolButtons();
-  button->SetDown(true);
-  if (GifClientForm) GifClientForm->FramePaint->SetCursor(button == CursorlButton ? crDefault : crCross);
+  for (const auto& [member, kind] : kToolButtons)
+    if (this->*member == button) SelectDrawingTool(kind);
+  if (GifClientForm) GifClientForm->SetPictureCursor(button == CursorlButton ? crDefault : crCross);
 }
 
 void TRozora::ShowHintInStatus(TPersistent*) { StatusBar->Panels(0)->SetText(Application->Hint()); }
@@ -429,7 +451,7 @@ void TRozora::PrepareFileDialog(TOpenDialog& dialog) const {
 }
 
 void TRozora::OpenButtonClick(TPersistent*) {
-  if (GifPreview) GifPreview->StopGif->SetDown(true);
+  if (GifPreview) GifPreview->PressStop();
   PrepareFileDialog(*OpenGifDialog);
   if (!OpenGifDialog->Execute()) return;
   OpenProjectFile(OpenGifDialog->FileName);
@@ -470,7 +492,7 @@ void TRozora::Saveas1Click(TPersistent*) {
 
 void TRozora::Optimize1Click(TPersistent*) {
   if (!Project.IsOpen()) return;
-  if (TGIFImage* copy = GifPreview->PreviewCopy()) {
+  if (TGIFImage* copy = ShownCopy()) {
     copy->MergeColorTables();
     Project.MarkModified();
   }
@@ -488,7 +510,7 @@ bool TRozora::SaveProject() {
 
 bool TRozora::SaveProjectAs(const std::string& name, bool caption) {
   TCursorOverride wait(crHourGlass);
-  TGIFImage* copy = GifPreview->PreviewCopy();
+  TGIFImage* copy = ShownCopy();
   if (!copy) throw EInvalidGraphicOperation("There is no image to save");
   const std::string ext = UpperCase(ExtractFileExt(name));
   const bool jpeg = ext == ".JPG" || ext == ".JPEG";
@@ -623,19 +645,24 @@ std::string TRozora::RecentFileName() const {
 std::string TRozora::EarlierRecentFileName() const { return StartDir + "/File.dat"; }
 
 void TRozora::AddRecentProject(const std::string& name) {
-  for (Integer i = 0; i < Lastprojects1->Count(); ++i)
-    if (Lastprojects1->Items(i)->Data == name) return;
+  if (std::find(RecentProjects.begin(), RecentProjects.end(), name) != RecentProjects.end()) return;
+  RecentProjects.push_back(name);
   TMenuItem* item = Lastprojects1->Add(EscapeMenuCaption(name));
-  item->Data = name;
   item->OnClick = [this](TPersistent* s) { RecentProjectClick(s); };
-  if (Lastprojects1->Count() > kMaxRecentProjects) Lastprojects1->Delete(0);
+  if (Integer(RecentProjects.size()) > kMaxRecentProjects) {
+    RecentProjects.erase(RecentProjects.begin());
+    Lastprojects1->Delete(0);
+  }
 }
 
 void TRozora::RecentProjectClick(TPersistent* Sender) {
   auto* item = dynamic_cast<TMenuItem*>(Sender);
   if (!item) return;
-  if (GifPreview) GifPreview->StopGif->SetDown(true);
-  const std::string name = item->Data;
+  if (GifPreview) GifPreview->PressStop();
+  Integer place = 0;
+  while (place < Lastprojects1->Count() && Lastprojects1->Items(place) != item) ++place;
+  if (place >= Integer(RecentProjects.size())) return;
+  const std::string name = RecentProjects[size_t(place)];
   if (!FileExists(name)) {
     Application->MessageBox("File not found.", "Error!", MB_OK | MB_ICONINFORMATION);
     return;
@@ -652,12 +679,10 @@ void TRozora::SetUpProjectImage(TGIFImage& image) {
   image.BackdropColor = clWindow;
 }
 
-void TRozora::SetUpPreviewCopy() {
-  TGIFImage* copy = GifPreview->PreviewCopy();
-  if (!copy) return;
-  copy->OnBeforeFrame = [this](TPersistent* s) { PainterFrameChanged(s); };
-  copy->OnAnimationEnd = [this](TPersistent* s) { PainterFrameChanged(s); };
-  copy->OnProgress = [this](TPersistent* s, TProgressStage stage, Byte percent, bool redraw, const TRect& r,
+void TRozora::ConnectShownCopy(TGIFImage& copy) {
+  copy.OnBeforeFrame = [this](TPersistent* s) { PainterFrameChanged(s); };
+  copy.OnAnimationEnd = [this](TPersistent* s) { PainterFrameChanged(s); };
+  copy.OnProgress = [this](TPersistent* s, TProgressStage stage, Byte percent, bool redraw, const TRect& r,
                               const std::string& message) { ImageProgress(s, stage, percent, redraw, r, message); };
 }
 
@@ -710,7 +735,7 @@ void TRozora::LoadRecentProjects() {
 
 void TRozora::SaveRecentProjects() {
   TStringList lines;
-  for (Integer i = 0; i < Lastprojects1->Count(); ++i) lines.Add(Lastprojects1->Items(i)->Data);
+  for (const std::string& name : RecentProjects) lines.Add(name);
   std::filesystem::create_directories(std::filesystem::path(RecentFileName()).parent_path());
   TSafeFileWriter file(RecentFileName());
   const std::string text = lines.Text();

@@ -14,6 +14,7 @@
 #include "editor/MainCommands.h"
 #include "editor/Settings.h"
 #include "editor/core/Project.h"
+#include "editor/core/draw/Tool.h"
 #include "editor/core/effects/Transitions.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFSubImage.h"
@@ -73,6 +74,9 @@ public:
   // The project: its image, file name and flags, and every change of it
   // (editor/core). The windows reach it through EditorProject().
   TProject Project;
+  // The main window's own following of the project (ProjectChanged).
+  TProjectSubscription projectListener_;
+  TToolKind drawingTool_ = TToolKind::Cursor;
   std::string StartDir;
 
   // Handlers and operations
@@ -102,6 +106,10 @@ public:
   // A tool button: stamps a floating selection, presses the button and gives
   // the frame image the cross cursor for every tool but the cursor.
   void ToolButtonClick(TToolButton* button);
+  // The drawing tool that is down; the tool buttons show it.
+  TToolKind DrawingTool() const { return drawingTool_; }
+  // Makes tool the drawing tool, which its button alone shows pressed.
+  void SelectDrawingTool(TToolKind tool);
   void CloseButtonClick(TPersistent* Sender);
 
   // The frame editor (MainFrameEditor.cpp).
@@ -143,8 +151,13 @@ public:
   // Every project image starts with the window's warning and progress
   // handlers and the window colour behind it.
   void SetUpProjectImage(TGIFImage& image);
-  // The preview's copy reports progress through the window.
-  void SetUpPreviewCopy();
+  // The shown copy reports progress and the painter's frames through the
+  // window.
+  void ConnectShownCopy(TGIFImage& copy);
+  // The copy the windows show and the frame the frame commands act on
+  // (the project's view); none and -1 while there is no view.
+  TGIFImage* ShownCopy() const { return Project.View() ? Project.View()->ShownCopy() : nullptr; }
+  Integer ShownFrame() const { return Project.View() ? Project.View()->ShownFrame() : -1; }
   void OpenProjectFile(const std::string& name);
   void OpenButtonClick(TPersistent* Sender);
   void CreateButtonClick(TPersistent* Sender);
@@ -208,6 +221,9 @@ public:
   // Settings, recent projects, clipboard and links
   void LoadWindowSettings();
   void SaveWindowSettings();
+  // The recent projects, oldest first, which the items of "Last projects"
+  // show in the same order.
+  std::vector<std::string> RecentProjects;
   void AddRecentProject(const std::string& name);
   void RecentProjectClick(TPersistent* Sender);
   void LoadRecentProjects();

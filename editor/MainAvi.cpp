@@ -44,8 +44,7 @@ std::unique_ptr<TGIFImage> TRozora::ConvertAviToGif(const std::string& fileName)
       };
       // The frame just converted shows in the preview's still picture.
       events.Converted = [](TBitmap& frame) {
-        GifPreview->FrameImage->Picture()->Bitmap()->Assign(&frame);
-        GifPreview->FrameImage->Repaint();
+        if (GifPreview) GifPreview->ShowPicture(&frame);
       };
       // Frames that the video's header promises and its data lacks are
       // reported as the project's warnings are: the user may go on with
@@ -60,10 +59,10 @@ std::unique_ptr<TGIFImage> TRozora::ConvertAviToGif(const std::string& fileName)
     ProgressBar->SetMin(0);
     ProgressBar->SetMax(100);
     ProgressBar->SetPosition(0);
-    if (Project.IsOpen() && GifPreview->PreviewCopy())
+    if (Project.IsOpen() && ShownCopy())
       GifPreview->ShowCurrentFrame();
     else
-      GifPreview->FrameImage->Picture()->Assign(nullptr);
+      GifPreview->ShowPicture(nullptr);
     throw;
   }
   // The bar keeps showing the conversion done, in the range that the
@@ -103,17 +102,17 @@ bool TRozora::CloseIfRequested() {
 }
 
 void TRozora::ExportAvi(const std::string& fileName) {
-  TGIFImage* copy = GifPreview->PreviewCopy();
+  TGIFImage* copy = ShownCopy();
   if (!copy) throw EInvalidGraphicOperation("There is no image to save");
   // The painter renders frames on its own thread: it stops first.
   copy->HaltPainter();
   try {
     RunAviOperation([&] { ExportGifImageToAvi(*copy, fileName, [] { Application->ProcessMessages(); }); });
   } catch (...) {
-    GifPreview->PreviewImage->Invalidate();
+    GifPreview->RepaintCopy();
     CloseIfRequested();
     throw;
   }
-  GifPreview->PreviewImage->Invalidate();
+  GifPreview->RepaintCopy();
   CloseIfRequested();
 }

@@ -39,7 +39,7 @@ Integer ProjectFrames() { return Rozora->Project.FrameCount(); }
 
 void TRozora::RunEffect(TCursor cursor,
                         const std::function<void(TGIFImage& copy, const TStoreFrameCallback& store)>& effect) {
-  TGIFImage* copy = GifPreview->PreviewCopy();
+  TGIFImage* copy = ShownCopy();
   if (!copy || !Project.IsOpen()) return;
   TCursorOverride wait(cursor);
   struct Finish {

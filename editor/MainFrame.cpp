@@ -39,7 +39,7 @@ bool ReadFrameNumbers(const TEditN& first, const char* firstName, const TEditN& 
 }  // namespace
 
 TGIFSubImage& TRozora::CurrentProjectFrame() {
-  const Integer index = GifPreview ? GifPreview->CurrentFrame : -1;
+  const Integer index = ShownFrame();
   if (index < 0 || index >= Project.FrameCount()) throw EInvalidGraphicOperation("The project has no frame to work on.");
   return *Project.Image()->Images->FrameAt(index);
 }
@@ -107,7 +107,7 @@ void TRozora::Insertfromfile1Click(TPersistent*) {
   if (!first) throw EInvalidGraphicOperation("The picture \"" + ImportDialog1->FileName + "\" has no frame to import.");
   // The picture is opaque but where it brings transparency of its own.
   const TPixelMask transparent = TransparentPixels(*frame);
-  Project.StoreFrame(GifPreview->CurrentFrame, *first, &transparent);
+  Project.StoreFrame(ShownFrame(), *first, &transparent);
 }
 
 std::string TRozora::ScannerDevice() const {
@@ -137,7 +137,7 @@ void TRozora::LoadScannedFrame() {
   TBitmap bitmap;
   bitmap.LoadFromFile((std::filesystem::path(StartDir) / kScanFileName).string());
   const TPixelMask opaque;
-  Project.StoreFrame(GifPreview->CurrentFrame, bitmap, &opaque);
+  Project.StoreFrame(ShownFrame(), bitmap, &opaque);
 }
 
 void TRozora::AboutClick(TPersistent*) {

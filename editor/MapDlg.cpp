@@ -1,5 +1,6 @@
 #include "editor/MapDlg.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "editor/EditorServices.h"
@@ -82,33 +83,23 @@ TMapForm::TMapForm() {
   ScanButton->OnClick = [this](TPersistent* s) { ScanButtonClick(s); };
   CreateScanButton->OnClick = [this](TPersistent* s) { CreateScanButtonClick(s); };
 
-  // Every change of the project refills the list (keeping the selected
-  // place where it still exists), so that no entry names a frame the
-  // project no longer has and every thumbnail shows its frame; a closed
-  // project leaves the list empty.
-  project_ = EditorProject();
-  if (project_) listener_ = project_->AddListener([this](const TProjectChange&) {
-    const Integer selected = ImagePicker->ItemIndex();
-    FillFrameList();
-    ImagePicker->SetItemIndex(selected);
-    ImagePickerClick(ImagePicker);
-  });
+  if (TProject* project = EditorProject())
+    listener_ = project->AddListener([this](const TProjectChange& change) { ProjectChanged(change); });
   // The window showed itself when it became an MDI child.
   FormShow(this);
 }
 
 TMapForm::~TMapForm() {
-  if (Owner()) Owner()->RemoveListener(listener_);
   if (MapForm == this) MapForm = nullptr;
 }
 
-TProject* TMapForm::Owner() const { return project_ && EditorProject() == project_ ? project_ : nullptr; }
-
-TGIFImage* TMapForm::Project() const { return Owner() ? Owner()->Image() : nullptr; }
+TGIFImage* TMapForm::ProjectImage() const {
+  return listener_.OpenProject() ? listener_.OpenProject()->Image() : nullptr;
+}
 
 Integer TMapForm::SelectedFrame() const {
   const Integer index = ImagePicker->ItemIndex();
-  TGIFImage* project = Project();
+  TGIFImage* project = ProjectImage();
   if (!project || index < 0 || index >= project->Images->GetCount()) ListIndexError(index);
   return index;
 }
@@ -121,21 +112,78 @@ std::unique_ptr<TBitmap> TMapForm::MakeThumbnail(Integer frame) const {
   canvas.Brush()->SetColor(clWindow);
   canvas.FillRect({0, 0, kThumbnailSize, kThumbnailSize});
   // The frame's picture stretched over the whole thumbnail.
-  if (TBitmap* picture = Project()->Images->FrameAt(frame)->RenderedBitmap())
+  if (TBitmap* picture = ProjectImage()->Images->FrameAt(frame)->RenderedBitmap())
     canvas.StretchDraw({0, 0, kThumbnailSize, kThumbnailSize}, picture);
   return thumbnail;
 }
 
 void TMapForm::FillFrameList() {
-  ImagePicker->Clear();
   thumbnails_.clear();
-  TGIFImage* project = Project();
+  TGIFImage* project = ProjectImage();
   const Integer count = project ? project->Images->GetCount() : 0;
   TCursorOverride busy(crHourGlass);
-  for (Integer i = 0; i < count; ++i) {
-    thumbnails_.push_back(MakeThumbnail(i));
-    ImagePicker->Add("Frame " + IntToStr(i + 1));
+  for (Integer i = 0; i < count; ++i) thumbnails_.push_back(MakeThumbnail(i));
+  ListFrames();
+}
+
+void TMapForm::ListFrames() {
+  ImagePicker->Clear();
+  for (size_t i = 0; i < thumbnails_.size(); ++i) ImagePicker->Add("Frame " + IntToStr(Integer(i) + 1));
+}
+
+void TMapForm::ProjectChanged(const TProjectChange& change) {
+  // The list follows the change with the thumbnails it touches, keeping the
+  // selected place where it still exists; a closed project leaves it empty.
+  const Integer selected = ImagePicker->ItemIndex();
+  const auto remake = [this](Integer frame) {
+    if (frame >= 0 && frame < Integer(thumbnails_.size())) thumbnails_[size_t(frame)] = MakeThumbnail(frame);
+  };
+  const auto at = [this](Integer frame) { return thumbnails_.begin() + frame; };
+  const Integer count = Integer(thumbnails_.size());
+  const auto within = [count](Integer frame) { return frame >= 0 && frame < count; };
+  switch (change.Event) {
+    case TProjectEvent::FramesDeleted:
+      for (auto frame = change.Frames.rbegin(); frame != change.Frames.rend(); ++frame)
+        if (within(*frame)) thumbnails_.erase(at(*frame));
+      ListFrames();
+      break;
+    case TProjectEvent::FrameAppended:
+      if (ProjectImage() && change.Frame == count) thumbnails_.push_back(MakeThumbnail(change.Frame));
+      ListFrames();
+      break;
+    case TProjectEvent::FrameMoved:
+      if (!within(change.Frame) || !within(change.To)) break;
+      if (change.Frame < change.To)
+        std::rotate(at(change.Frame), at(change.Frame) + 1, at(change.To) + 1);
+      else
+        std::rotate(at(change.To), at(change.Frame), at(change.Frame) + 1);
+      break;
+    case TProjectEvent::FramesExchanged:
+      if (within(change.Frame) && within(change.To)) std::swap(*at(change.Frame), *at(change.To));
+      break;
+    case TProjectEvent::PixelsChanged:
+    case TProjectEvent::ExtensionsChanged:
+      // An extension may change what the frame shows (its transparency).
+      if (change.Frame != kAllFrames) {
+        remake(change.Frame);
+        break;
+      }
+      [[fallthrough]];
+    case TProjectEvent::ColorTableChanged: {
+      TCursorOverride busy(crHourGlass);
+      for (Integer frame = 0; frame < count; ++frame) remake(frame);
+      break;
+    }
+    case TProjectEvent::SettingsChanged: return;
+    case TProjectEvent::Replaced: FillFrameList(); break;
   }
+  // A list that no longer matches the frames (an operation that failed half
+  // way) is made again.
+  const Integer frames = ProjectImage() ? ProjectImage()->Images->GetCount() : 0;
+  if (Integer(thumbnails_.size()) != frames) FillFrameList();
+  if (ImagePicker->ItemIndex() != selected) ImagePicker->SetItemIndex(selected);
+  ImagePicker->Update();
+  ImagePickerClick(ImagePicker);
 }
 
 TBitmap* TMapForm::Thumbnail(Integer index) const {
@@ -169,7 +217,7 @@ void TMapForm::ImagePickerClick(TPersistent*) {
   ImageView->Picture()->Assign(nullptr);
   ImageView->Repaint();
   const Integer index = ImagePicker->ItemIndex();
-  TGIFImage* project = Project();
+  TGIFImage* project = ProjectImage();
   if (index < 0 || !project || index >= project->Images->GetCount()) return;
   ImageView->Picture()->Assign(project->Images->FrameAt(index)->RenderedBitmap());
 }
@@ -182,15 +230,13 @@ void TMapForm::ImagePickerDragOver(TListBox*, TPersistent* Source, Integer, Inte
 
 void TMapForm::ImagePickerDragDrop(TListBox*, TPersistent*, Integer X, Integer Y) {
   const Integer target = ImagePicker->ItemAtPos(X, Y);
-  TGIFImage* project = Project();
+  TGIFImage* project = ProjectImage();
   // A drop below the last entry, or of no entry, leaves the order as it is.
   if (!project || target < 0 || DraggedIndex < 0 || DraggedIndex >= project->Images->GetCount() ||
       target >= project->Images->GetCount())
     return;
   // An open frame editor closes first (its Cancel keeps the order).
-  if (!Owner()->MoveFrame(DraggedIndex, target)) return;
-  ImagePicker->Update();
-  ImagePickerClick(ImagePicker);
+  listener_.OpenProject()->MoveFrame(DraggedIndex, target);
 }
 
 void TMapForm::ImagePickerKeyDown(TListBox*, Word& Key) {
@@ -198,18 +244,18 @@ void TMapForm::ImagePickerKeyDown(TListBox*, Word& Key) {
 }
 
 void TMapForm::InsertButtonClick(TPersistent*) {
-  if (!Project() || !OpenDialog.Execute()) return;
+  if (!ProjectImage() || !OpenDialog.Execute()) return;
   TPicture picture;
   picture.LoadFromFile(OpenDialog.FileName);
   // A GIF picture gives its composed first frame at the image's size.
   TBitmap bitmap;
   bitmap.Assign(picture.Graphic());
-  Owner()->AppendFrame(&bitmap);
-  FillFrameList();
+  listener_.OpenProject()->AppendFrame(&bitmap);
+  ImagePicker->SetItemIndex(-1);
 }
 
 void TMapForm::DelButtonClick(TPersistent*) {
-  TGIFImage* project = Project();
+  TGIFImage* project = ProjectImage();
   if (!project) return;
   if (project->Images->GetCount() == 1) {
     Application->MessageBox("Can not delete frame. Frame count=1.", "Error!", MB_OK | MB_ICONINFORMATION);
@@ -220,8 +266,8 @@ void TMapForm::DelButtonClick(TPersistent*) {
   if (Application->MessageBox("Are you sure that you want delete this frame?", "Warning",
                               MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
     return;
-  if (!Owner()->DeleteFrames({index})) return;
-  FillFrameList();
+  if (!listener_.OpenProject()->DeleteFrames({index})) return;
+  ImagePicker->SetItemIndex(-1);
   ImagePickerClick(ImagePicker);
 }
 
@@ -234,7 +280,7 @@ std::unique_ptr<TBitmap> TMapForm::ScanPage() {
 }
 
 void TMapForm::ScanButtonClick(TPersistent*) {
-  if (!Project()) return;
+  if (!ProjectImage()) return;
   // A scan that has no frame to go into is refused before the scanner runs.
   SelectedFrame();
   std::unique_ptr<TBitmap> page = ScanPage();
@@ -242,17 +288,14 @@ void TMapForm::ScanButtonClick(TPersistent*) {
   // The project may have changed while the scanner ran.
   const Integer index = SelectedFrame();
   const TPixelMask opaque;  // a scanned page has no transparency
-  Owner()->StoreFrame(index, *page, &opaque);
-  ImagePicker->Update();
-  ImagePickerClick(ImagePicker);
+  listener_.OpenProject()->StoreFrame(index, *page, &opaque);
 }
 
 void TMapForm::CreateScanButtonClick(TPersistent*) {
-  if (!Project()) return;
+  if (!ProjectImage()) return;
   std::unique_ptr<TBitmap> page = ScanPage();
-  if (!page || !Project()) return;
-  Owner()->AppendFrame(page.get());
-  FillFrameList();
+  if (!page || !ProjectImage()) return;
+  listener_.OpenProject()->AppendFrame(page.get());
   ImagePicker->SetItemIndex(1);
   ImagePickerClick(ImagePicker);
 }

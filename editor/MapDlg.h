@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "editor/core/Project.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
@@ -16,7 +17,6 @@
 #include "platform/ui/Views.h"
 
 class TGIFImage;
-class TProject;
 
 class TMapForm : public TForm {
 public:
@@ -56,9 +56,12 @@ public:
   void CreateScanButtonClick(TPersistent* Sender);
 
 private:
-  // The project, and its image as it is now; none while no project is open.
-  TProject* Owner() const;
-  TGIFImage* Project() const;
+  // Follows a change of the project: the entries and thumbnails it touches.
+  void ProjectChanged(const TProjectChange& change);
+  // Empties the list and adds "Frame 1" to the count of thumbnails.
+  void ListFrames();
+  // The open project's image as it is now; none while no project is open.
+  TGIFImage* ProjectImage() const;
   // The selected frame's index; EListError(-1) when no entry is selected.
   Integer SelectedFrame() const;
   std::unique_ptr<TBitmap> MakeThumbnail(Integer frame) const;
@@ -66,8 +69,7 @@ private:
   // none when the scanner wrote nothing.
   std::unique_ptr<TBitmap> ScanPage();
   std::vector<std::unique_ptr<TBitmap>> thumbnails_;
-  TProject* project_ = nullptr;
-  int listener_ = 0;
+  TProjectSubscription listener_;
 };
 
 extern TMapForm* MapForm;

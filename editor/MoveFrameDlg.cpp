@@ -12,6 +12,7 @@ TMoveFrameForm::TMoveFrameForm() {
   MakeNumberField(*this, Label1, CurrentEdit, "Current position", 8, 112);
   MakeNumberField(*this, Label2, NewEdit, "New position", 36, 112);
   MakeOkCancel(*this, Button1, Button2, 32, 64);
+  FocusFirstOnShow(*this, CurrentEdit);
 }
 
 TMoveFrameForm::~TMoveFrameForm() {

@@ -4,12 +4,7 @@
 #include <initializer_list>
 
 #include "editor/EditorServices.h"
-#include "editor/core/PictureKeepingEdits.h"
-#include "editor/core/FrameStore.h"
 #include "editor/core/Project.h"
-#include "gif/ColorReduction.h"
-#include "gif/GIFOptimize.h"
-#include "gif/GIFSubImage.h"
 #include "platform/ui/Dialogs.h"
 
 TOptimizerForm* OptimizerForm = nullptr;
@@ -163,31 +158,12 @@ void TOptimizerForm::ToolButton1Click(TPersistent*) {
   TCursorOverride wait(crHourGlass);
   TProject* owner = EditorProject();
   if (!owner || !owner->IsOpen()) throw EInvalidGraphicOperation("There is no project to optimize");
-  const bool allFrames = AllFrameCb->Checked();
-  const Integer index = owner->View() ? owner->View()->ShownFrame() : 0;
-  if (!allFrames) {
-    TGIFImage& image = *owner->Image();
-    TGIFSubImage* frame = index >= 0 && index < image.Images->Count() ? image.Images->FrameAt(index) : nullptr;
-    if (!frame || !frame->RenderedBitmap()) throw EInvalidGraphicOperation("The current frame has no picture to reduce");
-  }
-  owner->EditPixels([&](TGIFImage& project) {
-    project.ReductionMethod = SelectedMethod();
-    project.CodeKind = LZWCompress->Checked() ? ckLZW : ckRunLength;
-    project.ChangeReductionBits(DefaultReductionBits);
-    if (MaxCompressBox->Checked()) project.DropCachedRendering();
-    if (allFrames) {
-      project.Streamline(sfCropTransparent | sfSortColorTables | sfReduceColors, project.ReductionMethod,
-                         project.DitherKind, project.ReductionBits);
-      return;
-    }
-    TBitmap* picture = project.Images->FrameAt(index)->RenderedBitmap();
-    if (!picture) throw EInvalidGraphicOperation("The current frame has no picture to reduce");
-    const std::unique_ptr<TBitmap> reduced =
-        ReduceToPalette(*picture, project.ReductionMethod, project.DitherKind, project.ReductionBits, nullptr);
-    // Fewer colours, the same picture: its transparent pixels stay so.
-    const TPixelMask transparent = TransparentPixels(*project.Images->FrameAt(index));
-    StoreFrameKeepingPictures(project, index, [&] { StoreFramePicture(project, index, *reduced, &transparent); });
-  });
+  const TOptimizeSettings settings{.Method = SelectedMethod(),
+                                   .Bits = DefaultReductionBits,
+                                   .CodeKind = LZWCompress->Checked() ? ckLZW : ckRunLength,
+                                   .DropCaches = MaxCompressBox->Checked()};
+  const Integer frame = owner->View() ? owner->View()->ShownFrame() : 0;
+  owner->Optimize(settings, AllFrameCb->Checked() ? kAllFrames : frame);
   Application->MessageBox("GIF was be optimized.", "Error!", MB_OK | MB_ICONINFORMATION);
 }
 

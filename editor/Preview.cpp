@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "editor/EditorServices.h"
 #include "editor/Main.h"
 #include "editor/OptionDlg.h"
 #include "gif/DIB.h"
@@ -32,7 +33,7 @@ TGifPreview::TGifPreview() {
   ToolBar1 = Add<TToolBar>(TabSheet1);
   ToolBar1->SetAlign(alTop);
   // The buttons' pictures come from the main window's image list.
-  if (Rozora) ToolBar1->SetImages(Rozora->ImageList1);
+  ToolBar1->SetImages(EditorImages());
   FrameList = Add<TComboBox>(ToolBar1);
   FrameList->SetWidth(kFrameListWidth);
   ToolBar1->Arrange();
@@ -91,22 +92,16 @@ TGifPreview::TGifPreview() {
   OptionButton->OnClick = [this](TPersistent* s) { OptionButtonClick(s); };
   OnActivate = [this](TPersistent* s) { FormActivate(s); };
 
-  project_ = EditorProject();
-  if (project_) {
-    listener_ = project_->AddListener([this](const TProjectChange& change) { ProjectChanged(change); });
-    project_->SetView(this);
+  if (TProject* project = EditorProject()) {
+    listener_ = project->AddListener([this](const TProjectChange& change) { ProjectChanged(change); });
+    project->SetView(this);
   }
 }
 
 TGifPreview::~TGifPreview() {
-  if (TProject* project = Project()) {
-    project->RemoveListener(listener_);
-    if (project->View() == this) project->SetView(nullptr);
-  }
+  if (TProject* project = listener_.Project(); project && project->View() == this) project->SetView(nullptr);
   if (GifPreview == this) GifPreview = nullptr;
 }
-
-TProject* TGifPreview::Project() const { return project_ && EditorProject() == project_ ? project_ : nullptr; }
 
 TToolButton* TGifPreview::Button(const std::string& caption, const std::string& hint, TToolButtonStyle style,
                                  const std::string& picture) {
@@ -147,64 +142,83 @@ TGIFImage* TGifPreview::PreviewCopy() const {
 
 void TGifPreview::SetCopy(TGIFImage* image) {
   PreviewImage->Picture()->Assign(image);
-  if (Rozora) Rozora->SetUpPreviewCopy();
+  if (TGIFImage* copy = PreviewCopy()) EditorConnectShownCopy(*copy);
 }
 
-Integer TGifPreview::FrameCount() const { return Project() ? Project()->FrameCount() : 0; }
+Integer TGifPreview::FrameCount() const { return listener_.OpenProject() ? listener_.OpenProject()->FrameCount() : 0; }
 
 void TGifPreview::ProjectChanged(const TProjectChange& change) {
-  TProject* project = Project();
-  if (!project) return;
-  switch (change.Event) {
-    case TProjectEvent::Replaced:
-      if (!project->IsOpen()) {
-        // Nothing of a closed project stays where Save or the frame
-        // commands could take it for the next one.
-        SetCopy(nullptr);
-        FrameImage->Picture()->Assign(nullptr);
-        FillFrameList(false);
-        return;
-      }
-      SetCopy(project->Image());
-      ApplyPlayOptions();
-      CurrentFrame = 0;
-      PreviewImage->Hide();
-      ShowCurrentFrame();
-      FillFrameList(true);
-      PreviewImage->Repaint();
+  TProject* project = listener_.OpenProject();
+  if (change.Event == TProjectEvent::Replaced) {
+    if (!project) {
+      // Nothing of a closed project stays where Save or the frame
+      // commands could take it for the next one.
+      SetCopy(nullptr);
+      FrameImage->Picture()->Assign(nullptr);
+      FillFrameList(false);
       return;
+    }
+    SetCopy(project->Image());
+    ApplyPlayOptions();
+    CurrentFrame = 0;
+    PreviewImage->Hide();
+    ShowCurrentFrame();
+    FillFrameList(true);
+    PreviewImage->Repaint();
+    return;
+  }
+  if (!project) return;
+  TGIFImage* copy = PreviewCopy();
+  switch (change.Event) {
+    case TProjectEvent::Replaced: return;
+    case TProjectEvent::FramesDeleted: {
+      SetCopy(project->Image());
+      // The current frame follows its frame; when it went, the preview steps
+      // as Next does on the shortened list.
+      const std::vector<Integer>& deleted = change.Frames;
+      const bool current = std::find(deleted.begin(), deleted.end(), CurrentFrame) != deleted.end();
+      CurrentFrame -= Integer(std::count_if(deleted.begin(), deleted.end(),
+                                            [this](Integer frame) { return frame < CurrentFrame; }));
+      if (current)
+        Step(true);
+      else
+        ShowCurrentFrame();
+      FillFrameList(false);
+      return;
+    }
+    case TProjectEvent::FrameAppended:
+      // The new frame is current; it shows when it is asked for.
+      SetCopy(project->Image());
+      CurrentFrame = change.Frame;
+      FillFrameList(false);
+      return;
+    case TProjectEvent::FrameMoved:
+    case TProjectEvent::FramesExchanged:
+      SetCopy(project->Image());
+      ShowCurrentFrame();
+      return;
+    case TProjectEvent::PixelsChanged:
+      SetCopy(project->Image());
+      if (change.Frame == kAllFrames || change.Frame == CurrentFrame) ShowCurrentFrame();
+      return;
+    case TProjectEvent::SettingsChanged:
+      // What a fresh copy takes of the settings.
+      if (copy) copy->ReductionMethod = project->Image()->ReductionMethod;
+      return;
+    case TProjectEvent::ExtensionsChanged: SetCopy(project->Image()); return;
     case TProjectEvent::ColorTableChanged:
       // The copy keeps what only it has (a merged colour map, a frame's
-      // size) and takes the new colours; frames rendered with the old ones
-      // show the new ones at once.
-      if (TGIFImage* copy = PreviewCopy()) {
-        copy->GlobalColorTable().Assign(&project->Image()->GlobalColorTable());
+      // size) and takes the new colour; frames rendered with the old one
+      // show the new one at once.
+      if (copy && change.Entry >= 0 && change.Entry < copy->GlobalColorTable().UsedEntries()) {
+        copy->GlobalColorTable().SetEntry(change.Entry, project->Image()->GlobalColorTable().GetEntry(change.Entry));
         copy->DropCachedRendering();
       }
       PreviewImage->Update();
       ShowCurrentFrame();
       return;
-    case TProjectEvent::ExtensionsChanged: SetCopy(project->Image()); return;
-    case TProjectEvent::FramesChanged:
-    case TProjectEvent::PixelsChanged:
-      SetCopy(project->Image());
-      if (ownCommand_) return;
-      if (FrameList->Items().Count() != FrameCount()) FillFrameList(false);
-      ShowCurrentFrame();
-      return;
   }
 }
-
-namespace {
-
-// Marks a window's own command while it runs.
-struct OwnCommand {
-  bool& flag;
-  explicit OwnCommand(bool& f) : flag(f) { flag = true; }
-  ~OwnCommand() { flag = false; }
-};
-
-}  // namespace
 
 void TGifPreview::FillFrameList(bool selectFirst) {
   FrameList->Items().Clear();
@@ -272,17 +286,13 @@ void TGifPreview::SpeedChange(TPersistent*) {
 }
 
 void TGifPreview::DelButtonClick(TPersistent*) {
-  // The only frame stays: a GIF image without frames cannot be saved.
-  if (FrameCount() <= 1) return;
+  // The only frame stays, without a question.
+  TProject* project = listener_.OpenProject();
+  if (!project || !project->CanDeleteFrames({CurrentFrame})) return;
   if (Application->MessageBox("Are you sure that you want delete this frame?", "Warning",
                               MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
     return;
-  {
-    OwnCommand own(ownCommand_);
-    if (!Project()->DeleteFrames({CurrentFrame})) return;
-  }
-  Step(true);
-  FillFrameList(false);
+  project->DeleteFrames({CurrentFrame});
 }
 
 namespace {
@@ -323,25 +333,20 @@ void TransparentThroughMaskedIndex(TGIFSubImage& frame, HBITMAP mask) {
 }  // namespace
 
 void TGifPreview::AddButtonClick(TPersistent*) {
-  TProject* project = Project();
-  if (!project || !project->IsOpen()) return;
+  TProject* project = listener_.OpenProject();
+  if (!project) return;
   TBitmap bitmap;
   bitmap.SetSize(10, 10);
   const Integer count = FrameCount();
   TGIFSubImage* last = count > 0 ? project->Image()->Images->FrameAt(count - 1) : nullptr;
   if (last) bitmap.Assign(last->RenderedBitmap());
-  {
-    OwnCommand own(ownCommand_);
-    project->AppendFrame(&bitmap, [last](TGIFSubImage& added) {
-      // The copy shows what the last frame shows: transparent where it is.
-      if (last && last->TransparencyOn && last->MaskReady()) {
-        added.TransparencyFromHandle(last->MaskBitmap);
-        if (!added.ControlExtension) TransparentThroughMaskedIndex(added, last->MaskBitmap);
-      }
-    });
-  }
-  CurrentFrame = FrameCount() - 1;
-  FillFrameList(false);
+  project->AppendFrame(&bitmap, [last](TGIFSubImage& added) {
+    // The copy shows what the last frame shows: transparent where it is.
+    if (last && last->TransparencyOn && last->MaskReady()) {
+      added.TransparencyFromHandle(last->MaskBitmap);
+      if (!added.ControlExtension) TransparentThroughMaskedIndex(added, last->MaskBitmap);
+    }
+  });
 }
 
 void TGifPreview::OptionButtonClick(TPersistent*) {
@@ -357,25 +362,30 @@ void TGifPreview::OptionButtonClick(TPersistent*) {
   TBitmap* bitmap = frame->RenderedBitmap();
   bitmap->SetWidth(StrToInt(OptionForm->EditWidth->Text()));
   bitmap->SetHeight(StrToInt(OptionForm->EditHeight->Text()));
-  Project()->MarkModified();
+  listener_.OpenProject()->MarkModified();
   ShowCurrentFrame();
 }
 
 void TGifPreview::ShowCurrentFrame() {
-  if (!Rozora || !Project() || !Project()->IsOpen()) return;
+  if (!listener_.OpenProject()) return;
   const Integer count = FrameCount();
   if (CurrentFrame > count - 1) CurrentFrame = count - 1;
   if (CurrentFrame < 0) CurrentFrame = 0;
   // A project without frames has nothing to show.
   if (!StopGif->Enabled() || count == 0) return;
-  TStatusBar* status = Rozora->StatusBar;
-  status->Panels(0)->SetText("Redering");
-  status->Repaint();
+  EditorShowMessage("Redering");
   FrameImage->Picture()->Bitmap()->Assign(PreviewCopy()->Images->FrameAt(CurrentFrame)->RenderedBitmap());
-  status->Panels(0)->SetText("Ready");
-  Rozora->ProgressBar->SetPosition(0);
-  Rozora->ShowFrameCounter(CurrentFrame, count);
-  status->Repaint();
+  EditorShowMessage("Ready");
+  EditorResetProgress();
+  EditorShowFrameCounter(CurrentFrame, count);
+}
+
+void TGifPreview::ShowPicture(TBitmap* picture) {
+  if (picture)
+    FrameImage->Picture()->Bitmap()->Assign(picture);
+  else
+    FrameImage->Picture()->Assign(nullptr);
+  FrameImage->Repaint();
 }
 
 void TGifPreview::EditButtonClick(TPersistent*) {

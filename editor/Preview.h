@@ -56,7 +56,8 @@ public:
   // report its progress and frames through the main window.
   void SetCopy(TGIFImage* image);
   // What the preview shows after a change of the project: a fresh copy of
-  // it, the frame list and the current frame, as the change asks.
+  // it, and the frame list and the current frame as far as the change
+  // touches them.
   void ProjectChanged(const TProjectChange& change);
   TGIFImage* ShownCopy() const override { return PreviewCopy(); }
   Integer ShownFrame() const override { return CurrentFrame; }
@@ -70,6 +71,12 @@ public:
   // nor the copy and sends no notification; without a main window or an
   // open project it does nothing.
   void ShowCurrentFrame();
+  // Presses Stop without running it (the painter is stopped by its caller).
+  void PressStop() { StopGif->SetDown(true); }
+  // The still picture shows picture (none: nothing) at once.
+  void ShowPicture(TBitmap* picture);
+  // The playing copy is painted again.
+  void RepaintCopy() { PreviewImage->Invalidate(); }
 
   void RunGifClick(TPersistent* Sender);
   void StopGifClick(TPersistent* Sender);
@@ -85,19 +92,13 @@ public:
   void OptionButtonClick(TPersistent* Sender);
 
 private:
-  // The project the preview shows; none without a main window.
-  TProject* Project() const;
   Integer FrameCount() const;
   void Step(bool forward);
   TToolButton* Button(const std::string& caption, const std::string& hint, TToolButtonStyle style,
                       const std::string& picture);
   TCheckBox* Box(TWinControl* page, const std::string& caption, Integer left, Integer top, bool checked);
 
-  TProject* project_ = nullptr;
-  int listener_ = 0;
-  // Set while the preview's own frame command runs: it shows the result
-  // its own way.
-  bool ownCommand_ = false;
+  TProjectSubscription listener_;
 };
 
 extern TGifPreview* GifPreview;

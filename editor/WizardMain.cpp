@@ -358,6 +358,7 @@ void TGIFWizardForm::BuildAnimation() {
   ShowButtons();
   for (TButton* button : {NextButton, CancelButton, BackButton}) button->Repaint();
   TCursorOverride wait(crAppStart);
+  const std::string status = EditorStatus();
   EditorShowStatus("Creating GIF");
   try {
     TPicture holder;
@@ -376,8 +377,12 @@ void TGIFWizardForm::BuildAnimation() {
       return EnableButtons();
     }
     // The wizard asks about any open project, changed or not; a cancelled
-    // question or save keeps the project and the wizard.
-    if (!EditorConfirmReplace(true)) return EnableButtons();
+    // question or save keeps the project and the wizard, and the status bar
+    // says again what it said of the project.
+    if (!EditorConfirmReplace(true)) {
+      EditorShowStatus(status);
+      return EnableButtons();
+    }
     // The animation is built apart and then replaces the project: a build
     // that fails leaves the open project as it was.
     auto project = std::make_unique<TGIFImage>();

@@ -2,8 +2,12 @@
 // the listeners and guards around them.
 #include "editor/core/Project.h"
 
+#include <algorithm>
+
 #include "editor/core/PictureKeepingEdits.h"
 #include "editor/core/FrameStore.h"
+#include "gif/ColorReduction.h"
+#include "gif/GIFOptimize.h"
 #include "gif/GIFSubImage.h"
 
 namespace {
@@ -13,9 +17,32 @@ TProject* editorProject = nullptr;
 TProject* EditorProject() { return editorProject; }
 void SetEditorProject(TProject* project) { editorProject = project; }
 
-TProject::TProject() = default;
+TProjectSubscription::TProjectSubscription(TProjectSubscription&& other) noexcept
+    : project_(std::move(other.project_)), id_(other.id_) {}
+
+TProjectSubscription& TProjectSubscription::operator=(TProjectSubscription&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    project_ = std::move(other.project_);
+    id_ = other.id_;
+  }
+  return *this;
+}
+
+TProject* TProjectSubscription::OpenProject() const {
+  TProject* project = Project();
+  return project && project->IsOpen() ? project : nullptr;
+}
+
+void TProjectSubscription::Reset() {
+  if (TProject* project = Project()) project->Unsubscribe(id_);
+  project_.reset();
+}
+
+TProject::TProject() : self_(std::make_shared<TProject*>(this)) {}
 
 TProject::~TProject() {
+  *self_ = nullptr;
   if (editorProject == this) editorProject = nullptr;
 }
 
@@ -64,7 +91,7 @@ bool TProject::Replace(std::unique_ptr<TGIFImage> image, const std::string& file
   image_ = std::move(image);
   fileName_ = fileName;
   modified_ = false;
-  Tell({TProjectEvent::Replaced});
+  Tell({.Event = TProjectEvent::Replaced});
   return true;
 }
 
@@ -72,7 +99,7 @@ bool TProject::Close() {
   if (!AskGuards()) return false;
   image_.reset();
   modified_ = false;
-  Tell({TProjectEvent::Replaced});
+  Tell({.Event = TProjectEvent::Replaced});
   return true;
 }
 
@@ -94,34 +121,56 @@ void TProject::Edit(const std::function<void(TGIFImage&)>& edit, const TProjectC
   Tell(change);
 }
 
+namespace {
+
+// The indices that name frames of a list of count, ascending, each once.
+std::vector<Integer> NamedFrames(std::vector<Integer> indices, Integer count) {
+  std::erase_if(indices, [count](Integer index) { return index < 0 || index >= count; });
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  return indices;
+}
+
+}  // namespace
+
+bool TProject::CanDeleteFrames(const std::vector<Integer>& indices) const {
+  const std::vector<Integer> named = NamedFrames(indices, FrameCount());
+  return !named.empty() && Integer(named.size()) < FrameCount();
+}
+
 bool TProject::DeleteFrames(std::vector<Integer> indices) {
-  if (!image_ || !AskGuards()) return false;
-  Edit([&](TGIFImage& image) { DeleteFramesKeepingPictures(image, std::move(indices)); },
-       {TProjectEvent::FramesChanged});
+  if (!CanDeleteFrames(indices) || !AskGuards()) return false;
+  // A guard may have changed the frames: the numbers are taken afterwards.
+  TProjectChange change{.Event = TProjectEvent::FramesDeleted};
+  change.Frames = NamedFrames(std::move(indices), FrameCount());
+  if (change.Frames.empty() || Integer(change.Frames.size()) >= FrameCount()) return false;
+  Edit([&](TGIFImage& image) { DeleteFramesKeepingPictures(image, change.Frames); }, change);
   return true;
 }
 
 bool TProject::MoveFrame(Integer from, Integer to) {
   if (!image_ || !AskGuards()) return false;
-  Edit([&](TGIFImage& image) { MoveFrameKeepingPictures(image, from, to); }, {TProjectEvent::FramesChanged});
+  Edit([&](TGIFImage& image) { MoveFrameKeepingPictures(image, from, to); },
+       {.Event = TProjectEvent::FrameMoved, .Frame = from, .To = to});
   return true;
 }
 
 bool TProject::ExchangeFrames(Integer a, Integer b) {
   if (!image_ || !AskGuards()) return false;
-  Edit([&](TGIFImage& image) { ExchangeFramesKeepingPictures(image, a, b); }, {TProjectEvent::FramesChanged});
+  Edit([&](TGIFImage& image) { ExchangeFramesKeepingPictures(image, a, b); },
+       {.Event = TProjectEvent::FramesExchanged, .Frame = a, .To = b});
   return true;
 }
 
 Integer TProject::AppendFrame(TPersistent* source, const std::function<void(TGIFSubImage&)>& finish) {
-  Integer index = -1;
+  TProjectChange change{.Event = TProjectEvent::FrameAppended};
   Edit(
       [&](TGIFImage& image) {
-        index = image.AppendFrame(source);
-        if (finish) finish(*image.Images->FrameAt(index));
+        change.Frame = image.AppendFrame(source);
+        if (finish) finish(*image.Images->FrameAt(change.Frame));
       },
-      {TProjectEvent::FramesChanged});
-  return index;
+      change);
+  return image_ ? change.Frame : -1;
 }
 
 void TProject::StoreFrame(Integer index, TBitmap& picture, const TPixelMask* transparent) {
@@ -129,35 +178,73 @@ void TProject::StoreFrame(Integer index, TBitmap& picture, const TPixelMask* tra
       [&](TGIFImage& image) {
         StoreFrameKeepingPictures(image, index, [&] { StoreFramePicture(image, index, picture, transparent); });
       },
-      {TProjectEvent::PixelsChanged, index});
+      {.Event = TProjectEvent::PixelsChanged, .Frame = index});
 }
 
 void TProject::EditPixels(const std::function<void(TGIFImage&)>& edit) {
-  Edit(edit, {TProjectEvent::PixelsChanged});
+  Edit(edit, {.Event = TProjectEvent::PixelsChanged});
 }
 
 void TProject::EditExtensions(Integer frame, const std::function<void(TGIFImage&)>& edit) {
-  Edit(edit, {TProjectEvent::ExtensionsChanged, frame});
+  Edit(edit, {.Event = TProjectEvent::ExtensionsChanged, .Frame = frame});
 }
 
-void TProject::EditColorTable(const std::function<void(TGIFImage&)>& edit) {
-  Edit(edit, {TProjectEvent::ColorTableChanged});
+void TProject::SetGlobalColor(Integer index, TColor color) {
+  if (!image_ || index < 0 || index >= image_->GlobalColorTable().UsedEntries()) return;
+  const TProjectChange change{.Event = TProjectEvent::ColorTableChanged, .Entry = index};
+  Edit(
+      [&](TGIFImage& image) {
+        image.GlobalColorTable().SetEntry(index, color);
+        image.DropCachedRendering();
+      },
+      change);
 }
 
-int TProject::AddListener(TProjectListener listener) {
+void TProject::Optimize(const TOptimizeSettings& settings, Integer frame) {
+  if (!image_) return;
+  const auto picture = [&]() -> TBitmap* {
+    TGIFImageList& frames = *image_->Images;
+    TBitmap* bitmap = frame >= 0 && frame < frames.Count() ? frames.FrameAt(frame)->RenderedBitmap() : nullptr;
+    if (!bitmap) throw EInvalidGraphicOperation("The current frame has no picture to reduce");
+    return bitmap;
+  };
+  if (frame != kAllFrames) picture();
+  Edit(
+      [&](TGIFImage& image) {
+        image.ReductionMethod = settings.Method;
+        image.CodeKind = settings.CodeKind;
+        image.ChangeReductionBits(settings.Bits);
+      },
+      {.Event = TProjectEvent::SettingsChanged});
+  Edit(
+      [&](TGIFImage& image) {
+        if (settings.DropCaches) image.DropCachedRendering();
+        if (frame == kAllFrames) {
+          image.Streamline(sfCropTransparent | sfSortColorTables | sfReduceColors, image.ReductionMethod,
+                           image.DitherKind, image.ReductionBits);
+          return;
+        }
+        const std::unique_ptr<TBitmap> reduced =
+            ReduceToPalette(*picture(), image.ReductionMethod, image.DitherKind, image.ReductionBits, nullptr);
+        // Fewer colours, the same picture: its transparent pixels stay so.
+        const TPixelMask transparent = TransparentPixels(*image.Images->FrameAt(frame));
+        StoreFrameKeepingPictures(image, frame, [&] { StoreFramePicture(image, frame, *reduced, &transparent); });
+      },
+      {.Event = TProjectEvent::PixelsChanged, .Frame = frame});
+}
+
+TProjectSubscription TProject::AddListener(TProjectListener listener) {
   listeners_.emplace_back(++nextId_, std::move(listener));
-  return nextId_;
+  return {self_, nextId_};
 }
 
-void TProject::RemoveListener(int id) {
-  std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
-}
-
-int TProject::AddGuard(TProjectGuard guard) {
+TProjectSubscription TProject::AddGuard(TProjectGuard guard) {
   guards_.emplace_back(++nextId_, std::move(guard));
-  return nextId_;
+  return {self_, nextId_};
 }
 
-void TProject::RemoveGuard(int id) {
-  std::erase_if(guards_, [id](const auto& entry) { return entry.first == id; });
+void TProject::Unsubscribe(int id) {
+  const auto same = [id](const auto& entry) { return entry.first == id; };
+  std::erase_if(listeners_, same);
+  std::erase_if(guards_, same);
 }

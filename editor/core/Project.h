@@ -18,20 +18,46 @@
 class TBitmap;
 class TGIFSubImage;
 
-// The kinds of change a listener hears of.
+// The kinds of change a listener hears of, each with what it names
+// (TProjectChange).
 enum class TProjectEvent {
   Replaced,           // another image (or none) is the project: open, create, close, wizards
-  FramesChanged,      // frames were added, deleted, moved or exchanged
-  PixelsChanged,      // the pictures of one frame, or of many, were rewritten
-  ExtensionsChanged,  // a frame's extension blocks were edited, added or deleted
-  ColorTableChanged,  // the global colour table was edited
+  FramesDeleted,      // the frames Frames were deleted
+  FrameMoved,         // frame Frame was moved to place To; those between moved up or down by one
+  FramesExchanged,    // frames Frame and To changed places
+  FrameAppended,      // frame Frame was added at the end
+  PixelsChanged,      // the picture of frame Frame, or of all frames (kAllFrames), was rewritten
+  SettingsChanged,    // the image's reduction and coding settings were written
+  ExtensionsChanged,  // the extension blocks of frame Frame (or of the image: -1) were edited
+  ColorTableChanged,  // entry Entry of the global colour table was set
 };
+
+// Frames, as whole frames, that a change is about: all of them.
+inline constexpr Integer kAllFrames = -1;
 
 struct TProjectChange {
   TProjectEvent Event;
-  // The frame of a PixelsChanged or ExtensionsChanged about one frame; -1
-  // when the change is about many frames or none in particular.
-  Integer Frame = -1;
+  // The frame the change is about (0-based); for a move the frame's old
+  // place, for an exchange the first of the two. kAllFrames when it is about
+  // every frame or none in particular.
+  Integer Frame = kAllFrames;
+  // A moved frame's new place; the second frame of an exchange.
+  Integer To = -1;
+  // The places the deleted frames had, ascending, each once.
+  std::vector<Integer> Frames = {};
+  // The colour table entry that was set.
+  Integer Entry = -1;
+};
+
+// What the optimisation writes into the project image before it reduces
+// colours: the reduction method and bit count (3 to 8), the pixel coder of
+// the next save, and whether the cached renderings are dropped first (the
+// maximum compression).
+struct TOptimizeSettings {
+  TReductionMethod Method = rdTrueColor;
+  Integer Bits = 8;
+  TCodeKind CodeKind = ckLZW;
+  bool DropCaches = false;
 };
 
 using TProjectListener = std::function<void(const TProjectChange&)>;
@@ -52,6 +78,34 @@ public:
   // once the view has followed the last change, 0 while there are none;
   // meaningless while no copy is shown.
   virtual Integer ShownFrame() const = 0;
+};
+
+class TProject;
+
+// A listener or guard of a project, subscribed for as long as this object
+// holds it: it unsubscribes when it goes or is reset. The project may go
+// first; the subscription then holds nothing.
+class [[nodiscard]] TProjectSubscription {
+public:
+  TProjectSubscription() = default;
+  TProjectSubscription(TProjectSubscription&& other) noexcept;
+  TProjectSubscription& operator=(TProjectSubscription&& other) noexcept;
+  ~TProjectSubscription() { Reset(); }
+
+  // The project subscribed to while it lives and is open; none otherwise.
+  TProject* OpenProject() const;
+  // The project subscribed to while it lives; none otherwise.
+  TProject* Project() const { return project_ ? *project_ : nullptr; }
+  // Unsubscribes; the object then holds nothing.
+  void Reset();
+
+private:
+  friend class TProject;
+  TProjectSubscription(std::shared_ptr<TProject*> project, int id) : project_(std::move(project)), id_(id) {}
+
+  // Names the project while it lives; none after it went.
+  std::shared_ptr<TProject*> project_;
+  int id_ = 0;
 };
 
 class TProject {
@@ -82,39 +136,55 @@ public:
   // Frees the project image. Replaced.
   bool Close();
 
+  // Whether DeleteFrames(indices) would delete: a project is open, an index
+  // names one of its frames, and a frame stays (a GIF image without frames
+  // cannot be saved).
+  bool CanDeleteFrames(const std::vector<Integer>& indices) const;
   // Frame operations (0-based frame numbers); each keeps what every
-  // remaining frame shows. FramesChanged. Each answers false, changing
-  // nothing, when no project is open or a guard refused.
+  // remaining frame shows. FramesDeleted, FrameMoved, FramesExchanged. Each
+  // answers false, changing nothing, when no project is open or a guard
+  // refused; DeleteFrames also when CanDeleteFrames says no.
   bool DeleteFrames(std::vector<Integer> indices);
   bool MoveFrame(Integer from, Integer to);
   bool ExchangeFrames(Integer a, Integer b);
   // Appends a frame made from source with the image's reduction settings;
   // finish, when given, completes the new frame before the listeners hear
   // of it. Answers the new frame's index, -1 without a project.
-  // FramesChanged.
+  // FrameAppended.
   Integer AppendFrame(TPersistent* source, const std::function<void(TGIFSubImage&)>& finish = {});
   // Puts picture into frame index (StoreFramePicture, with the pixels
   // that stay transparent); the frames after it that built on what it
   // showed are rewritten to show what they showed. PixelsChanged(index).
   void StoreFrame(Integer index, TBitmap& picture, const TPixelMask* transparent = nullptr);
   // Runs edit on the project image, which rewrites the pictures of frames
-  // in place (effects, optimisation), then tells the listeners once:
-  // PixelsChanged for all frames, also when edit fails after it began.
+  // in place (effects), then tells the listeners once: PixelsChanged for
+  // all frames, also when edit fails after it began.
   void EditPixels(const std::function<void(TGIFImage&)>& edit);
   // Runs edit on the extension blocks of frame (or of the image).
   // ExtensionsChanged(frame).
   void EditExtensions(Integer frame, const std::function<void(TGIFImage&)>& edit);
-  // Runs edit on the global colour table. ColorTableChanged.
-  void EditColorTable(const std::function<void(TGIFImage&)>& edit);
+  // Sets entry index of the global colour table to color; frames rendered
+  // with the old colour show the new one. Nothing outside the table's used
+  // entries. ColorTableChanged.
+  void SetGlobalColor(Integer index, TColor color);
+  // Writes settings into the project image, then reduces the colours of
+  // every frame (kAllFrames: the image's Streamline with cropping,
+  // sorted tables and reduced colours) or of frame alone (its rendered
+  // picture reduced with the image's method, dithering and bit count, its
+  // transparent pixels kept). SettingsChanged, then PixelsChanged for the
+  // frames touched. A
+  // failure of the reduction leaves the settings written.
+  // EInvalidGraphicOperation, writing nothing, for a frame without a picture.
+  void Optimize(const TOptimizeSettings& settings, Integer frame);
 
-  // Listeners hear every change, in the order they were added; a listener
-  // may add or remove listeners while it runs. The answer names it.
-  int AddListener(TProjectListener listener);
-  void RemoveListener(int id);
+  // Listeners hear every change, in the order they were added, for as long
+  // as the answer holds them; a listener may subscribe or unsubscribe
+  // others while it runs.
+  TProjectSubscription AddListener(TProjectListener listener);
   // Guards are asked, in the order they were added, before the project is
-  // replaced or closed and before frames are deleted, moved or exchanged.
-  int AddGuard(TProjectGuard guard);
-  void RemoveGuard(int id);
+  // replaced or closed and before frames are deleted, moved or exchanged,
+  // for as long as the answer holds them.
+  TProjectSubscription AddGuard(TProjectGuard guard);
 
   // Asks every guard, as an operation that replaces the project or moves
   // frames does; false at the first that refuses. For a caller that asks
@@ -126,6 +196,9 @@ public:
   void SetView(TProjectView* view) { view_ = view; }
 
 private:
+  friend class TProjectSubscription;
+  // Removes the listener or guard id.
+  void Unsubscribe(int id);
   void Tell(const TProjectChange& change);
   // Runs edit, marks the project changed and tells change, also when edit
   // throws.
@@ -138,6 +211,8 @@ private:
   std::vector<std::pair<int, TProjectListener>> listeners_;
   std::vector<std::pair<int, TProjectGuard>> guards_;
   TProjectView* view_ = nullptr;
+  // What the subscriptions know this project by; emptied when it goes.
+  std::shared_ptr<TProject*> self_;
 };
 
 // The project of the running editor, which the main window owns and

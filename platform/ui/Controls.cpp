@@ -296,6 +296,12 @@ void TWinControl::ChildBoundsChanged(TControl* control) {
   if (control->Align() != alNone) AlignControls();
 }
 
+void TWinControl::SetFocus() {
+  if (Widget()) Widget()->setFocus(Qt::TabFocusReason);
+}
+
+bool TWinControl::Focused() const { return Widget() && Widget()->window()->focusWidget() == Widget(); }
+
 void TWinControl::WatchClientSize() {
   if (alignFilter_) return;
   alignFilter_ = std::make_unique<AlignFilter>(*this);
@@ -493,6 +499,11 @@ bool TEdit::ReadOnly() const { return static_cast<QLineEdit*>(Widget())->isReadO
 void TEdit::SetReadOnly(bool value) { static_cast<QLineEdit*>(Widget())->setReadOnly(value); }
 
 TEdit::~TEdit() = default;
+
+void TEdit::SetFocus() {
+  TWinControl::SetFocus();
+  static_cast<QLineEdit*>(Widget())->selectAll();
+}
 
 void TEdit::SetInputPattern(const std::string& pattern) {
   auto* edit = static_cast<QLineEdit*>(Widget());

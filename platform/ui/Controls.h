@@ -178,6 +178,11 @@ public:
   void AlignControls();
   // Runs when a child control has changed its place or size.
   virtual void ChildBoundsChanged(TControl* control);
+  // The keyboard's input goes to the control, as when the user tabs into it
+  // (an edit box selects its text); in a window that is not active it goes
+  // there once the window is activated.
+  virtual void SetFocus();
+  bool Focused() const;
 
 private:
   friend class TControl;
@@ -274,6 +279,8 @@ public:
   std::string Text() const;
   // Fires OnChange, as typing does.
   void SetText(const std::string& value);
+  // Takes the focus with its whole text selected, so that typing replaces it.
+  void SetFocus() override;
   // A read-only box shows its text and takes no typing.
   bool ReadOnly() const;
   void SetReadOnly(bool value);

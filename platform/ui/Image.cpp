@@ -28,8 +28,11 @@ protected:
     QWidget::moveEvent(event);
     if (Owner && Owner->SurfaceArea() != Owner->WantedArea()) Owner->Invalidate();
   }
-  void mouseDoubleClickEvent(QMouseEvent*) override {
+  // The second press of a quick pair arrives as a double click: the control
+  // hears the double click, then the press, as of any other press.
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
     if (Owner) Owner->DblClick();
+    mousePressEvent(event);
   }
 };
 

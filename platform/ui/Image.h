@@ -56,7 +56,8 @@ public:
   // The part of the control that the surface should cover now.
   TRect WantedArea() const;
   void Paint(QPainter& painter);
-  // Runs OnDblClick, as a double click of the user does.
+  // Runs OnDblClick, as a double click of the user does; its second press
+  // then runs OnMouseDown as every press does.
   void DblClick();
   TNotifyEvent OnDblClick;
 

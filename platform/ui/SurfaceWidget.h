@@ -10,7 +10,8 @@
 // The widget of a control with Paint, MouseDown, MouseMove and MouseUp: the
 // paint event shows the control's surface; presses and releases of the left,
 // right and middle buttons and every move go to the control, in the
-// widget's coordinates. Qt grabs the pointer for the widget
+// widget's coordinates; the second press of a double click is a press like
+// any other. Qt grabs the pointer for the widget
 // while a button is down, so the control keeps receiving it outside itself.
 template <class Control>
 class TSurfaceWidget : public QWidget {

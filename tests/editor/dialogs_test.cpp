@@ -3,12 +3,14 @@
 #include <QPushButton>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QTest>
 #include <QWidget>
 
 #include "editor/ExchangePlace.h"
 #include "editor/FallWallDlg.h"
 #include "editor/LinesDlg.h"
 #include "editor/MoveApart.h"
+#include "editor/MoveFrameDlg.h"
 #include "editor/RainDFlg.h"
 #include "editor/WizardMain.h"
 #include "editor_support.h"
@@ -268,6 +270,63 @@ TEST_F(EditorTest, TheDialogsShowTheirTextsWhole) {
     wizard.NextButton->Click();
   }
   wizard.Hide();
+}
+
+// Types into the form as the keyboard does: into the control that has the
+// focus, a tab moving it on.
+void Type(TForm& form, const std::string& keys) {
+  // The window manager makes an opening dialog the active window.
+  form.Widget()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+  for (const char key : keys) {
+    QWidget* focus = form.Widget()->focusWidget();
+    ASSERT_NE(focus, nullptr) << "no control has the focus";
+    if (key == '\t')
+      QTest::keyClick(focus, Qt::Key_Tab);
+    else
+      QTest::keyClicks(focus, QString(QChar(key)));
+  }
+}
+
+// The exchange and move dialogs open with the focus in their first field
+// every time, so that a number, Tab and a number fill them in that order;
+// typing replaces what the first field kept from the last time.
+TEST_F(FrameEditorTest, TheFrameNumberDialogsStartInTheirFirstField) {
+  struct Fields {
+    TEdit *first, *second;
+    TButton* cancel;
+  };
+  struct Case {
+    TMenuItem* TRozora::*command;
+    std::string caption;
+    std::function<Fields(TForm&)> fields;
+  };
+  const Case cases[] = {
+      {&TRozora::Exchange1, "Exchange place",
+       [](TForm& f) {
+         auto& d = dynamic_cast<TExchangePlaceForm&>(f);
+         return Fields{d.FirstFrameEdit, d.SecondFrameEdit, d.Button2};
+       }},
+      {&TRozora::Moveframe1, "Move frame", [](TForm& f) {
+         auto& d = dynamic_cast<TMoveFrameForm&>(f);
+         return Fields{d.CurrentEdit, d.NewEdit, d.Button2};
+       }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    for (const std::string& keys : {std::string("2\t1"), std::string("1\t2")}) {
+      Dialogs().ExpectModal(c.caption, [&](TForm& form) {
+        const Fields fields = c.fields(form);
+        EXPECT_TRUE(fields.first->Focused());
+        Type(form, keys);
+        EXPECT_EQ(fields.first->Text(), keys.substr(0, 1));
+        EXPECT_TRUE(fields.second->Focused());
+        EXPECT_EQ(fields.second->Text().back(), keys[2]);
+        fields.cancel->Click();
+      });
+      (Rozora->*c.command)->Click();
+      EXPECT_EQ(Dialogs().Pending(), 0u);
+    }
+  }
 }
 
 // The frame editor's read-out panels are wide enough for their longest text.

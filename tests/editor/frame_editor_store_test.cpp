@@ -244,6 +244,9 @@ TEST_F(FrameEditorTest, SaveCurrentFrameStoresThePaintedPixels) {
   TGIFImage* copy = GifPreview->PreviewCopy();
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->Images->FrameAt(0)->PixelAt(9, 6), 0) << "the preview has a fresh copy";
+  EXPECT_TRUE(copy->OnBeforeFrame && copy->OnAnimationEnd && copy->OnProgress) << "that reports to the main window";
+  EXPECT_EQ(GifPreview->FrameImage->Picture()->Bitmap()->Canvas()->Pixels(9, 6), clBlack)
+      << "the still picture shows the stored frame at once";
 
   const giftest::GiflibFrame saved = SavedFrame(0);
   ASSERT_EQ(saved.pixels.size(), 40u * 30u);
@@ -334,6 +337,55 @@ TEST_F(FrameEditorTest, CommandsThatChangeFramesCloseTheEditorFirst) {
   TGIFSubImage* left = Rozora->Project.Image()->Images->FrameAt(0);
   ASSERT_NE(left->ControlExtension, nullptr);
   EXPECT_EQ(left->ControlExtension->QueryDelay(), 3) << "frame 1 is left; the stored frame 0 was deleted";
+}
+
+// Exit with a stroke not stored: the frame editor asks once, and its answer
+// holds. Cancel keeps the editor running with the project open; Yes stores
+// the stroke, and the project's own question follows; No gives it up.
+TEST_F(FrameEditorTest, ExitAsksAboutTheFrameOnceAndKeepsToTheAnswer) {
+  const std::string original = ReadFile(Path);
+  const struct {
+    int frameAnswer, projectAnswer;  // no project question when 0
+    bool quits, strokeSaved;
+  } cases[] = {{mrCancel, 0, false, false},
+               {mrYes, mrYes, true, true},
+               {mrYes, mrNo, true, false},
+               {mrNo, mrYes, true, false},
+               {mrNo, mrNo, true, false}};
+  bool first = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frameAnswer << " then " << c.projectAnswer);
+    if (!first) {
+      Finish();
+      WriteFile(Path, original);
+      StartAndShow();
+      Rozora->OpenProjectFile(Path);
+    }
+    first = false;
+    OpenEditor();
+    Rozora->PenButton->Click();
+    FrameMouse().Drag({{10, 7}});
+    Dialogs().ExpectMessageDlg("Frame was modified Save changes?", c.frameAnswer);
+    if (c.projectAnswer) Dialogs().ExpectMessageDlg("Save changes?", c.projectAnswer);
+    Rozora->Close();
+    EXPECT_EQ(Dialogs().Pending(), 0u);
+    EXPECT_EQ(Application->Terminated(), c.quits);
+    EXPECT_EQ(Rozora->Project.IsOpen(), !c.quits) << "a closing editor closes its project";
+    if (!c.quits) {
+      ASSERT_NE(GifClientForm, nullptr);
+      EXPECT_TRUE(Editor()->Modified()) << "the stroke is still there";
+      EXPECT_EQ(Rozora->Project.Image()->Images->FrameAt(0)->PixelAt(9, 6), 15);
+    }
+    if (c.projectAnswer == mrYes) {
+      const std::string data = ReadFile(Path);
+      const auto frames = giftest::ReadGif(giftest::Bytes(data.begin(), data.end()));
+      ASSERT_EQ(frames.size(), 2u);
+      const giftest::GiflibFrame& saved = frames[0];
+      EXPECT_EQ(giftest::SameColor(saved.colors[saved.pixels[6 * 40 + 9]], {0, 0, 0}), c.strokeSaved);
+    } else {
+      EXPECT_EQ(ReadFile(Path), original) << "nothing was saved";
+    }
+  }
 }
 
 // Exchanging or moving frames first closes the editor, so that it never

@@ -1,6 +1,10 @@
 // The frame editor's drawing: the pointer mapping, every tool through real
 // mouse events, the rubber band, the picker, the read-out, the pen and brush
 // settings and the zoom commands.
+#include <QGuiApplication>
+#include <QStyleHints>
+#include <QTest>
+#include <QWindow>
 #include <tuple>
 
 #include "frame_editor_support.h"
@@ -175,6 +179,42 @@ TEST_F(FrameEditorTest, PenContinuousPenAndClick) {
   Rozora->LineButton->Click();
   FrameMouse().Drag({{31, 26}});
   EXPECT_EQ(Pixel(30, 25), kBlack) << "a click with the line draws from up-left of the pointer";
+}
+
+// Six pen clicks 150 ms apart on pixels two apart, delivered by the window
+// system, which makes the second of each quick pair a double click: every
+// press draws its dot.
+TEST_F(FrameEditorTest, EveryClickOfAQuickRunDraws) {
+  // Room for the editor's window inside the main window.
+  Rozora->SetBounds(0, 0, 1600, 1000);
+  OpenEditor();
+  Application->ProcessMessages();
+  Rozora->PenButton->Click();
+  QWidget* paint = Editor()->FramePaint->Widget();
+  QWindow* window = paint->window()->windowHandle();
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(paint->window()->childAt(paint->mapTo(paint->window(), QPoint(10, 7))), paint);
+  struct DoubleClicks : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::MouseButtonDblClick) ++count;
+      return false;
+    }
+  } doubles;
+  paint->installEventFilter(&doubles);
+  const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+  ASSERT_GT(interval, 150);
+  for (int i = 0; i < 6; ++i) {
+    QTest::mouseClick(window, Qt::LeftButton, {}, paint->mapTo(paint->window(), QPoint(10 + 2 * i, 7)), 150);
+    // The test library keeps clicks apart by the double-click time; these
+    // follow each other after 150 ms.
+    QTest::lastMouseTimestamp -= interval;
+  }
+  QTest::lastMouseTimestamp += interval;
+  paint->removeEventFilter(&doubles);
+  EXPECT_EQ(doubles.count, 3) << "the window system made double clicks of three pairs";
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(Pixel(9 + 2 * i, 6), kBlack) << "click " << i;
+  EXPECT_EQ(Pixel(10, 6), kWhite);
 }
 
 // The fill takes the 4-connected area of the colour under the press, in the

@@ -111,9 +111,171 @@ TEST_F(EditorTest, EachCommandsItemAndButtonAreMadeFromItsOneDeclaration) {
     }
   }
   EXPECT_EQ(placed, buttons) << "every declared button stands on a bar";
-  // Two that users know by heart.
-  EXPECT_EQ(r.SaveButton->Hint(), "Save|Save current project file");
+}
+
+// The menus as the user meets them, written out: each menu's caption, then
+// its items' captions, keys and hints ("-" a line). Hidden items are left out.
+struct MenuRow {
+  const char* caption;
+  const char* shortCut = "";
+  const char* hint = "";
+};
+struct MenuTable {
+  const char* menu;
+  std::vector<MenuRow> items;
+};
+
+const std::vector<MenuTable>& ExpectedMenus() {
+  static const std::vector<MenuTable> menus = {
+      {"File",
+       {{"Create", "", "Create new project file"},
+        {"Open project", "Ctrl+O", "Open exist project file"},
+        {"Save project", "Ctrl+S", "Save current project file"},
+        {"Save as . . . ", "", "Save gif file with new name"},
+        {"-"},
+        {"GIF Wizard", "", "Run GIF Wizard"},
+        {"Import wizard", "", "Easy import frame from file"},
+        {"-"},
+        {"Optimize", "", "Optimize GIF compress"},
+        {"Optimize color map", "", "Optimize GIF color map"},
+        {"-"},
+        {"Last projects", "", "Open the last of the 5 projects"},
+        {"-"},
+        {"Exit", "Alt+F4", "Exit from Tavrel Pelisko"}}},
+      {"Edit",
+       {{"Undo", "Ctrl+Z", "Undo the last operation"},
+        {"Redo", "Shift+Ctrl+Z", "Redo last action"},
+        {"-"},
+        {"Cut", "Ctrl+X", "Cut selected range"},
+        {"Copy", "Ctrl+Insert", "Copy selected range"},
+        {"Paste", "Shift+Insert", "Paste selected range"},
+        {"Delete", "", "Delete selected range"}}},
+      {"Frame",
+       {{"Save current frame", "Alt+S", "Save current editing frame "},
+        {"-"},
+        {"Echange by places", "", "Echange by places two frames "},
+        {"Add frame", "", "Add frame to the end project"},
+        {"Edit preview frame", "Ctrl+E", "Edit frame selected in the preview window"},
+        {"Delete preview frame", "Ctrl+D", "Delete frame selected in the preview window"},
+        {"Move frame", "", "Move frame in the new place"},
+        {"Frame option", "", "Change option of current frame"}}},
+      {"Draw",
+       {{"Import", "", "Import picture from graphic file to frame"},
+        {"Export", "", "Export picture from to graphic file"},
+        {"-"},
+        {"Scaning frame", "", "Scan image"}}},
+      {"GIF", {{"Extensions", "", "Show frame extensions explorer"}, {"Global palette", "", "View global palette"}}},
+      {"Effect",
+       {{"Fall wall", "", "Transformations occurs as a put forward wall."},
+        {"Rain", "", "Transformations occurs as strewed pixels."},
+        {"Move apart", "", "Transformations occurs as move apart"},
+        {"Lines"}}},
+      {"View",
+       {{"+ 50%", "Ctrl+PageDown", "+ 50%"},
+        {"+100%", "", "+100%"},
+        {"-"},
+        {"-50%", "Ctrl+PageUp", "-50%"},
+        {"-100%", "", "-100%"},
+        {"-"},
+        {"Real size", "Ctrl+Home"}}},
+      {"Window",
+       {{"Cascade", "", "Set window on cascade"},
+        {"Tile", "", "Set window on tile"},
+        {"Arrange to icons", "", "Arrange window to icons"},
+        {"-"},
+        {"Next", "Ctrl+F6", "View next window"},
+        {"Previous", "Shift+Ctrl+F6", "View previous widow"}}},
+      {"Help",
+       {{"How to use", "", "Go to help on the Tavrel home page"},
+        {"Tavrel home page", "", "Go to Tavrel home page"},
+        {"-"},
+        {"About", "", "About programm"}}},
+  };
+  return menus;
+}
+
+std::string WithoutAccelerator(std::string caption) {
+  std::erase(caption, '&');
+  return caption;
+}
+
+TEST_F(EditorTest, TheMenusShowTheirCaptionsKeysAndHintsAsWritten) {
+  StartAndShow();
+  TMainMenu& bar = *Rozora->MainMenu1;
+  const std::vector<MenuTable>& expected = ExpectedMenus();
+  ASSERT_EQ(bar.Count(), Integer(expected.size()));
+  for (Integer m = 0; m < bar.Count(); ++m) {
+    TMenuItem* menu = bar.Items(m);
+    SCOPED_TRACE(expected[m].menu);
+    EXPECT_EQ(WithoutAccelerator(menu->Caption()), expected[m].menu);
+    std::vector<TMenuItem*> shown;
+    for (Integer i = 0; i < menu->Count(); ++i)
+      if (menu->Items(i)->IsLine() || menu->Items(i)->Visible()) shown.push_back(menu->Items(i));
+    ASSERT_EQ(shown.size(), expected[m].items.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const MenuRow& row = expected[m].items[i];
+      SCOPED_TRACE(row.caption);
+      EXPECT_EQ(shown[i]->Caption(), row.caption);
+      EXPECT_EQ(shown[i]->ShortCut(), row.shortCut);
+      if (!shown[i]->IsLine()) {
+        EXPECT_EQ(shown[i]->Hint(), row.hint);
+      }
+    }
+  }
+  // The one hidden item.
+  EXPECT_EQ(Rozora->Mosaic1->Caption(), "Mosaic");
+  EXPECT_EQ(Rozora->Mosaic1->Hint(), "Transformations occurs as mosaic first picture");
+  EXPECT_FALSE(Rozora->Mosaic1->Visible());
+  // Copy and Paste answer to the desktop's keys too.
+  for (auto [item, key] : {std::pair{Rozora->Copy1, "Ctrl+C"}, std::pair{Rozora->Paste1, "Ctrl+V"}})
+    EXPECT_TRUE(item->Action()->shortcuts().contains(QKeySequence(key, QKeySequence::PortableText))) << key;
+}
+
+TEST_F(EditorTest, TheToolBarsHoldTheirButtonsInOrderEachRunningItsItemsCommand) {
+  StartAndShow();
+  TRozora& r = *Rozora;
+  // nullptr: a separator.
+  const std::vector<std::pair<TToolBar*, std::vector<TToolButton*>>> bars = {
+      {r.ToolBar1,
+       {r.CreateButton, r.OpenButton, r.SaveButton, nullptr, r.WizardButton, r.ImportButton, nullptr, r.UndoButton,
+        r.RedoButton, nullptr, r.CutButton, r.CopyButton, r.PasteButton, r.DeleteButton, nullptr, r.ToolButton2,
+        r.CloseButton}},
+      {r.ToolBar3,
+       {r.GlobalOption, r.ExtensButton, r.OptimizeButton, nullptr, r.ImportFrameButton, r.ExportFrameButton,
+        nullptr, r.ScanButton}},
+      {r.ToolBar4,
+       {r.CursorlButton, r.SelectButton, r.GetColorButton, nullptr, r.PenButton, r.LongPenButton, r.LineButton,
+        r.QuadButton, r.EllipseButton, r.FillButton, r.TextButton}},
+  };
+  for (const auto& [bar, buttons] : bars) {
+    ASSERT_EQ(bar->ButtonCount(), Integer(buttons.size()));
+    for (Integer i = 0; i < bar->ButtonCount(); ++i) {
+      if (buttons[i]) {
+        EXPECT_EQ(bar->Buttons(i), buttons[i]) << i;
+      } else {
+        EXPECT_EQ(bar->Buttons(i)->Style(), tbsSeparator) << i;
+      }
+    }
+  }
+  const std::vector<std::pair<TMenuItem*, TToolButton*>> pairs = {
+      {r.Create1, r.CreateButton},       {r.Open1, r.OpenButton},
+      {r.Save1, r.SaveButton},           {r.GIFWizard1, r.WizardButton},
+      {r.MapofGIF1, r.ImportButton},     {r.Undo1, r.UndoButton},
+      {r.Redo1, r.RedoButton},           {r.Cut1, r.CutButton},
+      {r.Copy1, r.CopyButton},           {r.Paste1, r.PasteButton},
+      {r.Delete2, r.DeleteButton},       {r.About1, r.ToolButton2},
+      {r.Close1, r.CloseButton},         {r.Extensions1, r.ExtensButton},
+      {r.Optimizepalette1, r.OptimizeButton}, {r.Insertfromfile1, r.ImportFrameButton},
+      {r.Export1, r.ExportFrameButton},  {r.Scan1, r.ScanButton},
+  };
+  for (const auto& [item, button] : pairs) {
+    SCOPED_TRACE(item->Caption());
+    EXPECT_NE(Declaration(item->OnClick), nullptr);
+    EXPECT_EQ(Declaration(item->OnClick), Declaration(button->OnClick));
+    EXPECT_EQ(GetLongHint(button->Hint()), item->Hint()) << "the button shows its item's hint";
+  }
   EXPECT_EQ(r.GlobalOption->Hint(), "Global palette|Global palette option");
+  EXPECT_EQ(r.SaveButton->Hint(), "Save|Save current project file");
 }
 
 // Every control that a group may switch, with a name for the messages.

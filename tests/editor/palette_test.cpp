@@ -115,6 +115,27 @@ TEST_F(PaletteTest, TheExitButtonShowsTheMainWindowsPicture) {
   EXPECT_EQ(exit->Width(), 52);
 }
 
+// As the window first shows at its normal size, the grid fills its box and
+// every colour's cell is painted, before any hover or resize.
+TEST_F(PaletteTest, TheGridIsPaintedWhenTheWindowFirstShows) {
+  TPaintBox* box = FrameOptionForm->PaintBoxPalette;
+  ASSERT_TRUE(FrameOptionForm->Showing());
+  const Integer count = CopysTable().UsedEntries();
+  ASSERT_GT(count, 1);
+  ASSERT_TRUE(FrameOptionForm->HasColorMap);
+  const TPaletteGrid& grid = FrameOptionForm->Grid;
+  const TPaletteGrid fitting = TPaletteGrid::Layout(count, box->ClientWidth(), box->ClientHeight());
+  EXPECT_EQ(grid.CellWidth, fitting.CellWidth);
+  EXPECT_EQ(grid.CellHeight, fitting.CellHeight);
+  ASSERT_GT(grid.CellHeight, 1);
+  for (Integer i = 0; i < count; ++i) {
+    const TRect cell = grid.Cell(i);
+    EXPECT_EQ(SurfacePixel((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2),
+              ColorToRGB(CopysTable().GetEntry(i)))
+        << "cell " << i;
+  }
+}
+
 TEST_F(PaletteTest, TheGridShowsEveryColourInASunkenCell) {
   EXPECT_EQ(FrameOptionForm->Caption(), "Gif global palette");
   TPaintBox* box = FrameOptionForm->PaintBoxPalette;

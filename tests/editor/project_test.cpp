@@ -59,7 +59,7 @@ TEST_F(ProjectTest, OpeningAGifFileMakesTheProject) {
   EXPECT_TRUE(GifPreview->NextFrameButton->Enabled());
   EXPECT_EQ(Screen->Cursor(), crDefault);
   ASSERT_EQ(Rozora->Lastprojects1->Count(), 1);
-  EXPECT_EQ(Rozora->Lastprojects1->Items(0)->Data, Five);
+  EXPECT_EQ(Rozora->RecentProjects.at(0), Five);
 }
 
 TEST_F(ProjectTest, NextAndPreviousWrapAtTheEnds) {
@@ -360,7 +360,7 @@ TEST_F(ProjectTest, CreateMakesWhiteFramesOfTheGivenSize) {
   EXPECT_EQ(GifPreview->FrameList->Items()[2], "3");
   EXPECT_EQ(GifPreview->PreviewCopy()->Images->Count(), 3);
   EXPECT_EQ(Counter(), " Frame 1 of 3");
-  EXPECT_EQ(Rozora->Lastprojects1->Items(0)->Data, Five) << "the closed project joined the list";
+  EXPECT_EQ(Rozora->RecentProjects.at(0), Five) << "the closed project joined the list";
   // Save asks for a name: the new project has none.
   Dialogs().ExpectFileDialog(Work() + "/new.gif", TFileDialogKind::Save);
   Rozora->Save1->Click();
@@ -422,6 +422,68 @@ TEST_F(ProjectTest, TheFrameSizeDialogResizesOnlyTheCopysRendering) {
 
 namespace editortest {
 namespace {
+
+// Every command that gives the preview a fresh copy gives it the main
+// window's frame-counter and progress handlers too, and a store or an edit
+// of pixels shows the current frame again at once.
+TEST_F(ProjectTest, EveryFreshCopyReportsToTheMainWindow) {
+  StartAndShow({Five});
+  TBitmap black;
+  black.SetSize(20, 20);
+  black.Canvas()->Brush()->SetColor(clBlack);
+  black.Canvas()->FillRect(Rect(0, 0, 20, 20));
+  const struct {
+    const char* name;
+    std::function<void()> run;
+    bool showsAgain;
+  } cases[] = {
+      {"add", [] { GifPreview->AddButton->Click(); }, false},
+      {"delete",
+       [this] {
+         Dialogs().ExpectMessage("Are you sure that you want delete this frame?", IDOK);
+         GifPreview->DelButton->Click();
+       },
+       false},
+      {"exchange",
+       [this] {
+         AnswerFrameNumbers("Exchange place", "1", "2");
+         Rozora->Exchange1->Click();
+       },
+       false},
+      {"move",
+       [this] {
+         AnswerFrameNumbers("Move frame", "2", "1");
+         Rozora->Moveframe1->Click();
+       },
+       false},
+      {"store a frame", [&black] { Rozora->Project.StoreFrame(GifPreview->CurrentFrame, black); }, true},
+      {"edit pixels", [] { Rozora->Project.EditPixels([](TGIFImage&) {}); }, true},
+      {"edit extensions", [] { Rozora->Project.EditExtensions(0, [](TGIFImage&) {}); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TGIFImage* before = GifPreview->PreviewCopy();
+    GifPreview->FrameImage->Picture()->Assign(nullptr);
+    c.run();
+    EXPECT_EQ(Dialogs().Pending(), 0u);
+    TGIFImage* copy = GifPreview->PreviewCopy();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, before) << "a fresh copy";
+    EXPECT_TRUE(copy->OnBeforeFrame);
+    EXPECT_TRUE(copy->OnAnimationEnd);
+    ASSERT_TRUE(copy->OnProgress);
+    copy->OnProgress(copy, psRunning, 40, false, Rect(0, 0, 0, 0), "Rendering...");
+    EXPECT_EQ(Rozora->StatusBar->Panels(0)->Text(), "Rendering...");
+    EXPECT_EQ(Rozora->ProgressBar->Position(), 40);
+    if (c.showsAgain) {
+      EXPECT_EQ(Counter(), FrameCounterText(GifPreview->CurrentFrame, Rozora->Project.FrameCount()));
+      EXPECT_GT(GifPreview->FrameImage->Picture()->Width(), 0) << "the still picture is shown again";
+    }
+  }
+  // The stored picture is what the still picture shows.
+  Rozora->Project.StoreFrame(GifPreview->CurrentFrame, black);
+  EXPECT_EQ(GifPreview->FrameImage->Picture()->Bitmap()->Canvas()->Pixels(5, 5), clBlack);
+}
 
 TEST_F(ProjectTest, ThePaintersFrameEventsShowTheCounter) {
   StartAndShow({Five});
@@ -699,7 +761,7 @@ protected:
          [this](const std::function<void()>& ask) {
            ask();
            for (Integer i = 0; i < Rozora->Lastprojects1->Count(); ++i)
-             if (Rozora->Lastprojects1->Items(i)->Data == Other) Rozora->Lastprojects1->Items(i)->Click();
+             if (Rozora->RecentProjects.at(size_t(i)) == Other) Rozora->Lastprojects1->Items(i)->Click();
          },
          4},
         {"Create",

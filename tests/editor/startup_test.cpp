@@ -235,7 +235,7 @@ TEST_F(EditorTest, ACommandLineFileThatCannotBeOpenedIsReportedAndTheShowGoesOn)
   StartAndShow({Work() + "/broken.gif"});
   // The list was read; the file that failed never became the project's.
   ASSERT_EQ(Rozora->Lastprojects1->Count(), 1);
-  EXPECT_EQ(Rozora->Lastprojects1->Items(0)->Data, "/tmp/one.gif");
+  EXPECT_EQ(Rozora->RecentProjects.at(0), "/tmp/one.gif");
   EXPECT_EQ(Rozora->Left(), 10);
   // Nothing is open that Save could write over the file that failed.
   EXPECT_EQ(Rozora->Project.IsOpen(), false);

@@ -254,6 +254,7 @@ TEST_F(WizardTest, ACancelledSaveKeepsTheProject) {
   ASSERT_EQ(Rozora->Project.IsOpen(), true);
   TGIFImage* before = Rozora->Project.Image();
   Rozora->Project.MarkModified();
+  const std::string status = Rozora->StatusBar->Panels(1)->Text();
   RunWizard([&](TGIFWizardForm& w) {
     w.BackGroundEdit->SetText("");
     w.NextButton->Click();
@@ -263,6 +264,7 @@ TEST_F(WizardTest, ACancelledSaveKeepsTheProject) {
     w.NextButton->Click();
     EXPECT_TRUE(w.Modal());
     EXPECT_TRUE(w.NextButton->Enabled());
+    EXPECT_EQ(Rozora->StatusBar->Panels(1)->Text(), status) << "no longer \"Creating GIF\"";
   });
   EXPECT_EQ(Rozora->Project.Image(), before);
   EXPECT_EQ(Rozora->Project.IsOpen(), true);
@@ -282,6 +284,7 @@ TEST_F(WizardTest, AnOpenUnchangedProjectIsAskedAbout) {
     ASSERT_EQ(Rozora->Project.IsOpen(), true);
     ASSERT_FALSE(Rozora->Project.Modified());
     ASSERT_EQ(Rozora->Project.Image()->Images->Count(), 2);
+    const std::string status = Rozora->StatusBar->Panels(1)->Text();
     RunWizard([&](TGIFWizardForm& w) {
       w.BackGroundEdit->SetText("");
       w.NextButton->Click();
@@ -291,6 +294,7 @@ TEST_F(WizardTest, AnOpenUnchangedProjectIsAskedAbout) {
       EXPECT_EQ(Dialogs().Pending(), 0u);
       if (answer == mrCancel) {
         EXPECT_TRUE(w.Modal()) << "Cancel keeps the wizard";
+        EXPECT_EQ(Rozora->StatusBar->Panels(1)->Text(), status) << "no longer \"Creating GIF\"";
       }
     });
     // The wizard's animation has its 10 frames.

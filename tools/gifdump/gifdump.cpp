@@ -159,7 +159,7 @@ bool ParseFrames(const char* text, char separator, size_t count, std::vector<Int
 }
 
 // Applies the edits in order; false, with a message, for a frame that the
-// image does not have.
+// image does not have and for deleting every frame.
 bool ApplyEdits(TProject& project, const std::vector<FrameEdit>& edits) {
   for (const FrameEdit& edit : edits) {
     for (Integer frame : edit.frames)
@@ -168,7 +168,12 @@ bool ApplyEdits(TProject& project, const std::vector<FrameEdit>& edits) {
         return false;
       }
     switch (edit.kind) {
-      case FrameEdit::Delete: project.DeleteFrames(edit.frames); break;
+      case FrameEdit::Delete:
+        if (!project.DeleteFrames(edit.frames)) {
+          std::fprintf(stderr, "cannot delete every frame: a GIF image without frames cannot be saved\n");
+          return false;
+        }
+        break;
       case FrameEdit::Move: project.MoveFrame(edit.frames[0], edit.frames[1]); break;
       case FrameEdit::Exchange: project.ExchangeFrames(edit.frames[0], edit.frames[1]); break;
     }

@@ -288,7 +288,8 @@ TEST(FrameEditStore, StoresIntoItsFrameAndEmptiesTheMarker) {
   EXPECT_TRUE(edit.Modified());
 
   std::vector<TProjectEvent> told;
-  project.AddListener([&told](const TProjectChange& change) { told.push_back(change.Event); });
+  const TProjectSubscription listener =
+      project.AddListener([&told](const TProjectChange& change) { told.push_back(change.Event); });
   edit.Store(&project);
   EXPECT_FALSE(edit.Modified());
   EXPECT_EQ(told, std::vector<TProjectEvent>{TProjectEvent::PixelsChanged});

@@ -418,7 +418,8 @@ namespace {
 
 // gifdump's --delete, --move and --exchange, applied in the order given
 // before --save, make the file that the project's operations make; a bad
-// list or pair is a usage error, a frame that the file lacks an error.
+// list or pair is a usage error, a frame that the file lacks an error, and
+// so is deleting every frame.
 TEST(PictureKeepingEdits, GifdumpEditsFramesThroughTheProject) {
   const std::string missing = MissingPeer();
   if (!missing.empty()) GTEST_SKIP() << missing;
@@ -455,6 +456,18 @@ TEST(PictureKeepingEdits, GifdumpEditsFramesThroughTheProject) {
   }
   EXPECT_EQ(std::system((run + " --move 2:24 2>" + Quoted(errors) + " >/dev/null").c_str()) >> 8, 1);
   EXPECT_EQ(ReadFile(errors.string()), "frame 24 does not exist\n");
+
+  // Deleting every frame is refused and writes nothing.
+  std::string all;
+  for (int k = 0; k < 24; ++k) all += (k ? "," : "") + std::to_string(k);
+  const fs::path emptied = dir / "emptied.gif";
+  EXPECT_EQ(std::system((run + " --delete " + all + " --save " + Quoted(emptied) + " 2>" + Quoted(errors) +
+                         " >/dev/null")
+                            .c_str()) >>
+                8,
+            1);
+  EXPECT_EQ(ReadFile(errors.string()), "cannot delete every frame: a GIF image without frames cannot be saved\n");
+  EXPECT_FALSE(fs::exists(emptied));
 }
 
 }  // namespace

@@ -38,20 +38,34 @@ TColor FrameColor(TGIFImage& image, Integer index) {
 std::string EventName(TProjectEvent event) {
   switch (event) {
     case TProjectEvent::Replaced: return "Replaced";
-    case TProjectEvent::FramesChanged: return "FramesChanged";
+    case TProjectEvent::FramesDeleted: return "FramesDeleted";
+    case TProjectEvent::FrameMoved: return "FrameMoved";
+    case TProjectEvent::FramesExchanged: return "FramesExchanged";
+    case TProjectEvent::FrameAppended: return "FrameAppended";
     case TProjectEvent::PixelsChanged: return "PixelsChanged";
+    case TProjectEvent::SettingsChanged: return "SettingsChanged";
     case TProjectEvent::ExtensionsChanged: return "ExtensionsChanged";
     case TProjectEvent::ColorTableChanged: return "ColorTableChanged";
   }
   return "?";
 }
 
-// What a listener heard: "Event(frame)" for each change, in order.
+// What a listener heard for each change, in order: "Event(frame)", then
+// ">to" for a second frame, "[a,b]" for the deleted frames and "#entry" for
+// a colour table entry.
 struct Heard {
   std::vector<std::string> changes;
+  TProjectSubscription listener;
   void Listen(TProject& project) {
-    project.AddListener([this](const TProjectChange& change) {
-      changes.push_back(EventName(change.Event) + "(" + std::to_string(change.Frame) + ")");
+    listener = project.AddListener([this](const TProjectChange& change) {
+      std::string text = EventName(change.Event) + "(" + std::to_string(change.Frame) + ")";
+      if (change.To >= 0) text += ">" + std::to_string(change.To);
+      if (!change.Frames.empty()) {
+        text += "[";
+        for (Integer frame : change.Frames) text += std::to_string(frame) + (frame == change.Frames.back() ? "]" : ",");
+      }
+      if (change.Entry >= 0) text += "#" + std::to_string(change.Entry);
+      changes.push_back(text);
     });
   }
 };
@@ -90,17 +104,18 @@ INSTANTIATE_TEST_SUITE_P(
         OperationCase{"Replace", [](TProject& p) { p.Replace(ThreeFrames(), "other.gif"); }, "Replaced(-1)", 3,
                       false},
         OperationCase{"Close", [](TProject& p) { p.Close(); }, "Replaced(-1)", 0, false},
-        OperationCase{"Delete", [](TProject& p) { p.DeleteFrames({1}); }, "FramesChanged(-1)", 2, true},
-        OperationCase{"DeleteTwo", [](TProject& p) { p.DeleteFrames({2, 0}); }, "FramesChanged(-1)", 1, true},
-        OperationCase{"Move", [](TProject& p) { p.MoveFrame(0, 2); }, "FramesChanged(-1)", 3, true},
-        OperationCase{"Exchange", [](TProject& p) { p.ExchangeFrames(0, 2); }, "FramesChanged(-1)", 3, true},
+        OperationCase{"Delete", [](TProject& p) { p.DeleteFrames({1}); }, "FramesDeleted(-1)[1]", 2, true},
+        OperationCase{"DeleteTwo", [](TProject& p) { p.DeleteFrames({2, 0, 2, 7}); }, "FramesDeleted(-1)[0,2]", 1,
+                      true},
+        OperationCase{"Move", [](TProject& p) { p.MoveFrame(0, 2); }, "FrameMoved(0)>2", 3, true},
+        OperationCase{"Exchange", [](TProject& p) { p.ExchangeFrames(2, 1); }, "FramesExchanged(2)>1", 3, true},
         OperationCase{"Append",
                       [](TProject& p) {
                         TBitmap picture;
                         picture.SetSize(6, 4);
                         p.AppendFrame(&picture);
                       },
-                      "FramesChanged(-1)", 4, true},
+                      "FrameAppended(3)", 4, true},
         OperationCase{"Store",
                       [](TProject& p) {
                         TBitmap picture;
@@ -111,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         OperationCase{"Pixels", [](TProject& p) { p.EditPixels([](TGIFImage&) {}); }, "PixelsChanged(-1)", 3, true},
         OperationCase{"Extensions", [](TProject& p) { p.EditExtensions(2, [](TGIFImage&) {}); },
                       "ExtensionsChanged(2)", 3, true},
-        OperationCase{"ColorTable", [](TProject& p) { p.EditColorTable([](TGIFImage&) {}); },
-                      "ColorTableChanged(-1)", 3, true}),
+        OperationCase{"GlobalColor", [](TProject& p) { p.SetGlobalColor(1, clRed); }, "ColorTableChanged(-1)#1",
+                      3, true}),
     [](const ::testing::TestParamInfo<OperationCase>& info) { return std::string(info.param.name); });
 
 // The frame operations move, exchange and delete what the frames show.
@@ -133,6 +148,65 @@ TEST(Project, FrameOperationsMoveThePictures) {
   ASSERT_EQ(project.FrameCount(), 2);
   EXPECT_EQ(FrameColor(*project.Image(), 0), b);
   EXPECT_EQ(FrameColor(*project.Image(), 1), a);
+}
+
+// The last frame stays: a GIF image without frames cannot be saved. Deleting
+// every frame, or naming none, is refused before a guard is asked.
+TEST(Project, DeletingRefusesToLeaveNoFrame) {
+  TProject project;
+  project.Replace(ThreeFrames(), "");
+  int asked = 0;
+  const TProjectSubscription guard = project.AddGuard([&] { return ++asked > 0; });
+  Heard heard;
+  heard.Listen(project);
+  struct Case {
+    std::vector<Integer> frames;
+    bool deletes;
+  };
+  for (const Case& test : {Case{{0, 1, 2}, false}, Case{{2, 1, 0, 1}, false}, Case{{}, false}, Case{{3, -1}, false},
+                           Case{{0, 1, 5}, true}}) {
+    EXPECT_EQ(project.CanDeleteFrames(test.frames), test.deletes) << ::testing::PrintToString(test.frames);
+  }
+  EXPECT_FALSE(project.DeleteFrames({0, 1, 2}));
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(heard.changes.empty());
+  EXPECT_EQ(project.FrameCount(), 3);
+  EXPECT_TRUE(project.DeleteFrames({0, 1}));
+  EXPECT_FALSE(project.DeleteFrames({0})) << "the only frame";
+  EXPECT_EQ(project.FrameCount(), 1);
+  EXPECT_EQ(heard.changes, (std::vector<std::string>{"FramesDeleted(-1)[0,1]"}));
+}
+
+// The optimisation writes its settings, told apart from the pixels, then
+// reduces every frame or the one it is given; that is all it tells.
+TEST(Project, OptimizeTellsItsSettingsThenTheFramesItReduced) {
+  for (const Integer frame : {kAllFrames, Integer(1)}) {
+    SCOPED_TRACE(frame);
+    TProject project;
+    project.Replace(ThreeFrames(), "");
+    const TColor other = FrameColor(*project.Image(), 2);
+    Heard heard;
+    heard.Listen(project);
+    project.Optimize({.Method = rdBlackWhite, .Bits = 5, .CodeKind = ckRunLength}, frame);
+    EXPECT_EQ(heard.changes,
+              (std::vector<std::string>{"SettingsChanged(-1)", "PixelsChanged(" + std::to_string(frame) + ")"}));
+    EXPECT_EQ(project.Image()->ReductionMethod, rdBlackWhite);
+    EXPECT_EQ(project.Image()->ReductionBits, 5);
+    EXPECT_EQ(project.Image()->CodeKind, ckRunLength);
+    if (frame != kAllFrames) {
+      const TColor reduced = FrameColor(*project.Image(), frame);
+      EXPECT_TRUE(reduced == clBlack || reduced == clWhite) << std::hex << reduced;
+      EXPECT_EQ(FrameColor(*project.Image(), 2), other) << "the other frames stay";
+    }
+  }
+  // A frame that is not there is refused before anything is written.
+  TProject project;
+  project.Replace(ThreeFrames(), "");
+  Heard heard;
+  heard.Listen(project);
+  EXPECT_THROW(project.Optimize({.Method = rdBlackWhite, .Bits = 5}, 3), EInvalidGraphicOperation);
+  EXPECT_TRUE(heard.changes.empty());
+  EXPECT_NE(project.Image()->ReductionMethod, rdBlackWhite);
 }
 
 // Replacing frees nothing the caller still holds and takes the new name;
@@ -181,7 +255,7 @@ TEST(Project, AGuardThatRefusesStopsReplacingMovingAndDeleting) {
   const TColor first = FrameColor(*image, 0);
   int asked = 0;
   bool allow = false;
-  const int guard = project.AddGuard([&] {
+  TProjectSubscription guard = project.AddGuard([&] {
     ++asked;
     return allow;
   });
@@ -213,7 +287,7 @@ TEST(Project, AGuardThatRefusesStopsReplacingMovingAndDeleting) {
   EXPECT_EQ(asked, 6);
   EXPECT_EQ(project.FrameCount(), 3);
 
-  project.RemoveGuard(guard);
+  guard.Reset();
   allow = false;
   EXPECT_TRUE(project.MoveFrame(0, 1));
   EXPECT_EQ(asked, 6) << "a removed guard is not asked";
@@ -229,16 +303,16 @@ TEST(Project, AGuardMayStoreIntoTheProjectBeforeTheOperation) {
   TBitmap painted;
   painted.Assign(project.Image()->Images->FrameAt(0)->RenderedBitmap());
   painted.Canvas()->SetPixels(0, 0, second);
-  int guard = 0;
+  TProjectSubscription guard;
   guard = project.AddGuard([&] {
     project.StoreFrame(0, painted);
-    project.RemoveGuard(guard);
+    guard.Reset();
     return true;
   });
   Heard heard;
   heard.Listen(project);
   ASSERT_TRUE(project.ExchangeFrames(0, 2));
-  EXPECT_EQ(heard.changes, (std::vector<std::string>{"PixelsChanged(0)", "FramesChanged(-1)"}));
+  EXPECT_EQ(heard.changes, (std::vector<std::string>{"PixelsChanged(0)", "FramesExchanged(0)>2"}));
   EXPECT_EQ(FrameColor(*project.Image(), 2), second) << "the stored picture moved with its frame";
 }
 
@@ -248,19 +322,50 @@ TEST(Project, ListenersComeAndGoDuringARound) {
   TProject project;
   project.Replace(ThreeFrames(), "");
   std::string heard;
-  int second = 0, added = 0;
-  const int first = project.AddListener([&](const TProjectChange&) {
+  TProjectSubscription first, second, added;
+  first = project.AddListener([&](const TProjectChange&) {
     heard += '1';
-    project.RemoveListener(second);
-    if (!added) added = project.AddListener([&](const TProjectChange&) { heard += '3'; });
+    second.Reset();
+    if (!added.Project()) added = project.AddListener([&](const TProjectChange&) { heard += '3'; });
   });
   second = project.AddListener([&](const TProjectChange&) { heard += '2'; });
   project.EditPixels([](TGIFImage&) {});
   project.EditPixels([](TGIFImage&) {});
-  project.RemoveListener(first);
-  project.RemoveListener(added);
+  first.Reset();
+  added.Reset();
   project.EditPixels([](TGIFImage&) {});
   EXPECT_EQ(heard, "113");
+}
+
+// A subscription ends when it goes, also when it is moved from one holder
+// to another; one that outlives its project holds nothing and goes quietly.
+TEST(Project, ASubscriptionEndsWhenItGoes) {
+  auto project = std::make_unique<TProject>();
+  project->Replace(ThreeFrames(), "");
+  std::string heard;
+  {
+    TProjectSubscription listener = project->AddListener([&](const TProjectChange&) { heard += 'l'; });
+    TProjectSubscription guard = project->AddGuard([&] {
+      heard += 'g';
+      return true;
+    });
+    TProjectSubscription moved = std::move(listener);
+    EXPECT_EQ(listener.Project(), nullptr);
+    EXPECT_EQ(moved.Project(), project.get());
+    EXPECT_EQ(moved.OpenProject(), project.get());
+    project->MoveFrame(0, 1);
+  }
+  project->MoveFrame(0, 1);
+  EXPECT_EQ(heard, "gl") << "neither is asked or told after it went";
+
+  TProjectSubscription outliving = project->AddListener([&](const TProjectChange&) { heard += 'o'; });
+  project->Close();
+  EXPECT_EQ(outliving.Project(), project.get());
+  EXPECT_EQ(outliving.OpenProject(), nullptr) << "the project is closed";
+  project.reset();
+  EXPECT_EQ(outliving.Project(), nullptr);
+  outliving.Reset();
+  EXPECT_EQ(heard, "glo");
 }
 
 // An edit that fails after it began still tells the windows, which then show

@@ -1,0 +1,209 @@
+// The windows that show the project follow each change by what it names:
+// the preview's current frame, still picture and frame counter, the global
+// palette's grid, the explorer's frames and the import wizard's entries and
+// thumbnails, after each kind of change, with only what changed made again.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/ExtensionsDlg.h"
+#include "editor/FrameOptionDlg.h"
+#include "editor/MapDlg.h"
+#include "editor/Optimize.h"
+#include "editor_support.h"
+#include "gif/GIFSubImage.h"
+
+namespace editortest {
+namespace {
+
+// Frames A to D, each filled with its own colour and as wide as 10, 12, 14
+// and 16 pixels, over a global table of the four colours.
+constexpr TColor kColours[4] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF};
+constexpr TColor kStored = 0xFF00FF;
+
+void MakeFrames(const std::string& path) {
+  TGIFImage image;
+  for (TColor colour : kColours) image.GlobalColorTable().AppendColor(colour);
+  for (Integer i = 0; i < 4; ++i) {
+    TBitmap frame;
+    frame.SetPixelFormat(pf24bit);
+    frame.SetSize(10 + 2 * i, 8);
+    frame.Canvas()->Brush()->SetColor(kColours[i]);
+    frame.Canvas()->FillRect({0, 0, frame.Width(), frame.Height()});
+    image.AppendFrame(&frame);
+  }
+  image.SaveToFile(path);
+}
+
+// What a window shows of a frame: the frame's letter by its width (A to D),
+// 'S' for the stored picture, '?' for anything else.
+char Letter(TBitmap* picture) {
+  if (!picture || picture->Empty()) return '?';
+  const TColor colour = picture->Canvas()->Pixels(0, 0);
+  if (colour == kStored) return 'S';
+  const Integer width = picture->Width();
+  return width >= 10 && width <= 16 && width % 2 == 0 ? char('A' + (width - 10) / 2) : '?';
+}
+
+struct Shown {
+  char preview;            // the preview's still picture
+  Integer current;         // its current frame
+  std::string counter;     // status panel 1
+  std::string thumbnails;  // the import wizard's, by colour
+};
+
+class ViewsTest : public EditorTest {
+protected:
+  void Open() {
+    const std::string path = Work() + "/frames.gif";
+    MakeFrames(path);
+    StartAndShow({path});
+    Rozora->GlobalOption->Click();
+    Rozora->Extensions1->Click();
+    Rozora->MapofGIF1->Click();
+    ASSERT_TRUE(FrameOptionForm && ExtensionsForm && MapForm);
+    // Frame B is current and shown, and selected in the wizard.
+    GifPreview->NextFrameButton->Click();
+    MapForm->ImagePicker->SetItemIndex(1);
+    MapForm->ImagePickerClick(MapForm->ImagePicker);
+  }
+
+  static Shown Now() {
+    Shown now{Letter(GifPreview->FrameImage->Picture()->Bitmap()), GifPreview->CurrentFrame,
+              Rozora->StatusBar->Panels(1)->Text(), ""};
+    for (Integer i = 0; MapForm->Thumbnail(i); ++i) {
+      const TColor colour = MapForm->Thumbnail(i)->Canvas()->Pixels(10, 4);
+      char letter = '?';
+      for (Integer c = 0; c < 4; ++c)
+        if (colour == kColours[c]) letter = char('A' + c);
+      now.thumbnails += colour == kStored ? 'S' : letter;
+    }
+    return now;
+  }
+
+  // Every window's list has one entry per frame, numbered by place, and the
+  // palette is laid out for the global table.
+  static void ExpectListsMatchTheProject() {
+    const Integer count = Rozora->Project.FrameCount();
+    EXPECT_EQ(GifPreview->FrameList->Items().Count(), count);
+    EXPECT_EQ(GifPreview->PreviewCopy()->Images->Count(), count);
+    ASSERT_EQ(ExtensionsForm->ExtenTree->RootCount(), count);
+    ASSERT_EQ(MapForm->ImagePicker->Count(), count);
+    for (Integer i = 0; i < count; ++i) {
+      EXPECT_EQ(ExtensionsForm->ExtenTree->Root(i)->Text(), "Frame " + IntToStr(i));
+      EXPECT_EQ(MapForm->ImagePicker->Items(i), "Frame " + IntToStr(i + 1));
+      EXPECT_EQ(GifPreview->FrameList->Items()[i], IntToStr(i + 1));
+    }
+    const Integer colours = GifPreview->PreviewCopy()->GlobalColorTable().UsedEntries();
+    EXPECT_EQ(FrameOptionForm->HasColorMap, colours > 0);
+    if (colours > 0) {
+      EXPECT_EQ(FrameOptionForm->Grid.Count, colours);
+    }
+  }
+};
+
+struct ChangeCase {
+  const char* name;
+  std::function<void()> change;
+  Shown shown;
+  // The wizard's thumbnails that were made again, by place afterwards ('x')
+  // or kept ('.'); empty: not looked at.
+  std::string remade;
+};
+
+TEST_F(ViewsTest, EachWindowFollowsEachKindOfChange) {
+  const auto store = [] {
+    TBitmap picture;
+    picture.SetPixelFormat(pf24bit);
+    picture.SetSize(12, 8);
+    picture.Canvas()->Brush()->SetColor(kStored);
+    picture.Canvas()->FillRect({0, 0, 12, 8});
+    Rozora->Project.StoreFrame(1, picture);
+  };
+  const ChangeCase cases[] = {
+      // The preview's Delete: the current frame goes and the preview steps
+      // as Next does on the shortened list A C D: to D.
+      {"DeleteTheCurrentFrame",
+       [this] {
+         Dialogs().ExpectMessage("Are you sure that you want delete this frame?", IDOK);
+         GifPreview->DelButton->Click();
+       },
+       {'D', 2, " Frame 3 of 3", "ACD"},
+       "..."},
+      // A frame before the current one goes: B stays current.
+      {"DeleteAnEarlierFrame", [] { Rozora->Project.DeleteFrames({0}); }, {'B', 0, " Frame 1 of 3", "BCD"}, "..."},
+      {"DeleteALaterFrame", [] { Rozora->Project.DeleteFrames({3, 2}); }, {'B', 1, " Frame 2 of 2", "AB"}, ".."},
+      // The current place shows the frame that is there now.
+      {"Move", [] { Rozora->Project.MoveFrame(0, 3); }, {'C', 1, " Frame 2 of 4", "BCDA"}, "...."},
+      {"Exchange", [] { Rozora->Project.ExchangeFrames(1, 3); }, {'D', 1, " Frame 2 of 4", "ADCB"}, "...."},
+      // The preview's Add: the new frame is current, shown when asked for.
+      {"Add", [] { GifPreview->AddButton->Click(); }, {'B', 4, " Frame 2 of 4", "ABCDD"}, "....x"},
+      {"StoreTheCurrentFrame", store, {'S', 1, " Frame 2 of 4", "ASCD"}, ".x.."},
+      {"StoreAnotherFrame",
+       [] {
+         GifPreview->NextFrameButton->Click();
+         TBitmap picture;
+         picture.Assign(Rozora->Project.Image()->Images->FrameAt(0)->RenderedBitmap());
+         Rozora->Project.StoreFrame(0, picture);
+       },
+       {'C', 2, " Frame 3 of 4", "ABCD"}, "x..."},
+  };
+  for (const ChangeCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    Open();
+    ASSERT_EQ(Now().preview, 'B');
+    std::vector<TBitmap*> before;
+    for (Integer i = 0; MapForm->Thumbnail(i); ++i) before.push_back(MapForm->Thumbnail(i));
+    test.change();
+    const Shown now = Now();
+    EXPECT_EQ(now.preview, test.shown.preview);
+    EXPECT_EQ(now.current, test.shown.current);
+    EXPECT_EQ(now.counter, test.shown.counter);
+    EXPECT_EQ(now.thumbnails, test.shown.thumbnails);
+    ExpectListsMatchTheProject();
+    // A thumbnail is made again only for a frame whose picture changed.
+    std::string remade;
+    for (Integer i = 0; MapForm->Thumbnail(i); ++i)
+      remade += std::find(before.begin(), before.end(), MapForm->Thumbnail(i)) == before.end() ? 'x' : '.';
+    EXPECT_EQ(remade, test.remade);
+    EXPECT_EQ(MapForm->ImagePicker->ItemIndex(), 1) << "the wizard keeps its selected place";
+    EXPECT_EQ(Letter(dynamic_cast<TBitmap*>(MapForm->ImageView->Picture()->Graphic())),
+              Letter(Rozora->Project.Image()->Images->FrameAt(1)->RenderedBitmap()))
+        << "and shows the frame now there";
+    EXPECT_EQ(Dialogs().Pending(), 0u);
+    Finish();
+  }
+}
+
+// The optimisation window reducing the current frame alone: that frame is
+// shown reduced, the others and their thumbnails stay, and the settings it
+// wrote are the project's.
+TEST_F(ViewsTest, AOneFrameReductionShowsThatFrameAlone) {
+  Open();
+  Rozora->OptimizeButton->Click();
+  ASSERT_NE(OptimizerForm, nullptr);
+  OptimizerForm->MonochromeColor->SetChecked(true);
+  OptimizerForm->AllFrameCb->SetChecked(false);
+  std::vector<TBitmap*> before;
+  for (Integer i = 0; MapForm->Thumbnail(i); ++i) before.push_back(MapForm->Thumbnail(i));
+  Dialogs().ExpectMessage("GIF was be optimized.", IDOK);
+  OptimizerForm->ToolButton1->Click();
+  EXPECT_EQ(Dialogs().Pending(), 0u);
+
+  EXPECT_EQ(Rozora->Project.Image()->ReductionMethod, rdBlackWhite);
+  const TColor shown = GifPreview->FrameImage->Picture()->Bitmap()->Canvas()->Pixels(0, 0);
+  EXPECT_TRUE(shown == clBlack || shown == clWhite) << std::hex << shown;
+  EXPECT_EQ(GifPreview->CurrentFrame, 1);
+  EXPECT_EQ(Rozora->StatusBar->Panels(1)->Text(), " Frame 2 of 4");
+  EXPECT_EQ(GifPreview->PreviewCopy()->ReductionMethod, rdBlackWhite) << "the copy took the setting";
+  const std::string thumbnails = Now().thumbnails;
+  EXPECT_EQ(thumbnails[0], 'A');
+  EXPECT_EQ(thumbnails.substr(2), "CD");
+  for (Integer i : {0, 2, 3}) EXPECT_EQ(MapForm->Thumbnail(i), before[size_t(i)]) << i;
+  EXPECT_NE(MapForm->Thumbnail(1), before[1]);
+  ExpectListsMatchTheProject();
+}
+
+}  // namespace
+}  // namespace editortest
