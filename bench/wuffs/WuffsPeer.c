@@ -1,5 +1,5 @@
-/* The Wuffs library itself, built with only what a GIF needs, and the two
-   ways the benchmark drives it. */
+/* The Wuffs library itself, built with only what a GIF needs, and the ways
+   the benchmark drives it. */
 #define WUFFS_IMPLEMENTATION
 #define WUFFS_CONFIG__MODULES
 #define WUFFS_CONFIG__MODULE__BASE
@@ -126,4 +126,57 @@ int WuffsDecode(const uint8_t* data, size_t size, WuffsFrame** frames, size_t* c
 void WuffsFreeFrames(WuffsFrame* frames, size_t count) {
   for (size_t i = 0; i < count; ++i) free(frames[i].pixels);
   free(frames);
+}
+
+/* Copies the rows of rectangle `r` of a screen `stride` bytes wide from one
+   screen to another of the same size. */
+static void CopyRect(uint8_t* to, const uint8_t* from, wuffs_base__rect_ie_u32 r, size_t stride) {
+  const size_t left = (size_t)r.min_incl_x * 4, length = (size_t)(r.max_excl_x - r.min_incl_x) * 4;
+  for (uint32_t y = r.min_incl_y; y < r.max_excl_y; ++y)
+    memcpy(to + y * stride + left, from + y * stride + left, length);
+}
+
+int WuffsCompose(const uint8_t* data, size_t size, WuffsShown shown, void* context, const char** error) {
+  Session s;
+  *error = StartSession(&s, data, size, WUFFS_BASE__PIXEL_FORMAT__BGRA_NONPREMUL, 0, 4);
+  int result = *error ? -1 : 0;
+  const size_t stride = (size_t)s.width * 4;
+  uint8_t* saved = NULL;
+  while (result == 0) {
+    wuffs_base__frame_config frame;
+    const int next = NextFrame(&s, &frame, error);
+    if (next != 0) {
+      result = next < 0 ? -1 : 0;
+      break;
+    }
+    const wuffs_base__rect_ie_u32 r = wuffs_base__frame_config__bounds(&frame);
+    const wuffs_base__animation_disposal disposal = wuffs_base__frame_config__disposal(&frame);
+    if (disposal == WUFFS_BASE__ANIMATION_DISPOSAL__RESTORE_PREVIOUS) {
+      if (!saved) saved = (uint8_t*)malloc(stride * s.height + 1);
+      if (!saved) {
+        *error = "out of memory";
+        result = -1;
+        break;
+      }
+      CopyRect(saved, s.memory, r, stride);
+    }
+    wuffs_base__status status = wuffs_gif__decoder__decode_frame(
+        s.decoder, &s.buffer, &s.source, WUFFS_BASE__PIXEL_BLEND__SRC_OVER,
+        wuffs_base__make_slice_u8(s.work, s.workLength), NULL);
+    if (status.repr) {
+      *error = status.repr;
+      result = -1;
+      break;
+    }
+    if (shown) shown(context, s.memory, (int)s.width, (int)s.height);
+    if (disposal == WUFFS_BASE__ANIMATION_DISPOSAL__RESTORE_BACKGROUND) {
+      for (uint32_t y = r.min_incl_y; y < r.max_excl_y; ++y)
+        memset(s.memory + y * stride + (size_t)r.min_incl_x * 4, 0, (size_t)(r.max_excl_x - r.min_incl_x) * 4);
+    } else if (disposal == WUFFS_BASE__ANIMATION_DISPOSAL__RESTORE_PREVIOUS) {
+      CopyRect(s.memory, saved, r, stride);
+    }
+  }
+  free(saved);
+  EndSession(&s);
+  return result;
 }
