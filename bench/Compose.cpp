@@ -11,7 +11,8 @@
 // at 0 and "background" disposal clears to 0 on both (the painter, playing
 // transparently, puts back what the bitmap held before, which is 0), so
 // every frame shown must have the same colours on both, pixel by pixel (the
-// fourth byte, our unused one and Wuffs' alpha, is not compared).
+// fourth byte, our unused one and Wuffs' alpha, is not compared). Without
+// Wuffs beside the checkout these lines are not registered and say so.
 #include "bench/Comparisons.h"
 #include "bench/Fixtures.h"
 #include "bench/Giflib.h"
@@ -57,6 +58,7 @@ bool SamePicture(TBitmap& ours, const std::vector<std::uint32_t>& peer) {
   return true;
 }
 
+#ifdef PELISKO_WUFFS
 // A screen of 32-bit pixels, their colours only.
 using Screen = std::vector<std::uint32_t>;
 
@@ -76,7 +78,6 @@ std::vector<Screen> OursShown(const Bytes& bytes) {
   return shown;
 }
 
-#ifdef PELISKO_WUFFS
 // Wuffs' pictures held against ours, one after another: the first
 // difference, or "" when every picture is the same.
 struct Against {
@@ -105,7 +106,6 @@ void CompareShown(void* context, const std::uint8_t* screen, int width, int heig
     }
   }
 }
-#endif
 
 Case OursComposing(const std::string& kind) {
   return [kind](benchmark::State& state) {
@@ -118,7 +118,6 @@ Case OursComposing(const std::string& kind) {
     TBitmap target;
     target.SetPixelFormat(pf32bit);
     for (auto _ : state) ReadAndPlay(file, target);
-#ifdef PELISKO_WUFFS
     const std::vector<Screen> ours = OursShown(bytes);
     Against against{ours, 0, ""};
     const char* error = nullptr;
@@ -127,13 +126,11 @@ Case OursComposing(const std::string& kind) {
     else if (against.differs.empty() && against.count != ours.size())
       against.differs = std::to_string(ours.size()) + " frames shown against " + std::to_string(against.count);
     if (!against.differs.empty()) state.SkipWithError(against.differs.c_str());
-#endif
   };
 }
 
 Case WuffsComposing(const std::string& kind) {
   return [kind](benchmark::State& state) {
-#ifdef PELISKO_WUFFS
     const Bytes& bytes = KindFile(kind);
     for (auto _ : state) {
       const char* error = nullptr;
@@ -142,18 +139,19 @@ Case WuffsComposing(const std::string& kind) {
         return;
       }
     }
-#else
-    (void)kind;
-    state.SkipWithMessage("Wuffs is not beside the checkout (../shared/peers/wuffs)");
-#endif
   };
 }
+#endif
 
 }  // namespace
 
 void RegisterComposeKinds() {
+#ifdef PELISKO_WUFFS
   for (const std::string& kind : KindNames())
     AddTimedPair("compose_wuffs_" + kind + "_1core", OursComposing(kind), WuffsComposing(kind));
+#else
+  SaySkipped("compose_wuffs_*", "Wuffs is not beside the checkout (../shared/peers/wuffs)");
+#endif
 }
 
 void RegisterCompose() {
