@@ -67,6 +67,16 @@ static int NextFrame(Session* s, wuffs_base__frame_config* frame, const char** e
   return 0;
 }
 
+/* Decodes the frame whose configuration came last into the screen buffer
+   with `blend`; 0, or -1 with the error. */
+static int DecodeFrame(Session* s, wuffs_base__pixel_blend blend, const char** error) {
+  wuffs_base__status status = wuffs_gif__decoder__decode_frame(
+      s->decoder, &s->buffer, &s->source, blend, wuffs_base__make_slice_u8(s->work, s->workLength), NULL);
+  if (!status.repr) return 0;
+  *error = status.repr;
+  return -1;
+}
+
 int WuffsDecode(const uint8_t* data, size_t size, WuffsFrame** frames, size_t* count, const char** error) {
   Session s;
   size_t room = 0;
@@ -76,22 +86,11 @@ int WuffsDecode(const uint8_t* data, size_t size, WuffsFrame** frames, size_t* c
                         WUFFS_BASE__PIXEL_FORMAT__INDEXED__PALETTE_BYTE_LENGTH, 1);
   int result = *error ? -1 : 0;
   const uint8_t* screen = s.memory + WUFFS_BASE__PIXEL_FORMAT__INDEXED__PALETTE_BYTE_LENGTH;
-  while (result == 0) {
-    wuffs_base__frame_config frame;
-    const int next = NextFrame(&s, &frame, error);
-    if (next != 0) {
-      result = next < 0 ? -1 : 0;
-      break;
-    }
+  wuffs_base__frame_config frame;
+  while (result == 0 && (result = NextFrame(&s, &frame, error)) == 0) {
     /* Indices as the file gives them: no blending over what was there. */
-    wuffs_base__status status = wuffs_gif__decoder__decode_frame(
-        s.decoder, &s.buffer, &s.source, WUFFS_BASE__PIXEL_BLEND__SRC,
-        wuffs_base__make_slice_u8(s.work, s.workLength), NULL);
-    if (status.repr) {
-      *error = status.repr;
-      result = -1;
-      break;
-    }
+    result = DecodeFrame(&s, WUFFS_BASE__PIXEL_BLEND__SRC, error);
+    if (result != 0) break;
     if (!frames) continue;
     if (*count == room) {
       room = room ? 2 * room : 16;
@@ -120,7 +119,7 @@ int WuffsDecode(const uint8_t* data, size_t size, WuffsFrame** frames, size_t* c
              (size_t)f->width);
   }
   EndSession(&s);
-  return result;
+  return result < 0 ? -1 : 0;
 }
 
 void WuffsFreeFrames(WuffsFrame* frames, size_t count) {
@@ -142,13 +141,8 @@ int WuffsCompose(const uint8_t* data, size_t size, WuffsShown shown, void* conte
   int result = *error ? -1 : 0;
   const size_t stride = (size_t)s.width * 4;
   uint8_t* saved = NULL;
-  while (result == 0) {
-    wuffs_base__frame_config frame;
-    const int next = NextFrame(&s, &frame, error);
-    if (next != 0) {
-      result = next < 0 ? -1 : 0;
-      break;
-    }
+  wuffs_base__frame_config frame;
+  while (result == 0 && (result = NextFrame(&s, &frame, error)) == 0) {
     const wuffs_base__rect_ie_u32 r = wuffs_base__frame_config__bounds(&frame);
     const wuffs_base__animation_disposal disposal = wuffs_base__frame_config__disposal(&frame);
     if (disposal == WUFFS_BASE__ANIMATION_DISPOSAL__RESTORE_PREVIOUS) {
@@ -160,14 +154,8 @@ int WuffsCompose(const uint8_t* data, size_t size, WuffsShown shown, void* conte
       }
       CopyRect(saved, s.memory, r, stride);
     }
-    wuffs_base__status status = wuffs_gif__decoder__decode_frame(
-        s.decoder, &s.buffer, &s.source, WUFFS_BASE__PIXEL_BLEND__SRC_OVER,
-        wuffs_base__make_slice_u8(s.work, s.workLength), NULL);
-    if (status.repr) {
-      *error = status.repr;
-      result = -1;
-      break;
-    }
+    result = DecodeFrame(&s, WUFFS_BASE__PIXEL_BLEND__SRC_OVER, error);
+    if (result != 0) break;
     if (shown) shown(context, s.memory, (int)s.width, (int)s.height);
     if (disposal == WUFFS_BASE__ANIMATION_DISPOSAL__RESTORE_BACKGROUND) {
       for (uint32_t y = r.min_incl_y; y < r.max_excl_y; ++y)
@@ -178,5 +166,5 @@ int WuffsCompose(const uint8_t* data, size_t size, WuffsShown shown, void* conte
   }
   free(saved);
   EndSession(&s);
-  return result;
+  return result < 0 ? -1 : 0;
 }
