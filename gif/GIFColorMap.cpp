@@ -42,10 +42,7 @@ void CountFramePixels(TGIFSubImage& frame, TColorHistogram& histogram) {
 
 // Gives the frame's pixels and its transparent index their new values.
 void RemapFrame(TGIFSubImage& frame, const TColorIndexMap& map) {
-  if (Byte* pixels = frame.Pixels()) {
-    const Int64 count = Int64(frame.Width()) * frame.Height();
-    for (Int64 i = 0; i < count; ++i) pixels[i] = map[pixels[i]];
-  }
+  frame.RemapPixels(map);
   // An index beyond the table, which damaged frames' pixels may use, keeps
   // its value as those pixels do.
   if (frame.TransparencyOn && frame.ControlExtension) {

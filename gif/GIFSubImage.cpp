@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "gif/GIFCodeRename.h"
 #include "gif/GIFColorMap.h"
 #include "gif/GIFDecoder.h"
 #include "gif/GIFEncoder.h"
@@ -199,6 +200,18 @@ Byte* TGIFSubImage::Pixels() {
   // give them.
   ReadData.reset();
   return PixelBuffer.get();
+}
+
+void TGIFSubImage::RemapPixels(const TColorIndexMap& map) {
+  const std::shared_ptr<const TReadImageData> read = ReadData;
+  Byte* pixels = Pixels();
+  if (pixels == nullptr) return;
+  const Int64 count = Int64(Width()) * Height();
+  for (Int64 i = 0; i < count; ++i) pixels[i] = map[pixels[i]];
+  if (read == nullptr || read->Width != Descriptor.Width || read->Height != Descriptor.Height) return;
+  TReadImageData renamed = *read;
+  if (RenameLiterals(renamed.Bytes, count, map))
+    ReadData = std::make_shared<const TReadImageData>(std::move(renamed));
 }
 
 void TGIFSubImage::Unshare() {

@@ -123,6 +123,10 @@ public:
   Byte* Pixels();
   const Byte* Pixels() const { return PixelBuffer.get(); }
   const Byte* ReadPixels() const { return PixelBuffer.get(); }
+  // Every pixel v becomes map[v]. The image data the frame was read with is
+  // renamed along when its literals can be (GIFCodeRename.h), so that a
+  // renumbering of the colours keeps the frame's length; else it goes.
+  void RemapPixels(const TColorIndexMap& map);
 
   // Colour tables: the local one when it has colours, else the image's
   // global one when that has colours, else the (empty) local one.

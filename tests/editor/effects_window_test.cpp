@@ -13,6 +13,7 @@
 #include "editor/LinesDlg.h"
 #include "editor/MoveApart.h"
 #include "editor/RainDFlg.h"
+#include "editor/core/FrameOrder.h"
 #include "gif/GIFExtensions.h"
 #include "platform/graphics/Bitmap.h"
 
@@ -40,8 +41,10 @@ protected:
     image.SaveToFile(file);
     Rozora->OpenProjectFile(file);
   }
+  // What the project's frame shows at (x, y) of the screen.
   TColor ProjectPixel(Integer frame, Integer x, Integer y) {
-    return Rozora->Project.Image()->Images->FrameAt(frame)->RenderedBitmap()->Canvas()->Pixels(x, y);
+    const auto shown = ShownPictures(*Rozora->Project.Image(), frame, frame);
+    return shown.at(0)->Canvas()->Pixels(x, y);
   }
   // Answers the dialog of the caption with first frame and count, and Ok.
   void Answer(const std::string& caption, TEffectForm& form, const std::string& first,
@@ -191,7 +194,7 @@ TEST_F(EffectsTest, RewrittenFramesReachTheProjectAndTheFreshCopy) {
   TGIFImage* after = GifPreview->PreviewCopy();
   ASSERT_NE(after, nullptr);
   EXPECT_NE(after, before) << "the preview has a fresh copy";
-  EXPECT_EQ(after->Images->FrameAt(1)->RenderedBitmap()->Canvas()->Pixels(10, 5), TColor(0xFFFFFF));
+  EXPECT_EQ(ShownPictures(*after, 1, 1).at(0)->Canvas()->Pixels(10, 5), TColor(0xFFFFFF));
 }
 
 TEST_F(EffectsTest, RainReportsEachFrameAndEndsReady) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "editor/Optimize.h"
+#include "editor/core/FrameOrder.h"
 #include "editor_support.h"
 #include "gif/GIFOptimize.h"
 #include "gif/GIFSubImage.h"
@@ -171,11 +172,20 @@ TEST_F(OptimizeTest, OneFrameIsReducedToTheChosenColours) {
             shown->Canvas()->Pixels(0, 0));
   TGIFImage original;
   original.LoadFromFile(LoopingAnimation());
+  // Frames that built on the reduced one may be rewritten, but each shows
+  // what it showed.
   for (Integer i : {0, 2, 3}) {
-    TGIFSubImage* kept = Rozora->Project.Image()->Images->FrameAt(i);
-    TGIFSubImage* was = original.Images->FrameAt(i);
-    ASSERT_EQ(kept->Width() * kept->Height(), was->Width() * was->Height());
-    EXPECT_TRUE(std::equal(kept->Pixels(), kept->Pixels() + kept->Width() * kept->Height(), was->Pixels())) << i;
+    const auto kept = ShownPictures(*Rozora->Project.Image(), i, i);
+    const auto was = ShownPictures(original, i, i);
+    ASSERT_EQ(kept.size(), 1u);
+    ASSERT_EQ(was.size(), 1u);
+    ASSERT_EQ(kept[0]->Width(), was[0]->Width()) << i;
+    ASSERT_EQ(kept[0]->Height(), was[0]->Height()) << i;
+    Integer differing = 0;
+    for (Integer y = 0; y < was[0]->Height(); ++y)
+      for (Integer x = 0; x < was[0]->Width(); ++x)
+        differing += kept[0]->Canvas()->Pixels(x, y) != was[0]->Canvas()->Pixels(x, y);
+    EXPECT_EQ(differing, 0) << "frame " << i;
   }
 }
 

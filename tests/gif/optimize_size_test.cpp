@@ -49,30 +49,93 @@ Bytes GifsicleStill() {
   return gifcheck::ReadFile(optimised);
 }
 
+// A recording with a patch drawn over it in each frame, optimised by
+// ImageMagick's -layers optimize.
+Bytes ImageMagickOptimised() {
+  const char* const convert = "/usr/bin/convert";
+  if (access(convert, X_OK) != 0) return {};
+  gifcheck::TempDir dir;
+  const std::string optimised = (dir / "optimised.gif").string();
+  std::vector<std::string> argv = {convert, "-seed", "4", "-size", "120x80", "plasma:", "-write", "mpr:screen"};
+  for (int i = 0; i < 6; ++i)
+    argv.insert(argv.end(), {"(", "mpr:screen", "-fill", i % 2 ? "red" : "navy", "-draw",
+                             "rectangle " + std::to_string(10 * i) + ",10 " + std::to_string(10 * i + 30) + ",40",
+                             ")"});
+  argv.insert(argv.end(), {"-delay", "5", "-loop", "0", "-layers", "optimize", optimised});
+  if (gifcheck::Run(argv) != 0) return {};
+  return gifcheck::ReadFile(optimised);
+}
+
 }  // namespace
 
-// gifsicle codes more tightly than our coder: coded again, its frames grew
-// by a few bytes each under every option set. Sorting a table renumbers the
-// pixels, which are then coded again, so those option sets are left out.
-TEST(OptimizeSize, GifsicleFilesDoNotGrow) {
+// gifsicle and ImageMagick code more tightly than our coder: coded again,
+// their frames would grow by a few bytes each. No option set writes more
+// than such a file holds, also where sorting a table renumbers the pixels,
+// and what is written shows the same and reads the same with giflib.
+TEST(OptimizeSize, OptimisedFilesDoNotGrow) {
+  // Two frames of the gifsicle recording share the global table, whose
+  // sorted order gives them indices beyond their code size: no renaming
+  // keeps those, and they are coded again. That file is checked without
+  // sorting.
   struct File {
     const char* name;
     Bytes data;
+    bool sorted;
   };
-  const File files[] = {{"a still picture", GifsicleStill()},
-                        {"a recording, -O2", gifcheck::GifsicleOptimisedRecording("-O2")}};
+  const File files[] = {{"a still picture, gifsicle -O3", GifsicleStill(), true},
+                        {"a recording, gifsicle -O2", gifcheck::GifsicleOptimisedRecording("-O2"), false},
+                        {"a recording, ImageMagick -layers optimize", ImageMagickOptimised(), true}};
   for (const File& file : files) {
     SCOPED_TRACE(file.name);
     if (file.data.empty()) GTEST_SKIP() << "ImageMagick (/usr/bin/convert) or gifsicle (/usr/bin/gifsicle) is missing";
     const optcheck::Playback before = optcheck::Play(*optcheck::Load(file.data));
     for (int options = 0; options < 0x20; ++options) {
-      if (options & sfSortColorTables) continue;
+      if ((options & sfSortColorTables) && !file.sorted) continue;
       SCOPED_TRACE("options " + std::to_string(options));
       const Bytes written = Streamlined(file.data, options);
       EXPECT_LE(written.size(), file.data.size());
       EXPECT_EQ(optcheck::Difference(before, optcheck::Play(*optcheck::Load(written))), "");
+      gifcheck::Image theirs;
+      std::string error;
+      ASSERT_TRUE(gifcheck::DecodeWithGiflib(written, theirs, error)) << "giflib: " << error;
+      EXPECT_EQ(gifcheck::Difference(gifcheck::ModelOf(*optcheck::Load(written)), theirs), "");
     }
   }
+}
+
+// Sorting renumbers the colours of frames that are otherwise as read: the
+// data they were read with is renamed along, so no frame takes more bytes
+// than before, and it decodes, with giflib too, to the sorted pixels.
+TEST(OptimizeSize, SortingKeepsEachFramesLength) {
+  const Bytes data = GifsicleStill();
+  if (data.empty()) GTEST_SKIP() << "ImageMagick (/usr/bin/convert) or gifsicle (/usr/bin/gifsicle) is missing";
+  bool warned = false;
+  auto image = Read(data, warned);
+  ASSERT_FALSE(warned);
+  const Bytes before = optcheck::Save(*image);
+  std::vector<Bytes> read;
+  for (Integer i = 0; i < image->Images->Count(); ++i) {
+    TGIFSubImage& frame = *image->Images->FrameAt(i);
+    read.emplace_back(frame.ReadPixels(), frame.ReadPixels() + frame.Width() * frame.Height());
+  }
+  image->Streamline(sfSortColorTables, image->ReductionMethod, image->DitherKind, image->ReductionBits);
+  const Bytes sorted = optcheck::Save(*image);
+  // The tables only lose colours that no pixel uses, and each frame's data
+  // is as long as before.
+  EXPECT_LE(sorted.size(), before.size());
+  std::string error;
+  gifcheck::Image theirs;
+  ASSERT_TRUE(gifcheck::DecodeWithGiflib(sorted, theirs, error)) << "giflib: " << error;
+  ASSERT_EQ(int(theirs.frames.size()), image->Images->Count());
+  int renumbered = 0;
+  for (Integer i = 0; i < image->Images->Count(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    TGIFSubImage& frame = *image->Images->FrameAt(i);
+    const Bytes pixels(frame.ReadPixels(), frame.ReadPixels() + frame.Width() * frame.Height());
+    EXPECT_EQ(theirs.frames[size_t(i)].pixels, pixels);
+    renumbered += pixels != read[size_t(i)];
+  }
+  EXPECT_GT(renumbered, 0);
 }
 
 // The kept image data goes with any change of the pixels, also through a
