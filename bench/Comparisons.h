@@ -18,6 +18,8 @@ void RegisterEncode();
 void RegisterEncodeCgif();
 // Reading plus composing every frame as the buffered painter does.
 void RegisterCompose();
+// The same on one core for the kinds of file, against Wuffs composing.
+void RegisterComposeKinds();
 // Octree with Floyd-Steinberg to 256, 64 and 16 colours against ImageMagick.
 void RegisterReduce();
 // The size after Streamline against gifsicle -O2.

@@ -157,27 +157,30 @@ Case Giflib(const std::string& kind, bool cold) {
   };
 }
 
+#ifdef PELISKO_WUFFS
 Case Wuffs(const std::string& kind, bool cold, bool keep) {
   return [kind, cold, keep](benchmark::State& state) {
-#ifdef PELISKO_WUFFS
     const Bytes& file = KindFile(kind);
     SetMemory(cold);
     for (auto _ : state) {
       WuffsFrames frames(file, keep);
       benchmark::DoNotOptimize(frames.Count());
     }
-#else
-    (void)kind, (void)cold, (void)keep;
-    state.SkipWithMessage("Wuffs is not beside the checkout (../shared/peers/wuffs)");
-#endif
   };
 }
+#endif
 
 void RegisterKinds(bool cold) {
   const std::string state = cold ? "_1core_cold" : "_1core_warm";
+#ifndef PELISKO_WUFFS
+  SaySkipped("decode_wuffs_*" + state + (cold ? "" : " and _stream"),
+             "Wuffs is not beside the checkout (../shared/peers/wuffs)");
+#endif
   for (const std::string& kind : KindNames()) {
+#ifdef PELISKO_WUFFS
     AddTimedPair("decode_wuffs_" + kind + state, Ours(kind, cold), Wuffs(kind, cold, true));
     if (!cold) AddTimedPair("decode_wuffs_" + kind + "_1core_stream", Ours(kind, cold), Wuffs(kind, cold, false));
+#endif
     AddTimedPair("decode_giflib_" + kind + state, Ours(kind, cold), Giflib(kind, cold));
   }
 }

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   bench::RegisterDeleteHalf();
   bench::RegisterMoveFrame();
   bench::RegisterSave();
+  bench::RegisterComposeKinds();
   bench::RegisterDecodeKinds();
   bench::RegisterDecodeKindsCold();
   return bench::RunAll(argc, argv);

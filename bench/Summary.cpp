@@ -90,6 +90,10 @@ void ReportRate(const std::string& name, double ours, double peer) {
   Lines().push_back({name, ours, peer, ours / peer, 1});
 }
 
+void SaySkipped(const std::string& lines, const std::string& why) {
+  std::fprintf(stderr, "%s: skipped, %s\n", lines.c_str(), why.c_str());
+}
+
 int RunAll(int argc, char** argv) {
   const std::string filter = FilterOf(argc, argv);
   benchmark::Initialize(&argc, argv);

@@ -26,6 +26,10 @@ void ReportQuality(const std::string& name, double ours, double peer);
 // Work per second (frames converted, for example): above 1, we are faster.
 void ReportRate(const std::string& name, double ours, double peer);
 
+// Says on the error stream that the lines `lines` are not registered
+// because their peer is missing, and why.
+void SaySkipped(const std::string& lines, const std::string& why);
+
 // Runs the benchmarks and the measurements, then prints the summary.
 // Answers the process's exit code: 1 when a case failed.
 int RunAll(int argc, char** argv);

@@ -246,7 +246,7 @@ public:
 private:
   // Runs an effect on the preview's copy, storing each rewritten frame in
   // the project, then gives the preview a fresh copy.
-  void RunEffect(TCursor cursor, const std::function<void(TGIFImage& copy, const TFrameStore& store)>& effect);
+  void RunEffect(TCursor cursor, const std::function<void(TGIFImage& copy, const TStoreFrameCallback& store)>& effect);
   // The menus and the tool bars, from the commands' table.
   void BuildMenus();
   void BuildToolBars();

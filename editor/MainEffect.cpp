@@ -1,7 +1,7 @@
 // The main window's Effect menu: a run of frames becomes a transition from
 // its first frame to its last through one of the four effect dialogs.
 #include "editor/FallWallDlg.h"
-#include "editor/core/FrameOrder.h"
+#include "editor/core/PictureKeepingEdits.h"
 #include "editor/LinesDlg.h"
 #include "editor/Main.h"
 #include "editor/MoveApart.h"
@@ -38,7 +38,7 @@ Integer ProjectFrames() { return Rozora->Project.FrameCount(); }
 }  // namespace
 
 void TRozora::RunEffect(TCursor cursor,
-                        const std::function<void(TGIFImage& copy, const TFrameStore& store)>& effect) {
+                        const std::function<void(TGIFImage& copy, const TStoreFrameCallback& store)>& effect) {
   TGIFImage* copy = ShownCopy();
   if (!copy || !Project.IsOpen()) return;
   TCursorOverride wait(cursor);
@@ -51,7 +51,7 @@ void TRozora::RunEffect(TCursor cursor,
   // comments and looping, and the frames after the run keep what they show.
   // Frames rewritten before a failure stay in the project.
   Project.EditPixels([&](TGIFImage& project) {
-    const TFrameStore store = [&project](Integer index, TBitmap& picture) {
+    const TStoreFrameCallback store = [&project](Integer index, TBitmap& picture) {
       ShowFramePictures(project, index, {&picture});
     };
     effect(*copy, store);
@@ -64,7 +64,7 @@ void TRozora::Fallwall1Click(TPersistent*) {
   if (!ReadRun(*FallWallForm, ProjectFrames(), true, run)) return;
   const TFallWallOptions options{TFallDirection(std::max(FallWallForm->FallCB->ItemIndex(), 0)),
                                  FallWallForm->Unfold->Checked(), FallWallForm->ScaleCB->Checked()};
-  RunEffect(crHourGlass, [&](TGIFImage& copy, const TFrameStore& store) {
+  RunEffect(crHourGlass, [&](TGIFImage& copy, const TStoreFrameCallback& store) {
     RunFallWall(copy, run, options, store);
   });
 }
@@ -73,7 +73,7 @@ void TRozora::Rain1Click(TPersistent*) {
   if (RainForm->ShowModal() != mrOk) return;
   TTransitionRun run;
   if (!ReadRun(*RainForm, ProjectFrames(), false, run)) return;
-  RunEffect(crAppStart, [&](TGIFImage& copy, const TFrameStore& store) {
+  RunEffect(crAppStart, [&](TGIFImage& copy, const TStoreFrameCallback& store) {
     RunRain(copy, run, store, [this](Integer index) {
       StatusBar->Panels(0)->SetText("Build image:" + std::to_string(index));
       StatusBar->Repaint();
@@ -87,7 +87,7 @@ void TRozora::Moveapart1Click(TPersistent*) {
   if (!ReadRun(*MoveApartForm, ProjectFrames(), true, run)) return;
   const TMoveApartOptions options{MoveApartForm->Vertical->Checked(), MoveApartForm->IncreaseButton->Checked(),
                                   MoveApartForm->Scale->Checked()};
-  RunEffect(crHourGlass, [&](TGIFImage& copy, const TFrameStore& store) {
+  RunEffect(crHourGlass, [&](TGIFImage& copy, const TStoreFrameCallback& store) {
     RunMoveApart(copy, run, options, store);
   });
 }
@@ -102,7 +102,7 @@ void TRozora::Lines1Click(TPersistent*) {
   run.SizeFrame = run.First;
   run.CopySource = LinesForm->CopyFrame->Checked() ? run.Last : -1;
   run.CopyOnFirst = false;
-  RunEffect(crHourGlass, [&](TGIFImage& copy, const TFrameStore& store) {
+  RunEffect(crHourGlass, [&](TGIFImage& copy, const TStoreFrameCallback& store) {
     RunLines(copy, run, options, store);
   });
 }

@@ -10,7 +10,7 @@
 #include "editor/Preview.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/services/Registry.h"
-#include "platform/services/Tewlin.h"
+#include "platform/uiservices/Tewlin.h"
 
 namespace {
 

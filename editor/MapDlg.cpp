@@ -8,7 +8,7 @@
 #include "gif/GIFImage.h"
 #include "gif/GIFSubImage.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/services/Tewlin.h"
+#include "platform/uiservices/Tewlin.h"
 
 TMapForm* MapForm = nullptr;
 

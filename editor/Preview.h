@@ -33,7 +33,12 @@ public:
   TLabel* Label1;
   TSpinEdit* SpeedEdit;
 
-  // Index of the frame the frame commands act on, counted from 0.
+  // Index of the frame the frame commands act on, counted from 0. Callers
+  // may rely on it lying within the shown copy's frames after
+  // ShowCurrentFrame and after the preview has followed a change of the
+  // project; it is 0 while the project has no frames and means nothing
+  // while none is open. A caller that sets it calls ShowCurrentFrame, which
+  // brings it back into range.
   Integer CurrentFrame = 0;
 
   // The drawing and animation options that the play options give.
@@ -42,6 +47,10 @@ public:
   void EnableCommands(bool on);
 
   // The preview's copy of the project image (none while it holds none).
+  // The copy belongs to the preview and is replaced by SetCopy, which runs
+  // whenever the project changes (but for its colour table) and when it is
+  // closed: callers use the pointer at once and do not keep it across a
+  // project operation, a message loop or the preview's destruction.
   TGIFImage* PreviewCopy() const;
   // Gives the preview a fresh copy of image (none: no copy), set up to
   // report its progress and frames through the main window.
@@ -55,6 +64,12 @@ public:
   // Empties the frame list and fills it with "1" to the project's frame count.
   void FillFrameList(bool selectFirst);
   void ApplyPlayOptions();
+  // Brings CurrentFrame within the frames of the open project and, while
+  // the still picture is in use (the project's commands enabled) and the
+  // project has frames, shows that frame of the copy in FrameImage and its
+  // counter in the main window's status bar. It changes neither the project
+  // nor the copy and sends no notification; without a main window or an
+  // open project it does nothing.
   void ShowCurrentFrame();
   // Presses Stop without running it (the painter is stopped by its caller).
   void PressStop() { StopGif->SetDown(true); }

@@ -395,7 +395,9 @@ void TGIFWizardForm::BuildAnimation() {
       return *drawing;
     };
     TGIFImage& built = *project;
-    const TFrameStore store = [&built](Integer index, TBitmap& picture) { StoreFramePicture(built, index, picture); };
+    const TStoreFrameCallback store = [&built](Integer index, TBitmap& picture) {
+      StoreFramePicture(built, index, picture);
+    };
     BuildWizardAnimation(built, request, freshCopy, store);
     drawing.reset();
     EditorShowStatus("Ready");

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/services/VCLZip.h"
+#include "platform/uiservices/VCLZip.h"
 #include "platform/ui/Forms.h"
 
 class TForm1 : public TForm {

@@ -1,5 +1,5 @@
-/* The Wuffs library itself, built with only what a GIF needs, and the two
-   ways the benchmark drives it. */
+/* The Wuffs library itself, built with only what a GIF needs, and the ways
+   the benchmark drives it. */
 #define WUFFS_IMPLEMENTATION
 #define WUFFS_CONFIG__MODULES
 #define WUFFS_CONFIG__MODULE__BASE
@@ -67,6 +67,16 @@ static int NextFrame(Session* s, wuffs_base__frame_config* frame, const char** e
   return 0;
 }
 
+/* Decodes the frame whose configuration came last into the screen buffer
+   with `blend`; 0, or -1 with the error. */
+static int DecodeFrame(Session* s, wuffs_base__pixel_blend blend, const char** error) {
+  wuffs_base__status status = wuffs_gif__decoder__decode_frame(
+      s->decoder, &s->buffer, &s->source, blend, wuffs_base__make_slice_u8(s->work, s->workLength), NULL);
+  if (!status.repr) return 0;
+  *error = status.repr;
+  return -1;
+}
+
 int WuffsDecode(const uint8_t* data, size_t size, WuffsFrame** frames, size_t* count, const char** error) {
   Session s;
   size_t room = 0;
@@ -76,22 +86,11 @@ int WuffsDecode(const uint8_t* data, size_t size, WuffsFrame** frames, size_t* c
                         WUFFS_BASE__PIXEL_FORMAT__INDEXED__PALETTE_BYTE_LENGTH, 1);
   int result = *error ? -1 : 0;
   const uint8_t* screen = s.memory + WUFFS_BASE__PIXEL_FORMAT__INDEXED__PALETTE_BYTE_LENGTH;
-  while (result == 0) {
-    wuffs_base__frame_config frame;
-    const int next = NextFrame(&s, &frame, error);
-    if (next != 0) {
-      result = next < 0 ? -1 : 0;
-      break;
-    }
+  wuffs_base__frame_config frame;
+  while (result == 0 && (result = NextFrame(&s, &frame, error)) == 0) {
     /* Indices as the file gives them: no blending over what was there. */
-    wuffs_base__status status = wuffs_gif__decoder__decode_frame(
-        s.decoder, &s.buffer, &s.source, WUFFS_BASE__PIXEL_BLEND__SRC,
-        wuffs_base__make_slice_u8(s.work, s.workLength), NULL);
-    if (status.repr) {
-      *error = status.repr;
-      result = -1;
-      break;
-    }
+    result = DecodeFrame(&s, WUFFS_BASE__PIXEL_BLEND__SRC, error);
+    if (result != 0) break;
     if (!frames) continue;
     if (*count == room) {
       room = room ? 2 * room : 16;
@@ -120,10 +119,52 @@ int WuffsDecode(const uint8_t* data, size_t size, WuffsFrame** frames, size_t* c
              (size_t)f->width);
   }
   EndSession(&s);
-  return result;
+  return result < 0 ? -1 : 0;
 }
 
 void WuffsFreeFrames(WuffsFrame* frames, size_t count) {
   for (size_t i = 0; i < count; ++i) free(frames[i].pixels);
   free(frames);
+}
+
+/* Copies the rows of rectangle `r` of a screen `stride` bytes wide from one
+   screen to another of the same size. */
+static void CopyRect(uint8_t* to, const uint8_t* from, wuffs_base__rect_ie_u32 r, size_t stride) {
+  const size_t left = (size_t)r.min_incl_x * 4, length = (size_t)(r.max_excl_x - r.min_incl_x) * 4;
+  for (uint32_t y = r.min_incl_y; y < r.max_excl_y; ++y)
+    memcpy(to + y * stride + left, from + y * stride + left, length);
+}
+
+int WuffsCompose(const uint8_t* data, size_t size, WuffsShown shown, void* context, const char** error) {
+  Session s;
+  *error = StartSession(&s, data, size, WUFFS_BASE__PIXEL_FORMAT__BGRA_NONPREMUL, 0, 4);
+  int result = *error ? -1 : 0;
+  const size_t stride = (size_t)s.width * 4;
+  uint8_t* saved = NULL;
+  wuffs_base__frame_config frame;
+  while (result == 0 && (result = NextFrame(&s, &frame, error)) == 0) {
+    const wuffs_base__rect_ie_u32 r = wuffs_base__frame_config__bounds(&frame);
+    const wuffs_base__animation_disposal disposal = wuffs_base__frame_config__disposal(&frame);
+    if (disposal == WUFFS_BASE__ANIMATION_DISPOSAL__RESTORE_PREVIOUS) {
+      if (!saved) saved = (uint8_t*)malloc(stride * s.height + 1);
+      if (!saved) {
+        *error = "out of memory";
+        result = -1;
+        break;
+      }
+      CopyRect(saved, s.memory, r, stride);
+    }
+    result = DecodeFrame(&s, WUFFS_BASE__PIXEL_BLEND__SRC_OVER, error);
+    if (result != 0) break;
+    if (shown) shown(context, s.memory, (int)s.width, (int)s.height);
+    if (disposal == WUFFS_BASE__ANIMATION_DISPOSAL__RESTORE_BACKGROUND) {
+      for (uint32_t y = r.min_incl_y; y < r.max_excl_y; ++y)
+        memset(s.memory + y * stride + (size_t)r.min_incl_x * 4, 0, (size_t)(r.max_excl_x - r.min_incl_x) * 4);
+    } else if (disposal == WUFFS_BASE__ANIMATION_DISPOSAL__RESTORE_PREVIOUS) {
+      CopyRect(s.memory, saved, r, stride);
+    }
+  }
+  free(saved);
+  EndSession(&s);
+  return result < 0 ? -1 : 0;
 }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "editor/core/FrameOrder.h"
+#include "editor/core/PictureKeepingEdits.h"
 #include "editor/core/FrameStore.h"
 #include "gif/ColorReduction.h"
 #include "gif/GIFOptimize.h"

@@ -70,9 +70,13 @@ using TProjectGuard = std::function<bool()>;
 class TProjectView {
 public:
   virtual ~TProjectView() = default;
-  // The copy of the project shown; none while it holds none.
+  // The copy of the project shown; none while it holds none. The view owns
+  // it and replaces it when the project changes: use it at once, and never
+  // keep it across an operation of the project.
   virtual TGIFImage* ShownCopy() const = 0;
-  // The 0-based index of the current frame.
+  // The 0-based index of the current frame: within the shown copy's frames
+  // once the view has followed the last change, 0 while there are none;
+  // meaningless while no copy is shown.
   virtual Integer ShownFrame() const = 0;
 };
 

@@ -11,7 +11,7 @@
 #include "editor/ExchangePlace.h"
 #include "editor/MoveFrameDlg.h"
 #include "editor/Startup.h"
-#include "platform/services/Tewlin.h"
+#include "platform/uiservices/Tewlin.h"
 #include "platform/services/Registry.h"
 #include "SharedData.h"
 

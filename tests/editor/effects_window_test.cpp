@@ -13,7 +13,7 @@
 #include "editor/LinesDlg.h"
 #include "editor/MoveApart.h"
 #include "editor/RainDFlg.h"
-#include "editor/core/FrameOrder.h"
+#include "editor/core/PictureKeepingEdits.h"
 #include "gif/GIFExtensions.h"
 #include "platform/graphics/Bitmap.h"
 

@@ -14,7 +14,7 @@
 #include "gif/GIFSubImage.h"
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/Jpeg.h"
-#include "platform/services/Tewlin.h"
+#include "platform/uiservices/Tewlin.h"
 #include "SharedData.h"
 
 namespace editortest {

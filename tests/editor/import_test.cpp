@@ -12,7 +12,7 @@
 #include "editor_support.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFSubImage.h"
-#include "platform/services/Tewlin.h"
+#include "platform/uiservices/Tewlin.h"
 #include "SharedData.h"
 
 namespace editortest {

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "editor/Optimize.h"
-#include "editor/core/FrameOrder.h"
+#include "editor/core/PictureKeepingEdits.h"
 #include "editor_support.h"
 #include "gif/GIFOptimize.h"
 #include "gif/GIFSubImage.h"

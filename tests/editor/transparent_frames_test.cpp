@@ -13,7 +13,7 @@
 #include "frame_editor_support.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFSubImage.h"
-#include "platform/services/Tewlin.h"
+#include "platform/uiservices/Tewlin.h"
 
 namespace editortest {
 namespace {

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "installer_support.h"
-#include "platform/services/VCLZip.h"
+#include "platform/uiservices/VCLZip.h"
 
 namespace installtest {
 namespace {

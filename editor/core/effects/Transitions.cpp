@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "editor/core/FrameOrder.h"
+#include "editor/core/PictureKeepingEdits.h"
 #include "gif/GIFColorMap.h"
 #include "gif/GIFSubImage.h"
 #include "platform/graphics/Bitmap.h"
@@ -154,7 +154,7 @@ using TDrawing = std::function<void(TBitmap& frame, Integer position)>;
 // The common run: for each rewritten frame the palette, the copy, the
 // drawing and the store, in this order.
 void RunFrames(TGIFImage& image, const TTransitionRun& run, const TRunPictures& pictures,
-               const TFrameStore& store, const TDrawing& drawing, const TFrameProgress& progress = {}) {
+               const TStoreFrameCallback& store, const TDrawing& drawing, const TFrameProgress& progress = {}) {
   for (Integer d = run.First; d < run.Last; ++d) {
     if (progress) progress(d);
     TBitmap* picture = pictures.At(d);
@@ -180,7 +180,7 @@ void Copy(TBitmap& target, TBitmap* source, const TCopyStep& step) {
 }  // namespace
 
 void RunFallWall(TGIFImage& image, const TTransitionRun& run, const TFallWallOptions& options,
-                 const TFrameStore& store) {
+                 const TStoreFrameCallback& store) {
   image.HaltAllPainters();
   const TRunPictures pictures(image, run);
   const TSize size = pictures.Size();
@@ -192,7 +192,7 @@ void RunFallWall(TGIFImage& image, const TTransitionRun& run, const TFallWallOpt
   });
 }
 
-void RunRain(TGIFImage& image, const TTransitionRun& run, const TFrameStore& store,
+void RunRain(TGIFImage& image, const TTransitionRun& run, const TStoreFrameCallback& store,
              const TFrameProgress& progress) {
   image.HaltAllPainters();
   const TRunPictures pictures(image, run);
@@ -215,7 +215,7 @@ void RunRain(TGIFImage& image, const TTransitionRun& run, const TFrameStore& sto
 }
 
 void RunMoveApart(TGIFImage& image, const TTransitionRun& run, const TMoveApartOptions& options,
-                  const TFrameStore& store) {
+                  const TStoreFrameCallback& store) {
   image.HaltAllPainters();
   const TRunPictures pictures(image, run);
   const TSize size = pictures.Size();
@@ -228,7 +228,7 @@ void RunMoveApart(TGIFImage& image, const TTransitionRun& run, const TMoveApartO
 }
 
 void RunLines(TGIFImage& image, const TTransitionRun& run, const TLinesOptions& options,
-              const TFrameStore& store) {
+              const TStoreFrameCallback& store) {
   image.HaltAllPainters();
   const TRunPictures pictures(image, run);
   const TSize size = pictures.Size();

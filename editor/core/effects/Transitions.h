@@ -53,7 +53,7 @@ struct TTransitionRun {
 
 // Makes frame index of the project show a finished picture (of the logical
 // screen's size).
-using TFrameStore = std::function<void(Integer index, TBitmap& picture)>;
+using TStoreFrameCallback = std::function<void(Integer index, TBitmap& picture)>;
 // Runs before each rewritten frame, with its index.
 using TFrameProgress = std::function<void(Integer index)>;
 
@@ -77,13 +77,13 @@ struct TLinesOptions {
 // store. A frame without a picture is passed over. Painters that play the
 // image are halted first.
 void RunFallWall(TGIFImage& image, const TTransitionRun& run, const TFallWallOptions& options,
-                 const TFrameStore& store);
-void RunRain(TGIFImage& image, const TTransitionRun& run, const TFrameStore& store,
+                 const TStoreFrameCallback& store);
+void RunRain(TGIFImage& image, const TTransitionRun& run, const TStoreFrameCallback& store,
              const TFrameProgress& progress = {});
 void RunMoveApart(TGIFImage& image, const TTransitionRun& run, const TMoveApartOptions& options,
-                  const TFrameStore& store);
+                  const TStoreFrameCallback& store);
 void RunLines(TGIFImage& image, const TTransitionRun& run, const TLinesOptions& options,
-              const TFrameStore& store);
+              const TStoreFrameCallback& store);
 
 // Text drawn on a bitmap with a clear brush, its top-left corner at (x, y);
 // the brush is solid again afterwards.

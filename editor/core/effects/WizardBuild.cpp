@@ -21,7 +21,7 @@ namespace {
 class TBuild {
 public:
   TBuild(TGIFImage& project, const TWizardRequest& request, const std::function<TGIFImage&()>& freshCopy,
-         const TFrameStore& store)
+         const TStoreFrameCallback& store)
       : project_(project), request_(request), freshCopy_(freshCopy), store_(store) {}
 
   void Run() {
@@ -137,11 +137,11 @@ private:
   TGIFImage& project_;
   const TWizardRequest& request_;
   const std::function<TGIFImage&()>& freshCopy_;
-  const TFrameStore& store_;
+  const TStoreFrameCallback& store_;
 };
 }  // namespace
 
 void BuildWizardAnimation(TGIFImage& project, const TWizardRequest& request,
-                          const std::function<TGIFImage&()>& freshCopy, const TFrameStore& store) {
+                          const std::function<TGIFImage&()>& freshCopy, const TStoreFrameCallback& store) {
   TBuild(project, request, freshCopy, store).Run();
 }

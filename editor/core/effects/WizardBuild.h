@@ -47,4 +47,4 @@ Word WizardDelay(Integer milliseconds);
 // preview a fresh copy of the project and answers it; the frame pictures are
 // drawn on it and stored into the project through store.
 void BuildWizardAnimation(TGIFImage& project, const TWizardRequest& request,
-                          const std::function<TGIFImage&()>& freshCopy, const TFrameStore& store);
+                          const std::function<TGIFImage&()>& freshCopy, const TStoreFrameCallback& store);

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/core/FrameOrder.h"
+#include "editor/core/PictureKeepingEdits.h"
 #include "editor/core/FrameStore.h"
 #include "editor/core/effects/Transitions.h"
 #include "editor/gif_support.h"
@@ -81,7 +81,7 @@ struct RecordingStore {
   explicit RecordingStore(TGIFImage* image) : project(image) {}
   TGIFImage* project;
   std::vector<Integer> stored;
-  TFrameStore Store() {
+  TStoreFrameCallback Store() {
     return [this](Integer index, TBitmap& picture) {
       stored.push_back(index);
       ShowFramePictures(*project, index, {&picture});

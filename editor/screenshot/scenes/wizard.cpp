@@ -5,7 +5,7 @@
 #include "editor/Main.h"
 #include "editor/Preview.h"
 #include "editor/WizardMain.h"
-#include "editor/tools/Scenes.h"
+#include "editor/screenshot/Scenes.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // drawing already gives the picture it showed before is left as it is; any
 // other frame is rewritten to draw only the pixels that differ from what
 // stands before it, with the other pixels of its rectangle transparent.
-#include "editor/core/FrameOrder.h"
+#include "editor/core/PictureKeepingEdits.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #include <QMenuBar>
 
 #include "editor/Main.h"
-#include "editor/tools/Scenes.h"
+#include "editor/screenshot/Scenes.h"
 
 namespace {
 

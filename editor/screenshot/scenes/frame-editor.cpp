@@ -11,7 +11,7 @@
 #include "editor/Client.h"
 #include "editor/Main.h"
 #include "editor/Preview.h"
-#include "editor/tools/Scenes.h"
+#include "editor/screenshot/Scenes.h"
 #include "platform/ui/ScriptedDialogs.h"
 
 namespace {

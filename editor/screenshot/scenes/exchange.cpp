@@ -1,6 +1,6 @@
 // The Exchange place dialog as the user opens it.
 #include "editor/ExchangePlace.h"
-#include "editor/tools/Scenes.h"
+#include "editor/screenshot/Scenes.h"
 
 namespace {
 

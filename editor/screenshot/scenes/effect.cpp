@@ -2,7 +2,7 @@
 #include "editor/FallWallDlg.h"
 #include "editor/Main.h"
 #include "editor/Preview.h"
-#include "editor/tools/Scenes.h"
+#include "editor/screenshot/Scenes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // selected and shown at its real size.
 #include "editor/MapDlg.h"
 #include "editor/Main.h"
-#include "editor/tools/Scenes.h"
+#include "editor/screenshot/Scenes.h"
 
 namespace {
 

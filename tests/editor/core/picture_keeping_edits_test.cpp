@@ -22,7 +22,7 @@
 
 #include "TestFiles.h"
 #include "editor/core/FrameEdit.h"
-#include "editor/core/FrameOrder.h"
+#include "editor/core/PictureKeepingEdits.h"
 #include "editor/core/Project.h"
 #include "editor/core/effects/Transitions.h"
 #include "editor/gif_support.h"
@@ -231,9 +231,9 @@ size_t FirstChanged(const std::vector<int>& order) {
   return k;
 }
 
-class FrameOrderTest : public ::testing::TestWithParam<Clip> {};
+class PictureKeepingEditsTest : public ::testing::TestWithParam<Clip> {};
 
-TEST_P(FrameOrderTest, EveryFrameShowsWhatItShowedBefore) {
+TEST_P(PictureKeepingEditsTest, EveryFrameShowsWhatItShowedBefore) {
   const std::string missing = MissingPeer();
   if (!missing.empty()) GTEST_SKIP() << missing;
   TempDir dir;
@@ -266,7 +266,7 @@ TEST_P(FrameOrderTest, EveryFrameShowsWhatItShowedBefore) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Peers, FrameOrderTest,
+INSTANTIATE_TEST_SUITE_P(Peers, PictureKeepingEditsTest,
                          ::testing::Values(Clip{"gifsicle", MakeGifsicleClip}, Clip{"imagemagick", MakeScreenClip},
                                            Clip{"unoptimised", MakeUnoptimisedClip}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(Peers, FrameOrderTest,
 // After one frame of a clip whose frames leave what they draw goes, only the
 // frame that built on it changes; the others keep their bytes. On a clip of
 // whole frames no operation changes any frame's bytes.
-TEST(FrameOrder, FramesThatDidNotDependOnTheChangeKeepTheirBytes) {
+TEST(PictureKeepingEdits, FramesThatDidNotDependOnTheChangeKeepTheirBytes) {
   const std::string missing = MissingPeer();
   if (!missing.empty()) GTEST_SKIP() << missing;
   TempDir dir;
@@ -319,7 +319,7 @@ TEST(FrameOrder, FramesThatDidNotDependOnTheChangeKeepTheirBytes) {
 
 // Frames that show nothing where the frame now before them leaves a colour:
 // the frame before clears its area, grown where it has to be.
-TEST(FrameOrder, AFrameThatShowsLessThanTheFrameBeforeLeavesIsCleared) {
+TEST(PictureKeepingEdits, AFrameThatShowsLessThanTheFrameBeforeLeavesIsCleared) {
   if (!fs::exists(kConvert)) GTEST_SKIP() << kConvert << " is not installed";
   giftest::GifSpec spec;
   spec.width = 20;
@@ -370,7 +370,7 @@ TEST(FrameOrder, AFrameThatShowsLessThanTheFrameBeforeLeavesIsCleared) {
 
 // Deleting or moving the first frame keeps the animation looping: the
 // looping extension goes with the place, not with the frame.
-TEST(FrameOrder, TheLoopStaysOnTheFirstFrame) {
+TEST(PictureKeepingEdits, TheLoopStaysOnTheFirstFrame) {
   const auto image = [] {
     auto made = std::make_unique<TGIFImage>();
     for (int i = 0; i < 3; ++i) {
@@ -420,7 +420,7 @@ namespace {
 // before --save, make the file that the project's operations make; a bad
 // list or pair is a usage error, a frame that the file lacks an error, and
 // so is deleting every frame.
-TEST(FrameOrder, GifdumpEditsFramesThroughTheProject) {
+TEST(PictureKeepingEdits, GifdumpEditsFramesThroughTheProject) {
   const std::string missing = MissingPeer();
   if (!missing.empty()) GTEST_SKIP() << missing;
   const fs::path gifdump = fs::path(PELISKO_BIN) / "gifdump";
@@ -552,7 +552,7 @@ TEST(FrameEdits, EffectsChangeOnlyTheirRunAndDrawWhatTheFramesShow) {
     std::map<Integer, std::string> drawn;
     FixedRandom random;
     project->EditPixels([&](TGIFImage& image) {
-      const TFrameStore store = [&](Integer index, TBitmap& picture) {
+      const TStoreFrameCallback store = [&](Integer index, TBitmap& picture) {
         drawn[index] = Rgba(picture);
         ShowFramePictures(image, index, {&picture});
       };

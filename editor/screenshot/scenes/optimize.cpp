@@ -1,7 +1,7 @@
 // The optimisation window on its Color page.
 #include "editor/Main.h"
 #include "editor/Optimize.h"
-#include "editor/tools/Scenes.h"
+#include "editor/screenshot/Scenes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The scene without a name: the file playing in the preview.
 #include "editor/Preview.h"
-#include "editor/tools/Scenes.h"
+#include "editor/screenshot/Scenes.h"
 
 namespace {
 

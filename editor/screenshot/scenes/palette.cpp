@@ -1,7 +1,7 @@
 // The global palette window over the project, large enough for every cell.
 #include "editor/FrameOptionDlg.h"
 #include "editor/Main.h"
-#include "editor/tools/Scenes.h"
+#include "editor/screenshot/Scenes.h"
 
 namespace {
 

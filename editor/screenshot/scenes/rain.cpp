@@ -3,7 +3,7 @@
 #include "editor/Main.h"
 #include "editor/Preview.h"
 #include "editor/RainDFlg.h"
-#include "editor/tools/Scenes.h"
+#include "editor/screenshot/Scenes.h"
 
 namespace {
 

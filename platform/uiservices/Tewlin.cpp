@@ -1,4 +1,4 @@
-#include "platform/services/Tewlin.h"
+#include "platform/uiservices/Tewlin.h"
 
 #include <sane/sane.h>
 

@@ -1,6 +1,6 @@
 // The Move apart dialog as the user opens it, its description and options.
 #include "editor/MoveApart.h"
-#include "editor/tools/Scenes.h"
+#include "editor/screenshot/Scenes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The Fall wall dialog as the user opens it.
 #include "editor/FallWallDlg.h"
-#include "editor/tools/Scenes.h"
+#include "editor/screenshot/Scenes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Screenshot scenes: each drives the editor's real windows, with the file of
 // the command line open, to one state a person wants to look at. A scene is
-// one file in editor/tools/scenes/ that registers itself by name:
+// one file in editor/screenshot/scenes/ that registers itself by name:
 //   static const TSceneRegistration registration("palette", &Drive);
 // The screenshot program calls the scene's function once the main window is
 // shown; when the function returns, the program lets the editor run for the

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "editor/WizardMain.h"
-#include "editor/tools/Scenes.h"
+#include "editor/screenshot/Scenes.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "editor/Main.h"
 #include "editor/Preview.h"
 #include "editor/Startup.h"
-#include "editor/tools/Scenes.h"
+#include "editor/screenshot/Scenes.h"
 #include "platform/rtl/Memory.h"
 #include "platform/ui/Dialogs.h"
 

@@ -1,4 +1,4 @@
-#include "platform/services/VCLZip.h"
+#include "platform/uiservices/VCLZip.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

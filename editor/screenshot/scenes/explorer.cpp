@@ -2,7 +2,7 @@
 // selected and its rows shown.
 #include "editor/ExtensionsDlg.h"
 #include "editor/Main.h"
-#include "editor/tools/Scenes.h"
+#include "editor/screenshot/Scenes.h"
 
 namespace {
 
