@@ -191,6 +191,11 @@ Int64 TableBytes(const TGIFColorMap& table) {
   return table.UsedEntries() > 0 ? Int64(3) << table.GetBitDepth() : 0;
 }
 
+// The bytes of the frames in the stream with the image's global colours.
+Int64 StreamBytes(TGIFImage& image, const std::vector<TGIFSubImage*>& frames) {
+  return TotalOf(StreamSizes(frames)) + TableBytes(image.GlobalColorTable());
+}
+
 // Blanking and cropping exist to make the stream smaller, yet on a picture
 // of fine noise, transparent pixels strewn among the others code worse, and
 // a colour added for transparency can need a wider table. This keeps every
@@ -280,14 +285,14 @@ private:
     for (TGIFSubImage* frame : frames)
       if (frame->TableBitDepth() > codeBits_ || (globalWider && UsesGlobalColors(*frame)))
         if (!frame->PictureIs(KeptOf(*frame).picture)) wider.push_back(frame);
-    const Int64 now = TotalOf(StreamSizes(frames)) + TableBytes(image_.GlobalColorTable());
+    const Int64 now = StreamBytes(image_, frames);
     std::vector<TKeptPicture> pictures;
     for (TGIFSubImage* frame : wider) pictures.push_back(frame->KeepPicture());
     TGIFLocalColorMap global(nullptr);
     global.CopyColors(image_.GlobalColorTable());
     for (TGIFSubImage* frame : wider) frame->RestorePicture(KeptOf(*frame).picture);
     if (globalWider) RestoreGlobalColors();
-    const Int64 narrower = TotalOf(StreamSizes(frames)) + TableBytes(image_.GlobalColorTable());
+    const Int64 narrower = StreamBytes(image_, frames);
     if (narrower <= now) return;
     image_.GlobalColorTable().CopyColors(global);
     for (size_t i = 0; i < wider.size(); ++i) wider[i]->RestorePicture(pictures[i]);
@@ -349,16 +354,30 @@ private:
                           false, gifmsg::Optimizing);
   }
 
+  // Sorting renumbers colours, and a frame of the global colours can then
+  // use indices beyond the code size it was read with, so that it is coded
+  // again and may grow. When the sorted frames and tables take more bytes
+  // than before, the tables and pictures are put back as they were, with
+  // the data they were read with.
   void SortTables() {
+    std::vector<TGIFSubImage*> frames;
+    for (Integer i = 0; i < Count(); ++i) frames.push_back(&Frame(i));
+    const Int64 before = StreamBytes(image_, frames);
+    std::vector<TKeptPicture> pictures;
+    for (TGIFSubImage* frame : frames) pictures.push_back(frame->KeepPicture());
+    TGIFLocalColorMap global(nullptr);
+    global.CopyColors(image_.GlobalColorTable());
     if (image_.GlobalColorTable().UsedEntries() > 0) image_.GlobalColorTable().SortByUse();
-    for (Integer i = 0; i < Count(); ++i) {
+    for (TGIFSubImage* frame : frames) {
       Step();
-      TGIFSubImage& frame = Frame(i);
-      if (frame.LocalTable->UsedEntries() > 0) {
-        frame.LocalTable->SortByUse();
+      if (frame->LocalTable->UsedEntries() > 0) {
+        frame->LocalTable->SortByUse();
         Report();
       }
     }
+    if (StreamBytes(image_, frames) <= before) return;
+    image_.GlobalColorTable().CopyColors(global);
+    for (size_t i = 0; i < frames.size(); ++i) frames[i]->RestorePicture(pictures[i]);
   }
 
   void CleanUpTransparencyAndDisposal() {

@@ -74,23 +74,20 @@ Bytes ImageMagickOptimised() {
 // and what is written shows the same and reads the same with giflib.
 TEST(OptimizeSize, OptimisedFilesDoNotGrow) {
   // Two frames of the gifsicle recording share the global table, whose
-  // sorted order gives them indices beyond their code size: no renaming
-  // keeps those, and they are coded again. That file is checked without
-  // sorting.
+  // sorted order gives them indices beyond their code size, so sorting
+  // would code them again: there the tables stay as they were read.
   struct File {
     const char* name;
     Bytes data;
-    bool sorted;
   };
-  const File files[] = {{"a still picture, gifsicle -O3", GifsicleStill(), true},
-                        {"a recording, gifsicle -O2", gifcheck::GifsicleOptimisedRecording("-O2"), false},
-                        {"a recording, ImageMagick -layers optimize", ImageMagickOptimised(), true}};
+  const File files[] = {{"a still picture, gifsicle -O3", GifsicleStill()},
+                        {"a recording, gifsicle -O2", gifcheck::GifsicleOptimisedRecording("-O2")},
+                        {"a recording, ImageMagick -layers optimize", ImageMagickOptimised()}};
   for (const File& file : files) {
     SCOPED_TRACE(file.name);
     if (file.data.empty()) GTEST_SKIP() << "ImageMagick (/usr/bin/convert) or gifsicle (/usr/bin/gifsicle) is missing";
     const optcheck::Playback before = optcheck::Play(*optcheck::Load(file.data));
     for (int options = 0; options < 0x20; ++options) {
-      if ((options & sfSortColorTables) && !file.sorted) continue;
       SCOPED_TRACE("options " + std::to_string(options));
       const Bytes written = Streamlined(file.data, options);
       EXPECT_LE(written.size(), file.data.size());
