@@ -119,6 +119,11 @@ TEST(ImageToolSave, TheFileIsSyncedBeforeItTakesTheNameAndTheFolderAfter) {
   gifcheck::TempDir probe;
   if (gifcheck::Run({strace, "-o", (probe / "probe.txt").string(), "/bin/true"}) != 0)
     GTEST_SKIP() << "strace cannot trace here (tracing is not allowed)";
+  // The leak checker of a sanitizer build cannot run under a tracer, so the
+  // traced program does without it.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string untracedLeaks =
+      std::string("ASAN_OPTIONS=") + (sanitizer ? std::string(sanitizer) + ":" : "") + "detect_leaks=0";
   for (const bool replaces : {false, true}) {
     SCOPED_TRACE(replaces ? "replacing a file" : "a new file");
     gifcheck::TempDir dir;
@@ -127,8 +132,8 @@ TEST(ImageToolSave, TheFileIsSyncedBeforeItTakesTheNameAndTheFolderAfter) {
     const std::string out = folder + "/out.gif";
     if (replaces) gifcheck::WriteFile(out, Bytes{'o', 'l', 'd'});
     ASSERT_EQ(gifcheck::Run({strace, "-f", "-y", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2,linkat",
-                             "-o", (dir / "trace.txt").string(), kGifdump.string(), (dir / "in.gif").string(),
-                             "--save", out}),
+                             "-E", untracedLeaks, "-o", (dir / "trace.txt").string(), kGifdump.string(),
+                             (dir / "in.gif").string(), "--save", out}),
               0);
     EXPECT_EQ(gifcheck::ReadFile(out), kPixel);
     Trace trace;
