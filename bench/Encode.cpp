@@ -8,7 +8,6 @@
 #include "bench/Giflib.h"
 #include "bench/Ours.h"
 #include "bench/Summary.h"
-#include "platform/classes/WorkerPool.h"
 
 #include <stdexcept>
 
@@ -23,27 +22,11 @@ void RegisterEncode() {
     };
     AddTimedPair(
         name + "_pool",
-        [which](benchmark::State& state) {
-          const auto image = ReadImage(AnimationInput(which).file);
-          for (auto _ : state) {
-            TMemoryStream stream;
-            image->SaveToStream(stream);
-            benchmark::DoNotOptimize(stream.Memory());
-          }
-        },
+        [which](benchmark::State& state) { SaveAnimation(state, which, false); },
         giflib);
     AddTimedPair(
         name + "_1core",
-        [which](benchmark::State& state) {
-          const auto image = ReadImage(AnimationInput(which).file);
-          TWorkerPool none(0);
-          TWorkerPool::TSharedPool scope(none);
-          for (auto _ : state) {
-            TMemoryStream stream;
-            image->SaveToStream(stream);
-            benchmark::DoNotOptimize(stream.Memory());
-          }
-        },
+        [which](benchmark::State& state) { SaveAnimation(state, which, true); },
         giflib);
     AddMeasurement(name + "_size", [which, name] {
       const Input& input = AnimationInput(which);

@@ -12,7 +12,6 @@
 #include "bench/Giflib.h"
 #include "bench/Ours.h"
 #include "bench/Summary.h"
-#include "platform/classes/WorkerPool.h"
 
 namespace bench {
 
@@ -67,16 +66,7 @@ void RegisterEncodeCgif() {
     const std::string name = std::string("encode_cgif_") + AnimationName(which);
     AddTimedPair(
         name + "_1core",
-        [which](benchmark::State& state) {
-          const auto image = ReadImage(AnimationInput(which).file);
-          TWorkerPool none(0);
-          TWorkerPool::TSharedPool scope(none);
-          for (auto _ : state) {
-            TMemoryStream stream;
-            image->SaveToStream(stream);
-            benchmark::DoNotOptimize(stream.Memory());
-          }
-        },
+        [which](benchmark::State& state) { SaveAnimation(state, which, true); },
         [which](benchmark::State& state) {
           const Animation& animation = AnimationInput(which).animation;
           for (auto _ : state) benchmark::DoNotOptimize(CgifWrite(animation).data());

@@ -1,10 +1,27 @@
 #include "bench/Ours.h"
 
-#include <cstring>
+#include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <optional>
+
+#include "bench/Fixtures.h"
 #include "gif/GIFSubImage.h"
+#include "platform/classes/WorkerPool.h"
 
 namespace bench {
+
+void SaveAnimation(benchmark::State& state, int which, bool oneCore) {
+  const auto image = ReadImage(AnimationInput(which).file);
+  std::optional<TWorkerPool> none;
+  std::optional<TWorkerPool::TSharedPool> scope;
+  if (oneCore) scope.emplace(none.emplace(0));
+  for (auto _ : state) {
+    TMemoryStream stream;
+    image->SaveToStream(stream);
+    benchmark::DoNotOptimize(stream.Memory());
+  }
+}
 
 namespace {
 

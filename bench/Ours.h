@@ -10,7 +10,16 @@
 #include "bench/Inputs.h"
 #include "gif/GIFImage.h"
 
+namespace benchmark {
+class State;
+}
+
 namespace bench {
+
+// The timed side of our encoding lines: animation `which` of the fixtures,
+// read once, written to memory in every round; with a pool of no workers,
+// the path that one core takes, when oneCore is set.
+void SaveAnimation(benchmark::State& state, int which, bool oneCore);
 
 std::unique_ptr<TGIFImage> ReadImage(const Bytes& file);
 Bytes WriteImage(TGIFImage& image);
