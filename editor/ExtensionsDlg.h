@@ -81,8 +81,10 @@ private:
   // Runs edit on frame SelectedFrame's extensions through the project,
   // which tells every window.
   void EditExtensions(const std::function<void()>& edit);
-  // Follows a change of the project: the nodes of the frames it names
-  // change, the others stay as they are, open or closed, and the selection
+  // Follows a change of the project: the roots follow the frames deleted,
+  // moved, exchanged or appended, and the children of the frames whose
+  // extensions or local tables it may have changed are matched to them;
+  // the other nodes stay as they are, open or closed, and the selection
   // stays unless its node went.
   void ProjectChanged(const TProjectChange& change);
   // A new last root for frame n, with its children.
