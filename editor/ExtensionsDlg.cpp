@@ -1,7 +1,7 @@
 #include "editor/ExtensionsDlg.h"
 
 #include <algorithm>
-#include <set>
+#include <vector>
 
 #include "editor/EditPropDlg.h"
 #include "editor/ExtensTypeDlg.h"
@@ -26,7 +26,8 @@ TSpeedButton* BarButton(TExtensionsForm& form, TPanel* bar, Integer left, const 
   return button;
 }
 
-// The tree's caption and picture of an extension, by its class.
+// The tree's caption and picture of an extension, by its class, and of a
+// local colour table.
 struct TNodeLook {
   const char* Caption;
   Integer Image;
@@ -34,15 +35,19 @@ struct TNodeLook {
 constexpr TNodeLook kLooks[] = {{"Graphic Control Extension", 24}, {"Text extension", 25},
                                 {"Comment Extension", 26},         {"Netscape Loop Extension", 27},
                                 {"Application Extension", 28},     {"Unknown extension", 12}};
-TNodeLook LookOf(TGIFExtension* extension) {
-  if (dynamic_cast<TGIFGraphicControlExtension*>(extension)) return kLooks[0];
-  if (dynamic_cast<TGIFTextExtension*>(extension)) return kLooks[1];
-  if (dynamic_cast<TGIFCommentExtension*>(extension)) return kLooks[2];
-  if (dynamic_cast<TGIFAppExtNSLoop*>(extension)) return kLooks[3];
-  if (dynamic_cast<TGIFApplicationExtension*>(extension)) return kLooks[4];
+constexpr const char* kLocalPalette = "Local Palette";
+TNodeLook LookOf(TPersistent* item) {
+  if (dynamic_cast<TGIFColorMap*>(item)) return {kLocalPalette, 12};
+  if (dynamic_cast<TGIFGraphicControlExtension*>(item)) return kLooks[0];
+  if (dynamic_cast<TGIFTextExtension*>(item)) return kLooks[1];
+  if (dynamic_cast<TGIFCommentExtension*>(item)) return kLooks[2];
+  if (dynamic_cast<TGIFAppExtNSLoop*>(item)) return kLooks[3];
+  if (dynamic_cast<TGIFApplicationExtension*>(item)) return kLooks[4];
   return kLooks[5];
 }
-constexpr const char* kLocalPalette = "Local Palette";
+TTreeNode* RootOf(TTreeNode* node) { return node && node->Parent() ? node->Parent() : node; }
+// The caption of the root of frame n, counted from 0.
+std::string FrameCaption(Integer n) { return "Frame " + IntToStr(n); }
 // The captions of the property rows (ExtenTreeChange).
 constexpr const char* kPropertyNames[] = {"Count",    "Optimized", "BitsPerPixel", "Delay",
                                           "Transparent", "TransparentColor", "Prompt", "Disposal",
@@ -106,14 +111,8 @@ TExtensionsForm::TExtensionsForm() {
   PaintBoxPalette->OnPaint = [this](TPersistent* s) { PaintBoxPalettePaint(s); };
   Panel3->OnResize = [this](TPersistent* s) { Panel3Resize(s); };
 
-  // Every change of the project's frames or extensions rebuilds the tree,
-  // so that no node stands for an extension or table that is gone; the
-  // global table and the settings are not in it.
   if (TProject* project = EditorProject())
-    listener_ = project->AddListener([this](const TProjectChange& change) {
-      if (change.Event != TProjectEvent::ColorTableChanged && change.Event != TProjectEvent::SettingsChanged)
-        FillExtenTree();
-    });
+    listener_ = project->AddListener([this](const TProjectChange& change) { ProjectChanged(change); });
   AlignControls();
   // The window showed itself when it became an MDI child.
   FormShow(this);
@@ -153,62 +152,139 @@ void TExtensionsForm::FormClose(TPersistent*, TCloseAction& Action) {
   if (ExtensionsForm == this) ExtensionsForm = nullptr;
 }
 
-void TExtensionsForm::AddExtensionNode(TTreeNode* parent, TGIFSubImage* frame, Integer index) {
-  TGIFExtension* extension = frame->ExtensionList->GetExtension(index);
-  const TNodeLook look = LookOf(extension);
-  TTreeNode* node = ExtenTree->AddChild(parent, look.Caption);
-  node->SetData(extension);
+void TExtensionsForm::AddItemNode(TTreeNode* root, Integer place, TPersistent* item) {
+  const TNodeLook look = LookOf(item);
+  TTreeNode* node = place < root->Count() ? ExtenTree->Insert(root->Item(place), look.Caption)
+                                          : ExtenTree->AddChild(root, look.Caption);
+  node->SetData(item);
   node->SetImageIndex(look.Image);
 }
 
-void TExtensionsForm::FillExtenTree() {
-  // What the user had open, by place: the expanded frames, and the selected
-  // frame with the item chosen under it.
-  std::set<Integer> expanded;
-  for (Integer i = 0; i < ExtenTree->RootCount(); ++i)
-    if (ExtenTree->Root(i)->Expanded()) expanded.insert(i);
-  Integer selectedRoot = -1, selectedChild = -1;
-  const TPersistent* selectedData = nullptr;
-  if (TTreeNode* node = ExtenTree->Selected()) {
-    selectedRoot = (node->Parent() ? node->Parent() : node)->Index();
-    if (node->Parent()) {
-      selectedChild = node->Index();
-      selectedData = node->Data();
-    }
-  }
+void TExtensionsForm::AddExtensionNode(TTreeNode* parent, TGIFSubImage* frame, Integer index) {
+  AddItemNode(parent, index, frame->ExtensionList->GetExtension(index));
+}
 
+void TExtensionsForm::MatchFrameNode(TTreeNode* root, TGIFSubImage* frame) {
+  // What the children stand for: the extensions in list order, then the
+  // local table when it has colours.
+  std::vector<TPersistent*> items;
+  for (Integer i = 0; i < frame->ExtensionList->GetCount(); ++i) items.push_back(frame->ExtensionList->GetExtension(i));
+  if (frame->LocalTable->UsedEntries() > 0) items.push_back(frame->LocalTable.get());
+  const Integer count = static_cast<Integer>(items.size());
+  for (Integer i = 0; i < count; ++i) {
+    // The node that still stands for the item stays, and those before it
+    // go; an item without one gets a new node. A node is known by its data
+    // and caption: a new item of the same kind made where a freed one was
+    // keeps that one's node, which shows it as it should.
+    TPersistent* item = items[static_cast<size_t>(i)];
+    Integer kept = i;
+    while (kept < root->Count() &&
+           !(root->Item(kept)->Data() == item && root->Item(kept)->Text() == LookOf(item).Caption))
+      ++kept;
+    if (kept == root->Count()) {
+      if (i < frame->ExtensionList->GetCount())
+        AddExtensionNode(root, frame, i);
+      else
+        AddItemNode(root, i, item);
+      continue;
+    }
+    while (kept-- > i) root->Item(i)->Delete();
+  }
+  while (root->Count() > count) root->Item(count)->Delete();
+}
+
+void TExtensionsForm::AddFrameNode(Integer n) {
+  TTreeNode* root = ExtenTree->AddChild(nullptr, FrameCaption(n));
+  root->SetImageIndex(0);
+  MatchFrameNode(root, Frame(n));
+}
+
+void TExtensionsForm::FillExtenTree() {
   ExtenTree->BeginUpdate();
   ExtenTree->Clear();
   SelectedData = nullptr;
   gridTable_ = nullptr;
-  TTreeNode* reselect = nullptr;
   const Integer count = listener_.OpenProject() ? listener_.OpenProject()->FrameCount() : 0;
-  for (Integer n = 0; n < count; ++n) {
-    TGIFSubImage* frame = Frame(n);
-    TTreeNode* root = ExtenTree->AddChild(nullptr, "Frame " + IntToStr(n));
-    root->SetImageIndex(0);
-    for (Integer i = 0; i < frame->ExtensionList->GetCount(); ++i) AddExtensionNode(root, frame, i);
-    if (frame->LocalTable->UsedEntries() > 0) {
-      TTreeNode* palette = ExtenTree->AddChild(root, kLocalPalette);
-      palette->SetData(frame->LocalTable.get());
-      palette->SetImageIndex(12);
-    }
-    if (expanded.count(n)) root->SetExpanded(true);
-    if (n != selectedRoot) continue;
-    reselect = root;
-    // The same item again: the same extension, or the palette in its place.
-    for (Integer c = 0; c < root->Count(); ++c)
-      if (root->Item(c)->Data() == selectedData && c == selectedChild) reselect = root->Item(c);
-    if (reselect == root && selectedChild >= 0 && selectedChild < root->Count() &&
-        root->Item(selectedChild)->Data() == frame->LocalTable.get() && !selectedData)
-      reselect = root->Item(selectedChild);
-  }
+  for (Integer n = 0; n < count; ++n) AddFrameNode(n);
   ExtenTree->EndUpdate();
-  if (reselect) {
-    ExtenTree->SetSelected(reselect);
-    if (ExtenTree->Selected() == reselect) return;  // its change showed the properties
-  }
   ExtenTreeChange(ExtenTree);
+}
+
+void TExtensionsForm::ProjectChanged(const TProjectChange& change) {
+  TProject* project = listener_.OpenProject();
+  if (change.Event == TProjectEvent::Replaced || !project) return FillExtenTree();
+  if (change.Event == TProjectEvent::SettingsChanged || change.Event == TProjectEvent::ColorTableChanged) return;
+  // The selected node, and its frame's node unless that frame goes; place
+  // is where that frame, or the one after it, stands afterwards.
+  TTreeNode* selected = ExtenTree->Selected();
+  TTreeNode* selectedRoot = RootOf(selected);
+  Integer place = selectedRoot ? selectedRoot->Index() : -1;
+  const auto root = [this](Integer n) { return n >= 0 && n < ExtenTree->RootCount() ? ExtenTree->Root(n) : nullptr; };
+  // Moves node among the roots to place to.
+  const auto moveRoot = [this, &root](TTreeNode* node, Integer to) {
+    if (!node || node->Index() == to) return;
+    TTreeNode* next = root(node->Index() > to ? to : to + 1);
+    node->MoveTo(next, next ? naInsert : naAdd);
+  };
+  // The frames, by their places afterwards, whose extensions and local
+  // tables may have changed: those named, and those after a frame that
+  // changed place or picture, which are rewritten to show what they showed.
+  Integer first = change.Frame == kAllFrames ? 0 : change.Frame;
+  Integer last = project->FrameCount() - 1;
+  ExtenTree->BeginUpdate();
+  switch (change.Event) {
+    case TProjectEvent::FramesDeleted: {
+      const Integer selectedPlace = place;
+      for (auto frame = change.Frames.rbegin(); frame != change.Frames.rend(); ++frame) {
+        if (*frame == selectedPlace) selectedRoot = nullptr;
+        if (*frame < selectedPlace) --place;
+        if (TTreeNode* node = root(*frame)) node->Delete();
+      }
+      first = change.Frames.empty() ? 0 : change.Frames.front();
+      break;
+    }
+    case TProjectEvent::FrameMoved:
+      moveRoot(root(change.Frame), change.To);
+      first = std::min(change.Frame, change.To);
+      break;
+    case TProjectEvent::FramesExchanged: {
+      TTreeNode* one = root(change.Frame);
+      TTreeNode* other = root(change.To);
+      moveRoot(other, change.Frame);
+      moveRoot(one, change.To);
+      first = std::min(change.Frame, change.To);
+      break;
+    }
+    case TProjectEvent::FrameAppended:
+      if (change.Frame == ExtenTree->RootCount()) AddFrameNode(change.Frame);
+      last = first;
+      break;
+    case TProjectEvent::ExtensionsChanged:
+      if (change.Frame != kAllFrames) last = first;
+      break;
+    default: break;
+  }
+  for (Integer n = std::max<Integer>(first, 0); n <= last && n < ExtenTree->RootCount(); ++n)
+    MatchFrameNode(ExtenTree->Root(n), Frame(n));
+  // The roots are named by their places.
+  for (Integer n = 0; n < ExtenTree->RootCount(); ++n)
+    if (ExtenTree->Root(n)->Text() != FrameCaption(n)) ExtenTree->Root(n)->SetText(FrameCaption(n));
+  ExtenTree->EndUpdate();
+  // A tree that no longer matches the frames (an operation that failed half
+  // way) is made again.
+  if (ExtenTree->RootCount() != project->FrameCount()) return FillExtenTree();
+  if (selected && !ExtenTree->Selected()) {
+    // The selected item went: its frame is selected, or the frame now in
+    // the place of the one that went.
+    TTreeNode* reselect = selectedRoot ? selectedRoot : root(place);
+    if (reselect) ExtenTree->SetSelected(reselect);
+    if (!reselect || ExtenTree->Selected() != reselect) ExtenTreeChange(ExtenTree);
+  } else if (selectedRoot && selectedRoot->Index() >= first && selectedRoot->Index() <= last) {
+    // Its properties as they are now.
+    ExtenTreeChange(ExtenTree);
+  } else if (selectedRoot) {
+    SelectedFrame = selectedRoot->Index();
+  }
 }
 
 void TExtensionsForm::FitTexts() {
@@ -217,7 +293,7 @@ void TExtensionsForm::FitTexts() {
   // caption; the window grows by what they took.
   Integer tree = ExtenTree->Width();
   for (const TNodeLook& look : kLooks) tree = std::max(tree, ExtenTree->WidthFor(look.Caption, 1));
-  tree = std::max({tree, ExtenTree->WidthFor(kLocalPalette, 1), ExtenTree->WidthFor("Frame 65535", 0)});
+  tree = std::max({tree, ExtenTree->WidthFor(kLocalPalette, 1), ExtenTree->WidthFor(FrameCaption(65535), 0)});
   Integer column = ListViewInfo->ColumnWidth(0);
   for (const char* name : kPropertyNames) column = std::max(column, ListViewInfo->ColumnWidthFor(name));
   SetBounds(Left(), Top(), Width() + tree - ExtenTree->Width() + column - ListViewInfo->ColumnWidth(0), Height());
@@ -252,7 +328,7 @@ void TExtensionsForm::ExtenTreeChange(TPersistent*) {
   TTreeNode* node = ExtenTree->Selected();
   if (node) {
     // The roots stand for the frames in their order.
-    SelectedFrame = (node->Parent() ? node->Parent() : node)->Index();
+    SelectedFrame = RootOf(node)->Index();
   }
   EnableChildCommands(node && node->Parent());
   if (SaveButton->Enabled()) {

@@ -35,10 +35,11 @@ public:
   TPaintBox* PaintBoxPalette;
   TMemo* MemoPreview;
 
-  // Rebuilds the tree from the project image. Frames that are expanded and
-  // the selected node are expanded and selected again where they still
-  // exist; then the properties of the selection are shown.
+  // Rebuilds the tree from the project image, then shows the properties of
+  // the selection, which is none.
   void FillExtenTree();
+  // Puts the node of the extension at index of frame at that place among
+  // parent's children.
   void AddExtensionNode(TTreeNode* parent, TGIFSubImage* frame, Integer index);
   void LayoutPaletteGrid(TGIFColorMap* table);
   // Checks the rows or the memo for the extension at index of frame
@@ -80,6 +81,20 @@ private:
   // Runs edit on frame SelectedFrame's extensions through the project,
   // which tells every window.
   void EditExtensions(const std::function<void()>& edit);
+  // Follows a change of the project: the roots follow the frames deleted,
+  // moved, exchanged or appended, and the children of the frames whose
+  // extensions or local tables it may have changed are matched to them;
+  // the other nodes stay as they are, open or closed, and the selection
+  // stays unless its node went.
+  void ProjectChanged(const TProjectChange& change);
+  // A new last root for frame n, with its children.
+  void AddFrameNode(Integer n);
+  // Puts a node for item (an extension or a local table) at place among
+  // root's children.
+  void AddItemNode(TTreeNode* root, Integer place, TPersistent* item);
+  // Makes root's children stand for frame's extensions and local table,
+  // keeping the nodes that still do.
+  void MatchFrameNode(TTreeNode* root, TGIFSubImage* frame);
   void EnableChildCommands(bool on);
   void ShowBottom(TControl* control);
 

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
@@ -55,6 +56,11 @@ void SetPopupMenu(TControl& control, TPopupMenu* menu) {
 
 // ---------------------------------------------------------------------------
 
+void TTreeNode::SetText(const std::string& value) {
+  text_ = value;
+  item_->setText(0, ToQString(value));
+}
+
 void TTreeNode::SetImageIndex(Integer value) {
   imageIndex_ = value;
   view_->ShowPicture(this);
@@ -73,8 +79,11 @@ TTreeNode* TTreeNode::Item(Integer index) const {
 bool TTreeNode::Expanded() const { return item_->isExpanded(); }
 void TTreeNode::SetExpanded(bool value) { item_->setExpanded(value); }
 
+void TTreeNode::Delete() { view_->Delete(this); }
+void TTreeNode::MoveTo(TTreeNode* destination, TNodeAttachMode mode) { view_->Move(this, destination, mode); }
+
 TTreeView::TTreeView(TWinControl* parent) : TWinControl(parent, new QTreeWidget(ParentWidget(parent))) {
-  auto* tree = static_cast<QTreeWidget*>(Widget());
+  auto* tree = Tree();
   tree->setHeaderHidden(true);
   tree->setColumnCount(1);
   tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -91,6 +100,8 @@ TTreeView::~TTreeView() {
   if (QWidget* widget = Widget()) QObject::disconnect(widget, nullptr, nullptr, nullptr);
 }
 
+QTreeWidget* TTreeView::Tree() const { return static_cast<QTreeWidget*>(Widget()); }
+
 TTreeNode* TTreeView::NodeOf(QTreeWidgetItem* item) const {
   if (!item) return nullptr;
   for (const auto& node : nodes_)
@@ -98,28 +109,91 @@ TTreeNode* TTreeView::NodeOf(QTreeWidgetItem* item) const {
   return nullptr;
 }
 
-TTreeNode* TTreeView::AddChild(TTreeNode* parent, const std::string& text) {
+void TTreeView::Attach(TTreeNode* node, TTreeNode* parent, Integer index) {
+  node->parent_ = parent;
+  auto& siblings = parent ? parent->children_ : roots_;
+  siblings.insert(siblings.begin() + index, node);
+  if (parent)
+    parent->item_->insertChild(static_cast<int>(index), node->item_);
+  else
+    Tree()->insertTopLevelItem(static_cast<int>(index), node->item_);
+}
+
+void TTreeView::Detach(TTreeNode* node) {
+  const Integer index = node->Index();
+  auto& siblings = node->parent_ ? node->parent_->children_ : roots_;
+  siblings.erase(siblings.begin() + index);
+  if (node->parent_)
+    node->parent_->item_->takeChild(static_cast<int>(index));
+  else
+    Tree()->takeTopLevelItem(static_cast<int>(index));
+}
+
+TTreeNode* TTreeView::NewNode(TTreeNode* parent, Integer index, const std::string& text) {
   auto node = std::make_unique<TTreeNode>();
   node->view_ = this;
-  node->parent_ = parent;
   node->text_ = text;
-  auto* item = new QTreeWidgetItem(QStringList(ToQString(text)));
-  node->item_ = item;
-  if (parent) {
-    parent->item_->addChild(item);
-    parent->children_.push_back(node.get());
-  } else {
-    static_cast<QTreeWidget*>(Widget())->addTopLevelItem(item);
-    roots_.push_back(node.get());
-  }
+  node->item_ = new QTreeWidgetItem(QStringList(ToQString(text)));
   nodes_.push_back(std::move(node));
+  Attach(nodes_.back().get(), parent, index);
   return nodes_.back().get();
+}
+
+TTreeNode* TTreeView::AddChild(TTreeNode* parent, const std::string& text) {
+  return NewNode(parent, parent ? parent->Count() : RootCount(), text);
+}
+
+TTreeNode* TTreeView::Insert(TTreeNode* sibling, const std::string& text) {
+  return sibling ? NewNode(sibling->parent_, sibling->Index(), text) : AddChild(nullptr, text);
+}
+
+namespace {
+// The node and every node under it, the node first.
+std::vector<TTreeNode*> Subtree(TTreeNode* node) {
+  std::vector<TTreeNode*> nodes{node};
+  for (size_t i = 0; i < nodes.size(); ++i)
+    for (Integer c = 0; c < nodes[i]->Count(); ++c) nodes.push_back(nodes[i]->Item(c));
+  return nodes;
+}
+}  // namespace
+
+void TTreeView::Delete(TTreeNode* node) {
+  const std::vector<TTreeNode*> gone = Subtree(node);
+  const auto within = [&gone](const TTreeNode* n) { return std::find(gone.begin(), gone.end(), n) != gone.end(); };
+  // Left to itself, the widget would make a neighbour current.
+  if (within(selected_)) SetSelected(nullptr);
+  Detach(node);
+  delete node->item_;  // and its children's items
+  std::erase_if(nodes_, [&](const std::unique_ptr<TTreeNode>& owned) { return within(owned.get()); });
+}
+
+void TTreeView::Move(TTreeNode* node, TTreeNode* destination, TNodeAttachMode mode) {
+  TTreeNode* parent = destination ? destination->parent_ : nullptr;
+  for (const TTreeNode* up = parent; up; up = up->parent_)
+    if (up == node) throw EInvalidOperation("A tree node cannot move under itself");
+  if (mode == naInsert && destination == node) return;
+  // The widget forgets the expansion of items taken out of it, makes
+  // another item current when the current one goes, and opens the nodes
+  // above an item made current again.
+  std::vector<std::pair<TTreeNode*, bool>> expanded;
+  for (TTreeNode* n : Subtree(node)) expanded.emplace_back(n, n->Expanded());
+  for (TTreeNode* up = parent; up; up = up->parent_) expanded.emplace_back(up, up->Expanded());
+  const QSignalBlocker quiet(Tree());
+  Detach(node);
+  const auto& siblings = parent ? parent->children_ : roots_;
+  const Integer index =
+      mode == naInsert && destination ? destination->Index() : static_cast<Integer>(siblings.size());
+  Attach(node, parent, index);
+  QTreeWidgetItem* current = selected_ ? selected_->item_ : nullptr;
+  if (Tree()->currentItem() != current) Tree()->setCurrentItem(current);
+  if (current) current->setSelected(true);
+  for (const auto& [n, open] : expanded) n->item_->setExpanded(open);
 }
 
 void TTreeView::Clear() {
   const bool had = selected_ != nullptr;
   ++updating_;
-  static_cast<QTreeWidget*>(Widget())->clear();
+  Tree()->clear();
   --updating_;
   roots_.clear();
   nodes_.clear();
@@ -133,7 +207,7 @@ TTreeNode* TTreeView::Root(Integer index) const {
 }
 
 void TTreeView::SetSelected(TTreeNode* node) {
-  static_cast<QTreeWidget*>(Widget())->setCurrentItem(node ? node->item_ : nullptr);
+  Tree()->setCurrentItem(node ? node->item_ : nullptr);
   if (node) node->item_->setSelected(true);
 }
 
@@ -182,7 +256,7 @@ int ItemWidth(QAbstractItemView& view, const QString& text, bool picture) {
 }  // namespace
 
 Integer TTreeView::WidthFor(const std::string& text, Integer depth) const {
-  auto* tree = static_cast<QTreeWidget*>(Widget());
+  auto* tree = Tree();
   const int item = ItemWidth(*tree, ToQString(text), images_ != nullptr);
   const int indent = tree->indentation() * (depth + (tree->rootIsDecorated() ? 1 : 0));
   const int scrollBar = tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);

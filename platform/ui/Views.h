@@ -13,6 +13,7 @@ class TBitmap;
 class TCanvas;
 class TImageList;
 class TPopupMenu;
+class QTreeWidget;
 class QTreeWidgetItem;
 class TTreeView;
 
@@ -22,9 +23,14 @@ void SetPopupMenu(TControl& control, TPopupMenu* menu);
 // ---------------------------------------------------------------------------
 // TTreeNode: one node of a tree view; the view owns its nodes.
 // ---------------------------------------------------------------------------
+// Where MoveTo puts a node: as the last sibling of the destination, or
+// just before it; with no destination, as the last root.
+enum TNodeAttachMode { naAdd, naInsert };
+
 class TTreeNode {
 public:
   std::string Text() const { return text_; }
+  void SetText(const std::string& value);
   // What the node stands for (not owned); none by default.
   TPersistent* Data() const { return data_; }
   void SetData(TPersistent* value) { data_ = value; }
@@ -38,6 +44,14 @@ public:
   TTreeNode* Item(Integer index) const;
   bool Expanded() const;
   void SetExpanded(bool value);
+  // Removes the node with its children from the view and frees them. When
+  // the selection was among them it becomes none (OnChange runs).
+  void Delete();
+  // Moves the node with its children to where mode says beside
+  // destination; each keeps its text, picture, data and expansion, and the
+  // selection stays where it was. EInvalidOperation for a destination under
+  // the node.
+  void MoveTo(TTreeNode* destination, TNodeAttachMode mode);
 
 private:
   friend class TTreeView;
@@ -60,6 +74,9 @@ public:
 
   // A new last child of parent (none: a new last root).
   TTreeNode* AddChild(TTreeNode* parent, const std::string& text);
+  // A new node just before sibling, among its siblings (none: a new last
+  // root).
+  TTreeNode* Insert(TTreeNode* sibling, const std::string& text);
   // Removes every node; the selection becomes none.
   void Clear();
   Integer RootCount() const { return static_cast<Integer>(roots_.size()); }
@@ -88,6 +105,16 @@ private:
   void CurrentChanged(QTreeWidgetItem* item);
   void ShowPicture(TTreeNode* node);
   TTreeNode* NodeOf(QTreeWidgetItem* item) const;
+  QTreeWidget* Tree() const;
+  // A new node captioned text at index among parent's children (none: the
+  // roots).
+  TTreeNode* NewNode(TTreeNode* parent, Integer index, const std::string& text);
+  // Puts node, with its item, at index among parent's children (none: the
+  // roots), or takes it out of its place.
+  void Attach(TTreeNode* node, TTreeNode* parent, Integer index);
+  void Detach(TTreeNode* node);
+  void Delete(TTreeNode* node);
+  void Move(TTreeNode* node, TTreeNode* destination, TNodeAttachMode mode);
   std::vector<std::unique_ptr<TTreeNode>> nodes_;
   std::vector<TTreeNode*> roots_;
   TTreeNode* selected_ = nullptr;

@@ -1,6 +1,6 @@
 // The extension explorer on a real animation: its tree, the rows of every
 // kind of extension, editing and storing, adding and deleting, the colour
-// grid, and its rebuilding when the project changes elsewhere.
+// grid, and how the tree follows changes of the project made elsewhere.
 #include <gif_lib.h>
 
 #include <filesystem>
@@ -201,7 +201,7 @@ TEST_F(ExplorerTest, EditedDelaysAreStoredInHundredthsRoundedHalvesToEven) {
     EXPECT_EQ(Control(0).QueryDisposal(), 3) << "an unchanged disposal row keeps the disposal";
     EXPECT_EQ(GifPreview->PreviewCopy()->Images->FrameAt(0)->ControlExtension->QueryDelay(), c.stored)
         << "the preview has a fresh copy";
-    // The rebuilt tree shows the same extension with the stored value.
+    // The tree shows the same extension with the stored value.
     EXPECT_EQ(Tree().Selected(), Node(0, 0));
     EXPECT_EQ(Rows()[0], "Delay=" + std::to_string(c.stored * 10));
     Control(0).StoreDelay(7);
@@ -402,7 +402,7 @@ TEST_F(ExplorerTest, TheLocalPaletteIsDrawnAsAGridWithBlackCellsAfterTheLastColo
   EXPECT_EQ(centre(11), clBlack);
 }
 
-TEST_F(ExplorerTest, TheTreeIsRebuiltWhenTheProjectChangesElsewhereKeepingWhatWasOpen) {
+TEST_F(ExplorerTest, TheTreeFollowsChangesElsewhereKeepingWhatWasOpen) {
   Select(2, 1);  // the application extension of frame 2
   Node(1)->SetExpanded(true);
   // Frame 2 goes, as a frame command deletes it.
@@ -426,6 +426,47 @@ TEST_F(ExplorerTest, TheTreeIsRebuiltWhenTheProjectChangesElsewhereKeepingWhatWa
   ExtensionsForm->SaveButton->Click();
   ExtensionsForm->DelButton->Click();
   ExtensionsForm->AddButton->Click();  // no project: nothing to add to
+}
+
+// An edit not yet saved stays through changes that leave its frame as it
+// was: frames before it moving, another frame's extensions. A change that
+// may have rewritten its frame shows the frame's rows again, and says so.
+TEST_F(ExplorerTest, AnUnsavedEditStaysThroughChangesThatLeaveItsFrame) {
+  Select(1, 0);  // frame 1's graphic control extension
+  TTreeNode* edited = Tree().Selected();
+  EditNumber(0, "250");
+  const std::function<void()> others[] = {
+      [] {
+        Rozora->Project.EditExtensions(3, [](TGIFImage& image) {
+          TGIFSubImage* frame = image.Images->FrameAt(3);
+          frame->ExtensionList->Add(std::make_unique<TGIFCommentExtension>(frame));
+        });
+      },
+      [] { Rozora->Project.ExchangeFrames(2, 3); },
+      [] { Rozora->Project.EditExtensions(0, [](TGIFImage&) {}); },
+  };
+  for (const auto& change : others) {
+    change();
+    EXPECT_EQ(Tree().Selected(), edited);
+    EXPECT_TRUE(ExtensionsForm->SaveButton->Enabled());
+    EXPECT_EQ(Rows()[0], "Delay=250");
+  }
+  // Frame 3, with its new comment, and frame 2 changed places.
+  EXPECT_EQ(Children(2), (std::vector<std::string>{"Graphic Control Extension", "Comment Extension", "Local Palette"}));
+  EXPECT_EQ(Children(3),
+            (std::vector<std::string>{"Graphic Control Extension", "Application Extension", "Local Palette"}));
+  ExtensionsForm->SaveButton->Click();
+  EXPECT_EQ(Control(1).QueryDelay(), 25);
+
+  // A change from frame 1 on: the rows are the image's again.
+  EditNumber(0, "300");
+  Dialogs().ExpectMessage("Extension has not be saved", IDOK, "Warning", MB_OK | MB_ICONINFORMATION);
+  Rozora->Project.MoveFrame(3, 1);
+  EXPECT_EQ(Dialogs().Pending(), 0u);
+  EXPECT_EQ(Tree().Selected(), edited);
+  EXPECT_EQ(ExtensionsForm->SelectedFrame, 2);
+  EXPECT_FALSE(ExtensionsForm->SaveButton->Enabled());
+  EXPECT_EQ(Rows()[0], "Delay=250");
 }
 
 TEST_F(ExplorerTest, TheWindowIsOneAndFreesItselfWhenClosed) {

@@ -1,6 +1,6 @@
 // The windows that show the project follow each change by what it names:
 // the preview's current frame, still picture and frame counter, the global
-// palette's grid, the explorer's frames and the import wizard's entries and
+// palette's grid, the explorer's nodes and the import wizard's entries and
 // thumbnails, after each kind of change, with only what changed made again.
 #include <algorithm>
 #include <functional>
@@ -18,7 +18,8 @@ namespace editortest {
 namespace {
 
 // Frames A to D, each filled with its own colour and as wide as 10, 12, 14
-// and 16 pixels, over a global table of the four colours.
+// and 16 pixels, over a global table of the four colours, each with a
+// comment.
 constexpr TColor kColours[4] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF};
 constexpr TColor kStored = 0xFF00FF;
 
@@ -31,9 +32,80 @@ void MakeFrames(const std::string& path) {
     frame.SetSize(10 + 2 * i, 8);
     frame.Canvas()->Brush()->SetColor(kColours[i]);
     frame.Canvas()->FillRect({0, 0, frame.Width(), frame.Height()});
-    image.AppendFrame(&frame);
+    TGIFSubImage* added = image.Images->FrameAt(image.AppendFrame(&frame));
+    auto comment = std::make_unique<TGIFCommentExtension>(added);
+    comment->CommentLines.Add(std::string("frame ") + char('A' + i));
+    added->ExtensionList->Add(std::move(comment));
   }
   image.SaveToFile(path);
+}
+
+// The explorer's tree as it was: its roots, their children and whether
+// each root was open, and the selected node with its root.
+struct TreeBefore {
+  std::vector<TTreeNode*> roots;
+  // Each root's children with what each stood for.
+  std::vector<std::vector<std::pair<TTreeNode*, TPersistent*>>> children;
+  std::vector<bool> expanded;
+  TTreeNode* selected;
+  TTreeNode* selectedRoot;
+};
+
+TreeBefore Tree() {
+  TTreeView& tree = *ExtensionsForm->ExtenTree;
+  TTreeNode* selected = tree.Selected();
+  TreeBefore before{{}, {}, {}, selected, selected && selected->Parent() ? selected->Parent() : selected};
+  for (Integer i = 0; i < tree.RootCount(); ++i) {
+    before.roots.push_back(tree.Root(i));
+    before.expanded.push_back(tree.Root(i)->Expanded());
+    before.children.emplace_back();
+    for (Integer c = 0; c < tree.Root(i)->Count(); ++c)
+      before.children.back().emplace_back(tree.Root(i)->Item(c), tree.Root(i)->Item(c)->Data());
+  }
+  return before;
+}
+
+// The explorer kept the nodes of the frames that stayed: roots names, by
+// place, the frame that each root was before ('A' for the first, '+' for a
+// new one). A kept root is the same node, as open as it was, and keeps the
+// nodes of its children that still stand for what they stood for.
+void ExpectTreeKept(const TreeBefore& before, const std::string& roots) {
+  TTreeView& tree = *ExtensionsForm->ExtenTree;
+  ASSERT_EQ(tree.RootCount(), Integer(roots.size()));
+  for (Integer i = 0; i < tree.RootCount(); ++i) {
+    SCOPED_TRACE("root " + IntToStr(i));
+    TTreeNode* root = tree.Root(i);
+    if (roots[size_t(i)] == '+') {
+      EXPECT_EQ(std::find(before.roots.begin(), before.roots.end(), root), before.roots.end());
+      EXPECT_FALSE(root->Expanded());
+      continue;
+    }
+    const size_t was = size_t(roots[size_t(i)] - 'A');
+    EXPECT_EQ(root, before.roots[was]);
+    EXPECT_EQ(root->Expanded(), before.expanded[was]);
+    for (Integer c = 0; c < root->Count(); ++c)
+      for (const auto& [old, data] : before.children[was]) {
+        if (data == root->Item(c)->Data()) {
+          EXPECT_EQ(root->Item(c), old) << root->Item(c)->Text();
+        }
+      }
+  }
+}
+
+// The selection stays on its node while that node's frame stays, and the
+// explorer's frame is where that frame is now; with the frame gone and no
+// frame in its place, nothing is selected.
+void ExpectSelectionKept(const TreeBefore& before, const std::string& roots) {
+  TTreeView& tree = *ExtensionsForm->ExtenTree;
+  const auto at = std::find(before.roots.begin(), before.roots.end(), before.selectedRoot) - before.roots.begin();
+  const size_t place = roots.find(char('A' + at));
+  if (place == std::string::npos) {
+    EXPECT_EQ(tree.Selected(), nullptr);
+    return;
+  }
+  ASSERT_EQ(tree.Selected(), before.selected);
+  EXPECT_EQ(ExtensionsForm->SelectedFrame, Integer(place));
+  EXPECT_EQ(ExtensionsForm->SelectedData, before.selected->Data());
 }
 
 // What a window shows of a frame: the frame's letter by its width (A to D),
@@ -63,10 +135,18 @@ protected:
     Rozora->Extensions1->Click();
     Rozora->MapofGIF1->Click();
     ASSERT_TRUE(FrameOptionForm && ExtensionsForm && MapForm);
-    // Frame B is current and shown, and selected in the wizard.
+    // Frame B is current and shown, and selected in the wizard; in the
+    // explorer frames A and C are open, and frame D's comment is selected.
     GifPreview->NextFrameButton->Click();
     MapForm->ImagePicker->SetItemIndex(1);
     MapForm->ImagePickerClick(MapForm->ImagePicker);
+    TTreeView& tree = *ExtensionsForm->ExtenTree;
+    tree.Root(0)->SetExpanded(true);
+    tree.Root(2)->SetExpanded(true);
+    for (Integer c = 0; c < tree.Root(3)->Count(); ++c)
+      if (dynamic_cast<TGIFCommentExtension*>(tree.Root(3)->Item(c)->Data())) tree.SetSelected(tree.Root(3)->Item(c));
+    ASSERT_NE(tree.Selected(), nullptr);
+    ASSERT_TRUE(ExtensionsForm->MemoPreview->Visible());
   }
 
   static Shown Now() {
@@ -95,6 +175,27 @@ protected:
       EXPECT_EQ(MapForm->ImagePicker->Items(i), "Frame " + IntToStr(i + 1));
       EXPECT_EQ(GifPreview->FrameList->Items()[i], IntToStr(i + 1));
     }
+    // The explorer's nodes under each frame stand for its extensions in
+    // order and its local table when it has colours.
+    TTreeView& tree = *ExtensionsForm->ExtenTree;
+    for (Integer i = 0; i < count; ++i) {
+      SCOPED_TRACE("frame " + IntToStr(i));
+      EXPECT_EQ(tree.ShownText(tree.Root(i)), "Frame " + IntToStr(i));
+      TGIFSubImage& frame = *Rozora->Project.Image()->Images->FrameAt(i);
+      std::vector<std::pair<TPersistent*, std::string>> items;
+      for (Integer e = 0; e < frame.ExtensionList->GetCount(); ++e) {
+        TGIFExtension* extension = frame.ExtensionList->GetExtension(e);
+        items.emplace_back(extension, dynamic_cast<TGIFCommentExtension*>(extension)          ? "Comment Extension"
+                                      : dynamic_cast<TGIFGraphicControlExtension*>(extension) ? "Graphic Control Extension"
+                                                                                               : "?");
+      }
+      if (frame.LocalTable->UsedEntries() > 0) items.emplace_back(frame.LocalTable.get(), "Local Palette");
+      ASSERT_EQ(tree.Root(i)->Count(), Integer(items.size()));
+      for (Integer c = 0; c < tree.Root(i)->Count(); ++c) {
+        EXPECT_EQ(tree.Root(i)->Item(c)->Data(), items[size_t(c)].first);
+        EXPECT_EQ(tree.ShownText(tree.Root(i)->Item(c)), items[size_t(c)].second);
+      }
+    }
     const Integer colours = GifPreview->PreviewCopy()->GlobalColorTable().UsedEntries();
     EXPECT_EQ(FrameOptionForm->HasColorMap, colours > 0);
     if (colours > 0) {
@@ -110,6 +211,8 @@ struct ChangeCase {
   // The wizard's thumbnails that were made again, by place afterwards ('x')
   // or kept ('.'); empty: not looked at.
   std::string remade;
+  // The explorer's roots by the frames they stood for (ExpectTreeKept).
+  std::string roots;
 };
 
 TEST_F(ViewsTest, EachWindowFollowsEachKindOfChange) {
@@ -130,16 +233,27 @@ TEST_F(ViewsTest, EachWindowFollowsEachKindOfChange) {
          GifPreview->DelButton->Click();
        },
        {'D', 2, " Frame 3 of 3", "ACD"},
-       "..."},
+       "...",
+       "ACD"},
       // A frame before the current one goes: B stays current.
-      {"DeleteAnEarlierFrame", [] { Rozora->Project.DeleteFrames({0}); }, {'B', 0, " Frame 1 of 3", "BCD"}, "..."},
-      {"DeleteALaterFrame", [] { Rozora->Project.DeleteFrames({3, 2}); }, {'B', 1, " Frame 2 of 2", "AB"}, ".."},
+      {"DeleteAnEarlierFrame",
+       [] { Rozora->Project.DeleteFrames({0}); },
+       {'B', 0, " Frame 1 of 3", "BCD"},
+       "...",
+       "BCD"},
+      {"DeleteALaterFrame", [] { Rozora->Project.DeleteFrames({3, 2}); }, {'B', 1, " Frame 2 of 2", "AB"}, "..", "AB"},
       // The current place shows the frame that is there now.
-      {"Move", [] { Rozora->Project.MoveFrame(0, 3); }, {'C', 1, " Frame 2 of 4", "BCDA"}, "...."},
-      {"Exchange", [] { Rozora->Project.ExchangeFrames(1, 3); }, {'D', 1, " Frame 2 of 4", "ADCB"}, "...."},
+      {"Move", [] { Rozora->Project.MoveFrame(0, 3); }, {'C', 1, " Frame 2 of 4", "BCDA"}, "....", "BCDA"},
+      {"MoveBack", [] { Rozora->Project.MoveFrame(3, 1); }, {'D', 1, " Frame 2 of 4", "ADBC"}, "....", "ADBC"},
+      {"Exchange", [] { Rozora->Project.ExchangeFrames(1, 3); }, {'D', 1, " Frame 2 of 4", "ADCB"}, "....", "ADCB"},
+      {"ExchangeNeighbours",
+       [] { Rozora->Project.ExchangeFrames(2, 3); },
+       {'B', 1, " Frame 2 of 4", "ABDC"},
+       "....",
+       "ABDC"},
       // The preview's Add: the new frame is current, shown when asked for.
-      {"Add", [] { GifPreview->AddButton->Click(); }, {'B', 4, " Frame 2 of 4", "ABCDD"}, "....x"},
-      {"StoreTheCurrentFrame", store, {'S', 1, " Frame 2 of 4", "ASCD"}, ".x.."},
+      {"Add", [] { GifPreview->AddButton->Click(); }, {'B', 4, " Frame 2 of 4", "ABCDD"}, "....x", "ABCD+"},
+      {"StoreTheCurrentFrame", store, {'S', 1, " Frame 2 of 4", "ASCD"}, ".x..", "ABCD"},
       {"StoreAnotherFrame",
        [] {
          GifPreview->NextFrameButton->Click();
@@ -147,7 +261,26 @@ TEST_F(ViewsTest, EachWindowFollowsEachKindOfChange) {
          picture.Assign(Rozora->Project.Image()->Images->FrameAt(0)->RenderedBitmap());
          Rozora->Project.StoreFrame(0, picture);
        },
-       {'C', 2, " Frame 3 of 4", "ABCD"}, "x..."},
+       {'C', 2, " Frame 3 of 4", "ABCD"}, "x...", "ABCD"},
+      // Frame C gains a comment: its node gets one more child.
+      {"AddAnExtension",
+       [] {
+         Rozora->Project.EditExtensions(2, [](TGIFImage& image) {
+           TGIFSubImage* frame = image.Images->FrameAt(2);
+           frame->ExtensionList->Add(std::make_unique<TGIFCommentExtension>(frame));
+         });
+       },
+       {'B', 1, " Frame 2 of 4", "ABCD"}, "..x.", "ABCD"},
+      // Frame D loses its comment, the selected node.
+      {"DeleteTheSelectedExtension",
+       [] {
+         Rozora->Project.EditExtensions(3, [](TGIFImage& image) {
+           TGIFExtensionList& list = *image.Images->FrameAt(3)->ExtensionList;
+           for (Integer i = list.GetCount() - 1; i >= 0; --i)
+             if (dynamic_cast<TGIFCommentExtension*>(list.GetExtension(i))) list.Delete(i);
+         });
+       },
+       {'B', 1, " Frame 2 of 4", "ABCD"}, "...x", "ABCD"},
   };
   for (const ChangeCase& test : cases) {
     SCOPED_TRACE(test.name);
@@ -155,6 +288,7 @@ TEST_F(ViewsTest, EachWindowFollowsEachKindOfChange) {
     ASSERT_EQ(Now().preview, 'B');
     std::vector<TBitmap*> before;
     for (Integer i = 0; MapForm->Thumbnail(i); ++i) before.push_back(MapForm->Thumbnail(i));
+    const TreeBefore tree = Tree();
     test.change();
     const Shown now = Now();
     EXPECT_EQ(now.preview, test.shown.preview);
@@ -171,6 +305,16 @@ TEST_F(ViewsTest, EachWindowFollowsEachKindOfChange) {
     EXPECT_EQ(Letter(dynamic_cast<TBitmap*>(MapForm->ImageView->Picture()->Graphic())),
               Letter(Rozora->Project.Image()->Images->FrameAt(1)->RenderedBitmap()))
         << "and shows the frame now there";
+    if (test.name == std::string("DeleteTheSelectedExtension")) {
+      // The frame of the extension that went is selected instead.
+      EXPECT_EQ(ExtensionsForm->ExtenTree->Selected(), tree.roots[3]);
+      EXPECT_EQ(ExtensionsForm->SelectedData, nullptr);
+      EXPECT_FALSE(ExtensionsForm->MemoPreview->Visible());
+      EXPECT_EQ(ExtensionsForm->SelectedFrame, 3);
+    } else {
+      ExpectSelectionKept(tree, test.roots);
+    }
+    ExpectTreeKept(tree, test.roots);
     EXPECT_EQ(Dialogs().Pending(), 0u);
     Finish();
   }
@@ -187,6 +331,7 @@ TEST_F(ViewsTest, AOneFrameReductionShowsThatFrameAlone) {
   OptimizerForm->AllFrameCb->SetChecked(false);
   std::vector<TBitmap*> before;
   for (Integer i = 0; MapForm->Thumbnail(i); ++i) before.push_back(MapForm->Thumbnail(i));
+  const TreeBefore tree = Tree();
   Dialogs().ExpectMessage("GIF was be optimized.", IDOK);
   OptimizerForm->ToolButton1->Click();
   EXPECT_EQ(Dialogs().Pending(), 0u);
@@ -203,6 +348,8 @@ TEST_F(ViewsTest, AOneFrameReductionShowsThatFrameAlone) {
   for (Integer i : {0, 2, 3}) EXPECT_EQ(MapForm->Thumbnail(i), before[size_t(i)]) << i;
   EXPECT_NE(MapForm->Thumbnail(1), before[1]);
   ExpectListsMatchTheProject();
+  ExpectTreeKept(tree, "ABCD");
+  ExpectSelectionKept(tree, "ABCD");
 }
 
 }  // namespace
