@@ -6,10 +6,10 @@
 // desktop folder.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/services/UserFolders.h"
 
 enum class HKEY { CurrentUser, LocalMachine };
 inline constexpr HKEY HKEY_CURRENT_USER = HKEY::CurrentUser;
@@ -19,7 +19,6 @@ class TRegIniFile {
 public:
   // Opens (creating it) the key fileName below the current user's root key.
   explicit TRegIniFile(const std::string& fileName);
-  ~TRegIniFile();
   TRegIniFile(const TRegIniFile&) = delete;
   TRegIniFile& operator=(const TRegIniFile&) = delete;
 
@@ -35,6 +34,8 @@ public:
   std::string CurrentPath() const { return path_; }
 
   // Values of the subkey section of the current key ("" for the key itself).
+  // Value names, like key names, ignore case: writing a value that is there
+  // under another case replaces it and keeps its name.
   std::string ReadString(const std::string& section, const std::string& ident,
                          const std::string& fallback) const;
   // Raises EWriteError when the store cannot be written.
@@ -46,16 +47,14 @@ public:
   bool ReadBool(const std::string& section, const std::string& ident, bool fallback) const;
   void WriteBool(const std::string& section, const std::string& ident, bool value);
 
-  // The store's file.
+  // The store's file. Each read reads it as it is now, and each write
+  // replaces it only when the whole new file was written.
   static std::string StoreFileName();
 
 private:
-  class Store;
   std::string KeyPath(const std::string& section) const;
+  // The store's key of ident in section of the current key.
+  std::string ValueKey(const std::string& section, const std::string& ident) const;
   HKEY root_ = HKEY_CURRENT_USER;
   std::string path_;
-  std::unique_ptr<Store> store_;
 };
-
-// The user's home folder.
-std::string UserHomeFolder();

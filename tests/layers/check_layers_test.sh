@@ -35,4 +35,15 @@ high/High.cpp:3: high may not include Qt's <QWidget>
 # A map that names a layer without a row is itself at fault.
 printf '| `low` | `nowhere` | no |\n' >"$tree/docs/layers.md"
 if "${checker[@]}" "$tree" >/dev/null 2>&1; then echo "a map naming an unknown layer passed"; exit 1; fi
+# The project's own map keeps Qt out of the headless services.
+rm -rf "${tree:?}"/*
+mkdir -p "$tree"/{docs,platform/services}
+cp "$(dirname "$0")/../../docs/layers.md" "$tree/docs/layers.md"
+printf '#include "platform/services/Shell.h"\n#include <QSettings>\n' >"$tree/platform/services/Shell.cpp"
+touch "$tree/platform/services/Shell.h"
+status=0
+output=$("${checker[@]}" "$tree") || status=$?
+expected="platform/services/Shell.cpp:2: platform/services may not include Qt's <QSettings>
+1 fault(s) against the layer map (docs/layers.md)"
+[ "$status" = 1 ] && [ "$output" = "$expected" ] || { printf 'got:\n%s\nexpected:\n%s\n' "$output" "$expected"; exit 1; }
 echo "ok"

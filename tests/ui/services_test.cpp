@@ -1,9 +1,6 @@
-// Dialog rules, the cursor, the settings store and the address opener.
+// Dialog rules and the cursor.
 #include <QApplication>
-#include <filesystem>
 
-#include "platform/services/Registry.h"
-#include "platform/services/Shell.h"
 #include "platform/ui/Clipbrd.h"
 
 #include <QClipboard>
@@ -101,53 +98,6 @@ TEST_F(UiTest, ACursorOverrideEndsWithItsScopeAlsoOnAnError) {
   }
   EXPECT_EQ(Screen->Cursor(), crDefault);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-}
-
-TEST_F(UiTest, SettingsKeepIntegersAndBooleansAsText) {
-  {
-    TRegIniFile settings("Software\\Tavrel\\Pelisko");
-    settings.WriteInteger("Option", "Heigth", 400);
-    settings.WriteBool("Option", "ShowOpenWiz", false);
-    settings.WriteString("Option", "Left", "junk");
-  }
-  TRegIniFile settings("Software\\Tavrel\\Pelisko");
-  EXPECT_EQ(settings.ReadString("Option", "Heigth", ""), "400");
-  EXPECT_EQ(settings.ReadString("Option", "ShowOpenWiz", ""), "0");
-  EXPECT_EQ(settings.ReadInteger("Option", "Heigth", 1), 400);
-  EXPECT_FALSE(settings.ReadBool("Option", "ShowOpenWiz", true));
-  EXPECT_EQ(settings.ReadInteger("Option", "Left", 600), 600) << "unreadable gives the default";
-  EXPECT_EQ(settings.ReadInteger("Option", "Top", 400), 400) << "missing gives the default";
-  EXPECT_TRUE(settings.ReadBool("Option", "Missing", true));
-}
-
-TEST_F(UiTest, ASettingsStoreThatCannotBeWrittenRaises) {
-  // A file where the store's folder should be.
-  std::filesystem::create_directories(Home() + "/.config");
-  FILE* blocker = fopen((Home() + "/.config/Pelisko").c_str(), "w");
-  ASSERT_NE(blocker, nullptr);
-  fclose(blocker);
-  TRegIniFile settings("Software\\Tavrel\\Pelisko");
-  EXPECT_THROW(settings.WriteInteger("Option", "Width", 600), EWriteError);
-}
-
-TEST_F(UiTest, OnlyWebAndMailAddressesAreOpened) {
-  std::vector<std::string> opened;
-  SetAddressHandler([&](const std::string& address) {
-    opened.push_back(address);
-    return true;
-  });
-  struct Case {
-    const char* address;
-    bool opens;
-  };
-  for (const Case& c : {Case{"https://tavrel.example/pelisko/", true}, Case{"http://tavrel.example/", true},
-                        Case{"mailto:pelisko@tavrel.example", true}, Case{"file:///etc/passwd", false},
-                        Case{"/usr/bin/xterm", false}, Case{"javascript:alert(1)", false},
-                        Case{"https://", false}, Case{"mailto:", false}}) {
-    EXPECT_EQ(OpenAddress(c.address), c.opens) << c.address;
-  }
-  SetAddressHandler(nullptr);
-  EXPECT_EQ(opened.size(), 3u);
 }
 
 }  // namespace

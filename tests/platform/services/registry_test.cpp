@@ -3,15 +3,15 @@
 
 #include <filesystem>
 
-#include "installer_support.h"
 #include "platform/services/Registry.h"
+#include "services_support.h"
 
-namespace installtest {
+namespace servicestest {
 namespace {
 
-using Settings = InstallerTest;
+using Registry = ServicesTest;
 
-TEST_F(Settings, KeysOpenOnlyWhenTheyExistUnlessCreated) {
+TEST_F(Registry, KeysOpenOnlyWhenTheyExistUnlessCreated) {
   TRegIniFile registry("Software");
   EXPECT_EQ(registry.CurrentPath(), "Software");
   EXPECT_FALSE(registry.OpenKey("Tavrel", false));
@@ -27,7 +27,7 @@ TEST_F(Settings, KeysOpenOnlyWhenTheyExistUnlessCreated) {
   EXPECT_FALSE(other.OpenKey("Software\\Tavrel", false)) << "each root has its own keys";
 }
 
-TEST_F(Settings, ValuesSurviveTheFileWhateverTheyHold) {
+TEST_F(Registry, ValuesSurviveTheFileWhateverTheyHold) {
   const std::string tricky = "a=b\\c\nd]e\r[f]";
   {
     TRegIniFile registry("Software");
@@ -45,7 +45,7 @@ TEST_F(Settings, ValuesSurviveTheFileWhateverTheyHold) {
       << file;
 }
 
-TEST_F(Settings, WellKnownFoldersAnswerFromThisMachine) {
+TEST_F(Registry, WellKnownFoldersAnswerFromThisMachine) {
   TRegIniFile machine("Software");
   machine.SetRootKey(HKEY_LOCAL_MACHINE);
   for (const char* key : {"SOFTWARE", "Microsoft", "Windows"}) EXPECT_TRUE(machine.OpenKey(key, false)) << key;
@@ -61,7 +61,7 @@ TEST_F(Settings, WellKnownFoldersAnswerFromThisMachine) {
   EXPECT_EQ(user.ReadString("Shell Folders", "Personal", "C:\\"), "C:\\");
 }
 
-TEST_F(Settings, TheDesktopFollowsTheUsersFolderSettings) {
+TEST_F(Registry, TheDesktopFollowsTheUsersFolderSettings) {
   std::filesystem::create_directories(Home() + "/.config");
   WriteFile(Home() + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
   TRegIniFile user("Software");
@@ -69,5 +69,32 @@ TEST_F(Settings, TheDesktopFollowsTheUsersFolderSettings) {
   EXPECT_EQ(user.ReadString("Shell Folders", "Desktop", ""), Home() + "/Schreibtisch");
 }
 
+TEST_F(Registry, SettingsKeepIntegersAndBooleansAsText) {
+  {
+    TRegIniFile settings("Software\\Tavrel\\Pelisko");
+    settings.WriteInteger("Option", "Heigth", 400);
+    settings.WriteBool("Option", "ShowOpenWiz", false);
+    settings.WriteString("Option", "Left", "junk");
+  }
+  TRegIniFile settings("Software\\Tavrel\\Pelisko");
+  EXPECT_EQ(settings.ReadString("Option", "Heigth", ""), "400");
+  EXPECT_EQ(settings.ReadString("Option", "ShowOpenWiz", ""), "0");
+  EXPECT_EQ(settings.ReadInteger("Option", "Heigth", 1), 400);
+  EXPECT_FALSE(settings.ReadBool("Option", "ShowOpenWiz", true));
+  EXPECT_EQ(settings.ReadInteger("Option", "Left", 600), 600) << "unreadable gives the default";
+  EXPECT_EQ(settings.ReadInteger("Option", "Top", 400), 400) << "missing gives the default";
+  EXPECT_TRUE(settings.ReadBool("Option", "Missing", true));
+}
+
+TEST_F(Registry, ASettingsStoreThatCannotBeWrittenRaises) {
+  // A file where the store's folder should be.
+  std::filesystem::create_directories(Home() + "/.config");
+  FILE* blocker = fopen((Home() + "/.config/Pelisko").c_str(), "w");
+  ASSERT_NE(blocker, nullptr);
+  fclose(blocker);
+  TRegIniFile settings("Software\\Tavrel\\Pelisko");
+  EXPECT_THROW(settings.WriteInteger("Option", "Width", 600), EWriteError);
+}
+
 }  // namespace
-}  // namespace installtest
+}  // namespace servicestest
