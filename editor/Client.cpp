@@ -157,6 +157,8 @@ TGifClientForm::TGifClientForm() {
   // each change of it.
   Model.UseBitmap(*FramePaint->Picture()->Bitmap());
   Model.OnChange = [this](TFrameEditEvent event) { ModelChanged(event); };
+  Model.OnRubberBandEnded = [this] { ApplyToolSettings(); };
+  Model.MaySelect = [this] { return SelectionAllowed(); };
 
   FramePaint->OnMouseDown = [this](TPersistent*, TMouseButton b, TShiftState s, Integer x, Integer y) {
     FramePaintMouseDown(b, s, x, y);
@@ -214,7 +216,6 @@ bool TGifClientForm::CloseBeforeChange() {
 }
 
 TBitmap& TGifClientForm::FrameBitmap() { return Model.Frame(); }
-TCanvas& TGifClientForm::FrameCanvas() { return Model.Canvas(); }
 
 void TGifClientForm::ModelChanged(TFrameEditEvent event) {
   switch (event) {
@@ -275,7 +276,7 @@ void TGifClientForm::OpenOn(TBitmap& picture, Integer index, const TPixelMask& t
   BaseWidth = ImagePanel->Width();
   BaseHeight = ImagePanel->Height();
   // The swatches and the width box show the canvas's pen and brush.
-  TCanvas& canvas = FrameCanvas();
+  TCanvas& canvas = Model.Canvas();
   BrushShape->SetBrushColor(canvas.Brush()->Color());
   ColorShape->SetBrushColor(canvas.Pen()->Color());
   ColorShape->SetPenColor(canvas.Pen()->Color());
@@ -304,7 +305,7 @@ void TGifClientForm::FramePaintMouseDown(TMouseButton Button, TShiftState, Integ
   TPoint p = MapPointer(X, Y);
   p.X -= 1;
   p.Y -= 1;
-  TCanvas& canvas = FrameCanvas();
+  TCanvas& canvas = Model.Canvas();
   if (kind == TToolKind::Picker) {
     // Outside the frame there is no colour to pick.
     if (p.X < 0 || p.Y < 0 || p.X >= FrameBitmap().Width() || p.Y >= FrameBitmap().Height()) return;
@@ -323,17 +324,17 @@ void TGifClientForm::FramePaintMouseDown(TMouseButton Button, TShiftState, Integ
   Model.Snapshot();
   Drawing = true;
   pressed_ = Button;
-  StartX = LastX = p.X;
-  StartY = LastY = p.Y;
-  tool_ = Model.Follow(kind, *this);
-  tool_->Press(*this, p.X, p.Y);
+  Model.StartX = Model.LastX = p.X;
+  Model.StartY = Model.LastY = p.Y;
+  tool_ = Model.Follow(kind);
+  tool_->Press(Model, p.X, p.Y);
   FramePaint->Invalidate();
 }
 
 void TGifClientForm::ShowReadOut(Integer x, Integer y) {
   TBitmap& bitmap = FrameBitmap();
   const bool inside = x >= 0 && y >= 0 && x < bitmap.Width() && y < bitmap.Height();
-  const TColor c = inside ? FrameCanvas().Pixels(x, y) : static_cast<TColor>(-1);
+  const TColor c = inside ? Model.Canvas().Pixels(x, y) : static_cast<TColor>(-1);
   const unsigned value = static_cast<unsigned>(c);
   StatusBar1->Panels(0)->SetText("X:" + IntToStr(x));
   StatusBar1->Panels(1)->SetText("Y:" + IntToStr(y));
@@ -348,9 +349,9 @@ void TGifClientForm::FramePaintMouseMove(TShiftState, Integer X, Integer Y) {
   const TPoint p = MapPointer(X, Y);
   ShowReadOut(p.X, p.Y);
   if (!Drawing || !tool_) return;
-  tool_->Move(*this, p.X, p.Y);
-  LastX = p.X;
-  LastY = p.Y;
+  tool_->Move(Model, p.X, p.Y);
+  Model.LastX = p.X;
+  Model.LastY = p.Y;
   FramePaint->Invalidate();
 }
 
@@ -360,29 +361,18 @@ void TGifClientForm::FramePaintMouseUp(TMouseButton Button, TShiftState, Integer
   std::unique_ptr<TDrawTool> tool = std::move(tool_);
   if (!tool) return;
   const TPoint p = MapPointer(X, Y);
-  const bool completed = tool->Release(*this, p.X, p.Y, X, Y);
+  const bool completed = tool->Release(Model, p.X, p.Y, X, Y);
   FramePaint->Invalidate();
   if (!completed) return;
-  if (tool->EndsRubberBand()) EndRubberBand();
+  if (tool->EndsRubberBand()) Model.EndRubberBand();
   Model.SetModified(true);
-}
-
-void TGifClientForm::BeginRubberBand() {
-  TPen* pen = FrameCanvas().Pen();
-  SavedPenMode = pen->Mode();
-  pen->SetMode(pmNotXor);
-}
-
-void TGifClientForm::EndRubberBand() {
-  FrameCanvas().Pen()->SetMode(SavedPenMode);
-  ApplyToolSettings();
 }
 
 // ---------------------------------------------------------------------------
 // Pen and brush
 
 void TGifClientForm::ApplyToolSettings() {
-  TCanvas& canvas = FrameCanvas();
+  TCanvas& canvas = Model.Canvas();
   canvas.Pen()->SetColor(ColorShape->PenColor());
   Integer width = 1;
   if (PenWidthOf(PenWidthEdit->Text(), width)) canvas.Pen()->SetWidth(width);
@@ -397,7 +387,7 @@ void TGifClientForm::PenWidthEditChange(TPersistent*) {
   Integer width = 0;
   if (!PenWidthOf(text, width)) {
     // Refused at the box: it goes back to the width the canvas has.
-    PenWidthEdit->SetText(IntToStr(FrameCanvas().Pen()->Width()));
+    PenWidthEdit->SetText(IntToStr(Model.Canvas().Pen()->Width()));
     return;
   }
   ApplyToolSettings();
@@ -419,12 +409,12 @@ void TGifClientForm::ChangeBrushColorClick(TPersistent*) {
 }
 
 void TGifClientForm::PenStyleCBChange(TPersistent*) {
-  FrameCanvas().Pen()->SetStyle(static_cast<TPenStyle>(std::max(PenStyleCB->ItemIndex(), 0)));
+  Model.Canvas().Pen()->SetStyle(static_cast<TPenStyle>(std::max(PenStyleCB->ItemIndex(), 0)));
   ApplyToolSettings();
 }
 
 void TGifClientForm::BrushStyleCBChange(TPersistent*) {
-  FrameCanvas().Brush()->SetStyle(static_cast<TBrushStyle>(std::max(BrushStyleCB->ItemIndex(), 0)));
+  Model.Canvas().Brush()->SetStyle(static_cast<TBrushStyle>(std::max(BrushStyleCB->ItemIndex(), 0)));
   ApplyToolSettings();
 }
 
@@ -454,30 +444,26 @@ void TGifClientForm::BrushStyleCBDrawItem(TCanvas& Canvas, Integer Index, const 
 
 bool TGifClientForm::HasFloatingSelection() const { return Model.HasFloatingSelection(); }
 
-bool TGifClientForm::MakeSelection(Integer pointerX, Integer pointerY) {
-  if (ImagePanel->Width() != BaseWidth) {
-    Application->MessageBox("This operation work in the image real size.", "Error!", MB_OK | MB_ICONINFORMATION);
-    return false;
-  }
-  // From the press position to the pointer as it is, unmapped.
-  Model.Select({StartX, StartY}, {pointerX, pointerY});
-  return true;
+bool TGifClientForm::SelectionAllowed() {
+  if (ImagePanel->Width() == BaseWidth) return true;
+  Application->MessageBox("This operation work in the image real size.", "Error!", MB_OK | MB_ICONINFORMATION);
+  return false;
 }
 
 void TGifClientForm::SelectImageMouseDown(TMouseButton, TShiftState, Integer X, Integer Y) {
   if (Drawing) return;
   Drawing = true;
   const TPoint p = MapPointer(X, Y);
-  StartX = p.X;
-  StartY = p.Y;
+  Model.StartX = p.X;
+  Model.StartY = p.Y;
 }
 
 void TGifClientForm::SelectImageMouseMove(TShiftState, Integer X, Integer Y) {
   if (!Drawing || tool_) return;
   const TPoint p = MapPointer(X, Y);
-  Model.MoveSelection(p.X - StartX, p.Y - StartY);
-  StartX = p.X;
-  StartY = p.Y;
+  Model.MoveSelection(p.X - Model.StartX, p.Y - Model.StartY);
+  Model.StartX = p.X;
+  Model.StartY = p.Y;
 }
 
 void TGifClientForm::SelectImageMouseUp(TMouseButton, TShiftState, Integer, Integer) {

@@ -19,7 +19,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/StdCtrls.h"
 
-class TGifClientForm : public TForm, private TDrawHost {
+class TGifClientForm : public TForm {
 public:
   TGifClientForm();
   ~TGifClientForm() override;
@@ -40,11 +40,11 @@ public:
   TColorDialog ColorDialog1;
 
   // The model: the frame bitmap (the bitmap of FramePaint), its undo and
-  // redo pictures, the selection, the marker and the kept transparency.
+  // redo pictures, the selection, the marker and the kept transparency;
+  // the tools draw on it.
   TFrameEdit Model;
 
   // State
-  TPenMode SavedPenMode = pmBlack;
   bool Drawing = false;
   // The model's selection rectangle and frame index, under the names the
   // other windows and the tests know.
@@ -52,9 +52,8 @@ public:
   const Integer& FrameIndex = Model.Index();
   Integer BaseWidth = 0, BaseHeight = 0;
 
-  // The frame bitmap and its canvas.
+  // The frame bitmap (its canvas is Model.Canvas()).
   TBitmap& FrameBitmap();
-  TCanvas& FrameCanvas() override;
 
   // Opens the editor on a picture of frame `index`: the panel takes the
   // picture's size + 8 and the frame image a copy of it. The frame's
@@ -88,8 +87,6 @@ public:
   // Copies pen colour, pen width, brush colour, pen style and brush style
   // into the frame's canvas, in this order.
   void ApplyToolSettings();
-  void BeginRubberBand() override;
-  void EndRubberBand() override;
 
   // Selection, clipboard, undo and storing.
   bool HasFloatingSelection() const;
@@ -125,7 +122,9 @@ public:
   void FormClose(TPersistent* Sender, TCloseAction& Action);
 
 private:
-  bool MakeSelection(Integer pointerX, Integer pointerY) override;
+  // Whether the select tool may make a selection: only at the frame's real
+  // size, else the window says so.
+  bool SelectionAllowed();
   // Shows what changed in the model.
   void ModelChanged(TFrameEditEvent event);
   void ShowReadOut(Integer x, Integer y);

@@ -1,86 +1,56 @@
-// The main window's services for the other windows.
+// The editor's services: each asks the installed ones, or the defaults.
 #include "editor/EditorServices.h"
 
 #include <utility>
 
-#include "editor/Main.h"
+#include "gif/GIFImage.h"
 
-TImageList* EditorImages() { return Rozora ? Rozora->ImageList1 : nullptr; }
-std::string EditorStartDir() { return Rozora ? Rozora->StartDir : std::string(); }
-std::string EditorScannerDevice() { return Rozora ? Rozora->ScannerDevice() : std::string(); }
-int EditorScan(TForm* owner, const std::string& directory) { return Rozora ? Rozora->ScanPage(owner, directory) : 0; }
+namespace {
 
-TToolKind EditorDrawingTool() { return Rozora ? Rozora->DrawingTool() : TToolKind::Cursor; }
+TEditorServices* installed = nullptr;
 
-void EditorPressCursorTool() {
-  if (!Rozora) return;
-  Rozora->ReleaseToolButtons();
-  Rozora->SelectDrawingTool(TToolKind::Cursor);
-  Rozora->ToolBar4->SetEnabled(true);
+TEditorServices& Services() {
+  static TEditorServices none;
+  return installed ? *installed : none;
 }
 
-void EditorEnableDrawingTools(bool on) {
-  if (!Rozora) return;
-  Rozora->EnableDrawingTools(on);
-  if (on) Rozora->UpdatePasteCommand();
+}  // namespace
+
+void TEditorServices::ReplaceWith(std::unique_ptr<TGIFImage>, const std::string&, const std::string&) {}
+
+void InstallEditorServices(TEditorServices& services) { installed = &services; }
+
+void RemoveEditorServices(const TEditorServices& services) {
+  if (installed == &services) installed = nullptr;
 }
 
-void EditorEnableUndo(bool on) {
-  if (!Rozora) return;
-  Rozora->UndoButton->SetEnabled(on);
-  Rozora->Undo1->SetEnabled(on);
+TImageList* EditorImages() { return Services().Images(); }
+std::string EditorStartDir() { return Services().StartFolder(); }
+std::string EditorScannerDevice() { return Services().Scanner(); }
+int EditorScan(TForm* owner, const std::string& directory) { return Services().Scan(owner, directory); }
+TToolKind EditorDrawingTool() { return Services().Tool(); }
+void EditorPressCursorTool() { Services().PressCursorTool(); }
+void EditorEnableDrawingTools(bool on) { Services().EnableDrawing(on); }
+void EditorEnableUndo(bool on) { Services().EnableUndo(on); }
+void EditorEnableRedo(bool on) { Services().EnableRedo(on); }
+void EditorShowStatus(const std::string& text) { Services().ShowStatus(text); }
+std::string EditorStatus() { return Services().Status(); }
+void EditorShowFrameCounter(Integer index, Integer count) { Services().ShowCounter(index, count); }
+void EditorShowMessage(const std::string& text) { Services().ShowMessage(text); }
+void EditorResetProgress() { Services().ResetProgress(); }
+void EditorConnectShownCopy(TGIFImage& copy) { Services().ConnectCopy(copy); }
+bool EditorShowFrameEditor() { return Services().ShowFrameEditor(); }
+
+void EditorOpenFrameEditor(TBitmap& picture, Integer index, const TPixelMask& transparent) {
+  Services().OpenFrameEditor(picture, index, transparent);
 }
 
-void EditorEnableRedo(bool on) {
-  if (!Rozora) return;
-  Rozora->RedoButton->SetEnabled(on);
-  Rozora->Redo1->SetEnabled(on);
-}
-
-void EditorShowStatus(const std::string& text) {
-  if (!Rozora) return;
-  Rozora->ShowInFramePanel(text);
-  Rozora->StatusBar->Repaint();
-}
-
-std::string EditorStatus() { return Rozora ? Rozora->StatusBar->Panels(1)->Text() : std::string(); }
-
-void EditorShowFrameCounter(Integer index, Integer count) {
-  if (!Rozora) return;
-  Rozora->ShowFrameCounter(index, count);
-  Rozora->StatusBar->Repaint();
-}
-
-void EditorShowMessage(const std::string& text) {
-  if (!Rozora) return;
-  Rozora->StatusBar->Panels(0)->SetText(text);
-  Rozora->StatusBar->Repaint();
-}
-
-void EditorResetProgress() {
-  if (Rozora) Rozora->ProgressBar->SetPosition(0);
-}
-
-void EditorConnectShownCopy(TGIFImage& copy) {
-  if (Rozora) Rozora->ConnectShownCopy(copy);
-}
-
-bool EditorConfirmReplace(bool evenUnchanged) { return Rozora && Rozora->ConfirmProjectReplace(evenUnchanged); }
+bool EditorConfirmReplace(bool evenUnchanged) { return Services().ConfirmReplace(evenUnchanged); }
 
 void EditorReplaceProject(std::unique_ptr<TGIFImage> image, const std::string& fileName, const std::string& caption) {
-  if (!Rozora) return;
-  const TGIFImage* replacing = image.get();
-  Rozora->ReplaceProject(std::move(image), fileName);
-  // Only when the project became the new image (no guard refused).
-  if (!caption.empty() && Rozora->Project.Image() == replacing) Rozora->SetCaption(caption);
+  Services().ReplaceWith(std::move(image), fileName, caption);
 }
 
 void EditorRunStartupCommand(TStartupCommand command, TPersistent* sender) {
-  if (!Rozora) return;
-  switch (command) {
-    case TStartupCommand::Create: return Rozora->CreateButtonClick(sender);
-    case TStartupCommand::Open: return Rozora->OpenButtonClick(sender);
-    case TStartupCommand::GIFWizard: return Rozora->GIFWizard1Click(sender);
-    case TStartupCommand::ImportWizard: return Rozora->ImportWizardAfterCreate(sender);
-  }
+  Services().RunStartupCommand(command, sender);
 }

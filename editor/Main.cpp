@@ -101,6 +101,17 @@ TRozora::TRozora() {
   StatusBar->AddPanel(440);
   StatusBar->AddPanel(50, "Tavrel Pelisko");
   BuildBottomPanel();
+  avi_ = std::make_unique<TAviOperations>(
+      *ProgressBar, TAviOperations::THooks{
+                        .Running =
+                            [this](bool running) {
+                              EnableCommandGroup(kReplacingGroup, !running);
+                              EnableProjectCommands(!running && Project.IsOpen());
+                            },
+                        .Warning = [this](TPersistent* sender, Byte severity,
+                                          const std::string& message) { ImageWarning(sender, severity, message); },
+                        .Close = [this] { Close(); },
+                    });
 
   OpenGifDialog = std::make_unique<TOpenDialog>();
   OpenGifDialog->Filter =
@@ -136,9 +147,11 @@ TRozora::TRozora() {
   StartDir = GetCurrentDir();
   EnableDrawingTools(false);
   FormResize(this);
+  InstallEditorServices(services_);
 }
 
 TRozora::~TRozora() {
+  RemoveEditorServices(services_);
   if (Rozora == this) Rozora = nullptr;
 }
 
@@ -259,9 +272,8 @@ void TRozora::FormShow(TPersistent*) {
 }
 
 void TRozora::FormClose(TPersistent*, TCloseAction& Action) {
-  if (aviRunning_) {
+  if (avi_->DeferClose()) {
     // The editor closes once the conversion or export has ended.
-    closeAfterAvi_ = true;
     Action = caNone;
     return;
   }
@@ -534,7 +546,7 @@ bool TRozora::SaveProjectAs(const std::string& name, bool caption) {
     picture.Assign(&bitmap);
     picture.SaveToFile(name);
   } else if (ext == ".AVI") {
-    ExportAvi(name);
+    avi_->Export(*copy, name);
   } else {
     copy->SaveToFile(name);
   }
@@ -690,7 +702,7 @@ void TRozora::OpenProjectFile(const std::string& name) {
   if (UpperCase(ExtractFileExt(name)) == ".AVI") {
     // The video becomes a GIF file beside it, which is opened instead (and
     // asks there before the open project is replaced).
-    const std::string converted = ConvertAviProject(FullPath(name));
+    const std::string converted = avi_->ConvertToGifFile(FullPath(name));
     if (converted.empty()) return;
     OpenProjectFile(converted);
     return;

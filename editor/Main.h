@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/AviOperations.h"
+#include "editor/EditorServices.h"
 #include "editor/MainCommands.h"
 #include "editor/Settings.h"
 #include "editor/core/Project.h"
@@ -208,15 +210,8 @@ public:
   // the new project (none when Create made none).
   void ImportWizardAfterCreate(TPersistent* Sender);
 
-  // AVI video (MainAvi.cpp). The conversion answers the new image; the
-  // export writes the preview's copy.
-  std::unique_ptr<TGIFImage> ConvertAviToGif(const std::string& fileName);
-  void ExportAvi(const std::string& fileName);
-  // Converts the AVI file into a GIF file beside it and answers that file's
-  // name; none when the user keeps an existing GIF file of that name.
-  std::string ConvertAviProject(const std::string& fileName);
-  // Whether a conversion or an export is running.
-  bool AviRunning() const { return aviRunning_; }
+  // Whether an AVI conversion or export is running (AviOperations.h).
+  bool AviRunning() const { return avi_->Running(); }
 
   // Settings, recent projects, clipboard and links
   void LoadWindowSettings();
@@ -244,6 +239,40 @@ public:
   std::string ContactAddress() const;
 
 private:
+  // What this window does for the other windows, installed while it
+  // exists (MainServices.cpp).
+  class TServices final : public TEditorServices {
+  public:
+    explicit TServices(TRozora& window) : window_(window) {}
+    TImageList* Images() override;
+    std::string StartFolder() override;
+    std::string Scanner() override;
+    int Scan(TForm* owner, const std::string& directory) override;
+    TToolKind Tool() override;
+    void PressCursorTool() override;
+    void EnableDrawing(bool on) override;
+    void EnableUndo(bool on) override;
+    void EnableRedo(bool on) override;
+    void ShowStatus(const std::string& text) override;
+    std::string Status() override;
+    void ShowCounter(Integer index, Integer count) override;
+    void ShowMessage(const std::string& text) override;
+    void ResetProgress() override;
+    void ConnectCopy(TGIFImage& copy) override;
+    bool ShowFrameEditor() override;
+    void OpenFrameEditor(TBitmap& picture, Integer index, const TPixelMask& transparent) override;
+    bool ConfirmReplace(bool evenUnchanged) override;
+    void ReplaceWith(std::unique_ptr<TGIFImage> image, const std::string& fileName,
+                     const std::string& caption) override;
+    void RunStartupCommand(TStartupCommand command, TPersistent* sender) override;
+
+  private:
+    TRozora& window_;
+  };
+  TServices services_{*this};
+  // The conversion of a video into a project and the export as a video.
+  std::unique_ptr<TAviOperations> avi_;
+
   // Runs an effect on the preview's copy, storing each rewritten frame in
   // the project, then gives the preview a fresh copy.
   void RunEffect(TCursor cursor, const std::function<void(TGIFImage& copy, const TStoreFrameCallback& store)>& effect);
@@ -252,13 +281,6 @@ private:
   void BuildToolBars();
   void BuildBottomPanel();
   std::string Address(const char* name, const char* fallback) const;
-  // Runs a conversion or an export with the arrow-and-hour-glass cursor and
-  // with the commands that would replace or close the project disabled.
-  void RunAviOperation(const std::function<void()>& operation);
-  // Closes the editor when that was asked while an operation ran.
-  bool CloseIfRequested();
-  bool aviRunning_ = false;
-  bool closeAfterAvi_ = false;
 
   TClipboardViewer clipboardViewer_;
   // What status panel 1 needs of the window's width.

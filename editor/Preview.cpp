@@ -1,12 +1,11 @@
 #include "editor/Preview.h"
 
-#include "editor/Client.h"
 #include <algorithm>
 #include <array>
 
 #include "editor/EditorServices.h"
-#include "editor/Main.h"
 #include "editor/OptionDlg.h"
+#include "editor/core/PixelMask.h"
 #include "gif/DIB.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFSubImage.h"
@@ -389,11 +388,7 @@ void TGifPreview::ShowPicture(TBitmap* picture) {
 }
 
 void TGifPreview::EditButtonClick(TPersistent*) {
-  if (GifClientForm) {
-    GifClientForm->Show();
-    GifClientForm->SetWindowState(wsNormal);
-    return;
-  }
+  if (EditorShowFrameEditor()) return;
   TGIFImage* copy = PreviewCopy();
   if (!copy || CurrentFrame < 0 || CurrentFrame >= copy->Images->Count()) return;
   TGIFSubImage& frame = *copy->Images->FrameAt(CurrentFrame);
@@ -403,6 +398,5 @@ void TGifPreview::EditButtonClick(TPersistent*) {
     Application->MessageBox("This frame has no pixels to edit.", "Error!", MB_OK | MB_ICONINFORMATION);
     return;
   }
-  Application->CreateForm(GifClientForm);
-  GifClientForm->OpenOn(*picture, CurrentFrame, TransparentPixels(frame));
+  EditorOpenFrameEditor(*picture, CurrentFrame, TransparentPixels(frame));
 }

@@ -37,8 +37,23 @@ void TFrameEdit::Open(TBitmap& picture, Integer index, const TPixelMask& transpa
   Tell(TFrameEditEvent::Pixels);
 }
 
-std::unique_ptr<TDrawTool> TFrameEdit::Follow(TToolKind kind, TDrawHost& host) {
-  return kept_.Follow(kind, *frame_, host);
+std::unique_ptr<TDrawTool> TFrameEdit::Follow(TToolKind kind) { return kept_.Follow(kind, *frame_, *this); }
+
+void TFrameEdit::BeginRubberBand() {
+  TPen* pen = Canvas().Pen();
+  savedPenMode_ = pen->Mode();
+  pen->SetMode(pmNotXor);
+}
+
+void TFrameEdit::EndRubberBand() {
+  Canvas().Pen()->SetMode(savedPenMode_);
+  if (OnRubberBandEnded) OnRubberBandEnded();
+}
+
+bool TFrameEdit::MakeSelection(Integer pointerX, Integer pointerY) {
+  if (MaySelect && !MaySelect()) return false;
+  Select({StartX, StartY}, {pointerX, pointerY});
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -4,8 +4,9 @@
 // floating picture, the modification marker and the pixels that stay
 // transparent; it tells its window what changed, and the window shows it
 // (the marker in its status bar, the floating picture in its dotted frame,
-// the main window's Undo and Redo). The window keeps the pointer: it maps
-// pointer positions to frame pixels and hands them to the drawing tools.
+// the main window's Undo and Redo). It is what the drawing tools draw on;
+// the window keeps the pointer: it maps pointer positions to frame pixels
+// and hands them to the tools.
 #pragma once
 
 #include <functional>
@@ -30,11 +31,11 @@ enum class TFrameEditEvent {
   Pixels,          // the model changed the frame bitmap (a tool's strokes are the window's)
 };
 
-class TFrameEdit {
+class TFrameEdit : public TDrawHost {
 public:
   // A model with a bitmap of its own.
   TFrameEdit();
-  ~TFrameEdit();
+  ~TFrameEdit() override;
   TFrameEdit(const TFrameEdit&) = delete;
   TFrameEdit& operator=(const TFrameEdit&) = delete;
 
@@ -56,9 +57,22 @@ public:
   // The pixels that storing leaves transparent, followed through every
   // change.
   TKeptTransparency& Transparency() { return kept_; }
-  // A new tool of the kind for a press, drawing on the frame through host
-  // and followed by the kept transparency.
-  std::unique_ptr<TDrawTool> Follow(TToolKind kind, TDrawHost& host);
+  // A new tool of the kind for a press, drawing on the frame through the
+  // model and followed by the kept transparency.
+  std::unique_ptr<TDrawTool> Follow(TToolKind kind);
+
+  // --- What the tools draw on: the frame's canvas, the press and last
+  // positions (StartX, StartY, LastX, LastY), the rubber band's pen mode.
+  TCanvas& FrameCanvas() override { return Canvas(); }
+  void BeginRubberBand() override;
+  // After the pen mode is restored: the window copies its pen and brush
+  // settings into the canvas again.
+  std::function<void()> OnRubberBandEnded;
+  void EndRubberBand() override;
+  // The select tool's release: when MaySelect allows it (none: always),
+  // selects from the press position to the pointer position as it is.
+  std::function<bool()> MaySelect;
+  bool MakeSelection(Integer pointerX, Integer pointerY) override;
 
   // --- Undo and redo: one level each.
   // Makes both pictures empty and switches Undo and Redo off (the window is
@@ -138,6 +152,7 @@ private:
   TKeptTransparency kept_;
   std::unique_ptr<TBitmap> undo_, redo_;
   bool canUndo_ = false, canRedo_ = false;
+  TPenMode savedPenMode_ = pmBlack;  // the pen mode the rubber band replaced
   TRect selRect_{0, 0, 0, 0};
   std::unique_ptr<TBitmap> picture_;
   bool floating_ = false;

@@ -104,7 +104,7 @@ TEST_F(FrameEditorTest, CutAfterDraggingWhitensBothPlaces) {
   ASSERT_EQ(clip.Width(), 4);
   ASSERT_EQ(clip.Height(), 4);
   EXPECT_EQ(clip.Canvas()->Pixels(3, 3), kRed);
-  EXPECT_EQ(Editor()->FrameCanvas().CopyMode(), cmSrcCopy);
+  EXPECT_EQ(Editor()->Model.Canvas().CopyMode(), cmSrcCopy);
 
   Rozora->UndoButton->Click();
   EXPECT_EQ(Pixel(0, 0), kRed);

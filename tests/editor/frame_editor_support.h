@@ -43,7 +43,7 @@ protected:
   void OpenEditor();
   TGifClientForm* Editor() const { return GifClientForm; }
   TBitmap& Frame() const { return GifClientForm->FrameBitmap(); }
-  TColor Pixel(int x, int y) const { return GifClientForm->FrameCanvas().Pixels(x, y); }
+  TColor Pixel(int x, int y) const { return GifClientForm->Model.Canvas().Pixels(x, y); }
   Mouse FrameMouse() const { return Mouse(GifClientForm->FramePaint); }
   // The colours of the frame bitmap, row by row.
   std::vector<TColor> Pixels() const;

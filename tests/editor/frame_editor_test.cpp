@@ -141,7 +141,7 @@ TEST_P(ToolPixels, TheRubberBandLeavesOnlyTheFinalShape) {
   }
   FrameMouse().Drag({{5, 4}, {12, 25}, {38, 2}, {1, 1}, {20, 20}, {30, 20}});
   EXPECT_EQ(Pixels(), PixelsOf(expected));
-  EXPECT_EQ(Editor()->FrameCanvas().Pen()->Mode(), pmCopy);
+  EXPECT_EQ(Editor()->Model.Canvas().Pen()->Mode(), pmCopy);
   EXPECT_EQ(Editor()->StatusBar1->Panels(7)->Text(), "Modified");
   EXPECT_TRUE(Rozora->UndoButton->Enabled());
 }
@@ -304,10 +304,10 @@ TEST_F(FrameEditorTest, ASecondButtonWhileDrawingIsIgnored) {
   mouse.Press(15, 15, Qt::RightButton);
   mouse.Release(15, 15, Qt::RightButton);
   EXPECT_TRUE(Editor()->Drawing);
-  EXPECT_EQ(Editor()->FrameCanvas().Pen()->Mode(), pmNotXor);
+  EXPECT_EQ(Editor()->Model.Canvas().Pen()->Mode(), pmNotXor);
   mouse.Release(20, 20);
   EXPECT_FALSE(Editor()->Drawing);
-  EXPECT_EQ(Editor()->FrameCanvas().Pen()->Mode(), pmCopy);
+  EXPECT_EQ(Editor()->Model.Canvas().Pen()->Mode(), pmCopy);
   EXPECT_EQ(Pixel(19, 19), kBlack);
 }
 
@@ -320,21 +320,21 @@ TEST_F(FrameEditorTest, TheStyleListsAndThePenWidthBox) {
   EXPECT_EQ(Editor()->PenStyleCB->ItemIndex(), 0);
   EXPECT_EQ(Editor()->BrushStyleCB->ItemIndex(), 0);
   Editor()->PenStyleCB->Choose(psDot);
-  EXPECT_EQ(Editor()->FrameCanvas().Pen()->Style(), psDot);
+  EXPECT_EQ(Editor()->Model.Canvas().Pen()->Style(), psDot);
   Editor()->BrushStyleCB->Choose(bsCross);
-  EXPECT_EQ(Editor()->FrameCanvas().Brush()->Style(), bsCross);
+  EXPECT_EQ(Editor()->Model.Canvas().Brush()->Style(), bsCross);
 
   Editor()->PenWidthEdit->SetText("7");
-  EXPECT_EQ(Editor()->FrameCanvas().Pen()->Width(), 7);
+  EXPECT_EQ(Editor()->Model.Canvas().Pen()->Width(), 7);
   for (const char* refused : {"0", "1001", "-3", "x"}) {
     Editor()->PenWidthEdit->SetText(refused);
     EXPECT_EQ(Editor()->PenWidthEdit->Text(), "7") << refused;
-    EXPECT_EQ(Editor()->FrameCanvas().Pen()->Width(), 7) << refused;
+    EXPECT_EQ(Editor()->Model.Canvas().Pen()->Width(), 7) << refused;
   }
   Editor()->PenWidthEdit->SetText("1000");
-  EXPECT_EQ(Editor()->FrameCanvas().Pen()->Width(), 1000);
+  EXPECT_EQ(Editor()->Model.Canvas().Pen()->Width(), 1000);
   Editor()->PenWidthEdit->SetText("");
-  EXPECT_EQ(Editor()->FrameCanvas().Pen()->Width(), 1000) << "an empty box changes nothing";
+  EXPECT_EQ(Editor()->Model.Canvas().Pen()->Width(), 1000) << "an empty box changes nothing";
 
   // A cancelled colour dialog keeps the colour.
   Dialogs().ExpectColorDialog(std::nullopt);
@@ -419,8 +419,8 @@ TEST_F(FrameEditorTest, TheStyleListsDrawTheirEntries) {
   // Drawing an entry leaves the frame's canvas with the editor's settings.
   Editor()->PenWidthEdit->SetText("4");
   Editor()->PenStyleCB->DrawItem(psDot, 60, 16);
-  EXPECT_EQ(Editor()->FrameCanvas().Pen()->Width(), 4);
-  EXPECT_EQ(Editor()->FrameCanvas().Pen()->Style(), psSolid);
+  EXPECT_EQ(Editor()->Model.Canvas().Pen()->Width(), 4);
+  EXPECT_EQ(Editor()->Model.Canvas().Pen()->Style(), psSolid);
 }
 
 }  // namespace

@@ -307,3 +307,47 @@ TEST(FrameEditShown, EditsTheBitmapItIsGiven) {
   EXPECT_EQ(&edit.Frame(), &shown);
   EXPECT_EQ(shown.Canvas()->Pixels(1, 1), kRed);
 }
+
+// The model is what the tools draw on: a line's rubber band draws in not-xor
+// and gives the pen its mode back, after which the window copies its
+// settings in again; the select tool selects only where the window lets it.
+TEST_F(FrameEditTest, TheToolsDrawOnTheModel) {
+  Integer settingsCopied = 0;
+  Edit.OnRubberBandEnded = [&] { ++settingsCopied; };
+  TPen& pen = *Edit.Canvas().Pen();
+  pen.SetMode(pmCopy);
+  pen.SetColor(kBlue);
+  Edit.StartX = Edit.LastX = 2;
+  Edit.StartY = Edit.LastY = 4;
+  std::unique_ptr<TDrawTool> line = Edit.Follow(TToolKind::Line);
+  line->Press(Edit, 2, 4);
+  EXPECT_EQ(pen.Mode(), pmNotXor);
+  line->Move(Edit, 7, 4);
+  Edit.LastX = 7;
+  ASSERT_TRUE(line->Release(Edit, 7, 4, 7, 4));
+  EXPECT_EQ(pen.Mode(), pmCopy);
+  EXPECT_EQ(settingsCopied, 1);
+  EXPECT_EQ(Pixel(4, 4), kBlue) << "the line stays in the pen's colour";
+  EXPECT_EQ(Pixel(4, 5), kWhite);
+
+  struct Case {
+    bool allowed;
+    bool floating;
+  };
+  for (const Case c : {Case{false, false}, Case{true, true}}) {
+    SCOPED_TRACE(c.allowed ? "allowed" : "refused");
+    Edit.MaySelect = [&] { return c.allowed; };
+    Edit.StartX = Edit.LastX = 1;
+    Edit.StartY = Edit.LastY = 1;
+    std::unique_ptr<TDrawTool> select = Edit.Follow(TToolKind::Select);
+    select->Press(Edit, 1, 1);
+    select->Move(Edit, 4, 3);
+    Edit.LastX = 4;
+    Edit.LastY = 3;
+    EXPECT_EQ(select->Release(Edit, 4, 3, 4, 3), c.allowed);
+    EXPECT_EQ(Edit.HasFloatingSelection(), c.floating);
+    if (c.floating) {
+      EXPECT_EQ(Edit.SelRect(), (TRect{1, 1, 4, 3}));
+    }
+  }
+}
