@@ -39,6 +39,9 @@ void RegisterDeleteHalf();
 void RegisterMoveFrame();
 // The Create command's frames against giflib putting the same frames out.
 void RegisterCreate();
+// The editor opening the page and the clip kinds, as a process against
+// gifdump's, each less its start without a file.
+void RegisterOpenEditor();
 // Writing 100000 frames of 1 x 1 against giflib putting the same frames out.
 void RegisterSave();
 

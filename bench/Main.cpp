@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   bench::RegisterDeleteHalf();
   bench::RegisterMoveFrame();
   bench::RegisterSave();
+  bench::RegisterOpenEditor();
   bench::RegisterComposeKinds();
   bench::RegisterDecodeKinds();
   bench::RegisterDecodeKindsCold();

@@ -86,6 +86,10 @@ void ReportQuality(const std::string& name, double ours, double peer) {
   Lines().push_back({name, ours, peer, ours / peer, 2});
 }
 
+void ReportTime(const std::string& name, double ours, double peer) {
+  Lines().push_back({name, ours, peer, peer / ours, 3});
+}
+
 void ReportRate(const std::string& name, double ours, double peer) {
   Lines().push_back({name, ours, peer, ours / peer, 1});
 }

@@ -23,6 +23,8 @@ void AddTimedPair(const std::string& name, Case ours, Case peer);
 void AddMeasurement(const std::string& name, std::function<void()> measure);
 void ReportSize(const std::string& name, double ours, double peer);
 void ReportQuality(const std::string& name, double ours, double peer);
+// Times measured outside Google Benchmark, in ms: above 1, we are faster.
+void ReportTime(const std::string& name, double ours, double peer);
 // Work per second (frames converted, for example): above 1, we are faster.
 void ReportRate(const std::string& name, double ours, double peer);
 

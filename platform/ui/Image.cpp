@@ -147,6 +147,8 @@ void TImage::Update() {
 }
 
 TRect TImage::WantedArea() const {
+  // Nothing of a hidden control is seen: it is drawn again when it is shown.
+  if (!Widget()->isVisible()) return Rect(0, 0, 1, 1);
   const Integer width = std::max(Widget()->width(), 1);
   const Integer height = std::max(Widget()->height(), 1);
   if (Int64(width) * height <= kWholeSurfacePixels) return Rect(0, 0, width, height);

@@ -47,11 +47,12 @@ public:
   // Whether a drawing call is running (an animation inside it, say).
   bool Drawing() const { return drawing_; }
   // The retained surface (what the control shows): the whole control, or,
-  // for a control larger than kWholeSurfacePixels (a huge picture in a
-  // scroll box), only the part of it that can be seen, whose place in the
-  // control SurfaceArea gives.
+  // for a control larger than kWholeSurfacePixels (a large picture in a
+  // scroll box, of which a window shows only a part), only the part of it
+  // that can be seen, whose place in the control SurfaceArea gives. A
+  // hidden control keeps a surface of one pixel and draws when it is shown.
   TBitmap& Surface() { return *surface_; }
-  static constexpr Int64 kWholeSurfacePixels = Int64(1) << 24;
+  static constexpr Int64 kWholeSurfacePixels = Int64(1) << 20;
   TRect SurfaceArea() const { return area_; }
   // The part of the control that the surface should cover now.
   TRect WantedArea() const;

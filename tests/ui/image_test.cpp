@@ -222,5 +222,33 @@ TEST_F(ImageTest, AHugeControlKeepsASurfaceOfWhatCanBeSeen) {
   TPicture::UnregisterGraphicClass(GraphicClassOf<THugeGraphic>());
 }
 
+// A scanned page of 1080 x 2160 in a window of 300 x 200 is drawn only as
+// far as it can be seen, and a hidden control draws nothing until it is
+// shown: then it shows its picture.
+TEST_F(ImageTest, APageLargerThanItsWindowAndAHiddenControlDrawOnlyWhatIsSeen) {
+  image->SetAutoSize(true);
+  const auto page = Filled(1080, 2160, clRed);
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "hidden" : "shown");
+    image->Picture()->Assign(nullptr);
+    image->SetVisible(!hidden);
+    image->Picture()->Assign(page.get());
+    Settle();
+    EXPECT_EQ(image->Width(), 1080);
+    const TRect area = image->SurfaceArea();
+    EXPECT_EQ(image->Surface().Width(), area.Width());
+    EXPECT_EQ(image->Surface().Height(), area.Height());
+    if (hidden) {
+      EXPECT_EQ(area, Rect(0, 0, 1, 1));
+      image->Show();
+      Settle();
+    }
+    EXPECT_LE(image->SurfaceArea().Width(), 300);
+    EXPECT_LE(image->SurfaceArea().Height(), 200);
+    EXPECT_EQ(Shown(3, 3), 0xFF0000u);
+    EXPECT_EQ(Shown(250, 150), 0xFF0000u);
+  }
+}
+
 }  // namespace
 }  // namespace uitest
