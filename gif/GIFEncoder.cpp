@@ -7,12 +7,9 @@
 #include <cstring>
 
 namespace {
-// The codes strings may get end below this, the first code that 12 bits
-// cannot hold: once code 4095 is taken, the next new string gets a clear
-// code instead, at 12 bits, and the table starts again. Every code a 12-bit
-// decoder table holds is used, and no decoder meets a full table without a
-// clear code following at once.
-constexpr Integer kCodeLimit = 4096;
+// The largest code a string may get; when the next string would need this
+// one, a clear code starts a new table instead.
+constexpr Integer kLastCode = 4095;
 
 // The probe cycle of each cell: 0 for cell 0, 1 for the cycle through 1
 // (and 8008, where cell 0 leads), 2 for the other.
@@ -111,7 +108,7 @@ void TLZWEncoder::EmitClear() {
 }
 
 void TLZWEncoder::Replan() {
-  plainUntil_ = std::min({widthMask_ + 1, kCodeLimit, nextCode_ + table_->SureStores()});
+  plainUntil_ = std::min({widthMask_ + 1, kLastCode, nextCode_ + table_->SureStores()});
 }
 
 // A run of one copy is the value itself.
@@ -168,7 +165,7 @@ std::ptrdiff_t TLZWEncoder::RunAfter(const Byte* at, const Byte* end) {
 // used up or the table has no room for it.
 void TLZWEncoder::AddString(Cardinal key) {
   Widen();
-  if (nextCode_ >= kCodeLimit || !table_->Store(key, nextCode_)) {
+  if (nextCode_ >= kLastCode || !table_->Store(key, nextCode_)) {
     EmitClear();
     return;
   }

@@ -106,8 +106,8 @@ constexpr Integer ProbeNext(Integer h) {
 
 // Compresses a frame with LZW: widens codes when the next free code no
 // longer fits (no early change) and starts a new table with a clear code
-// when a new string finds every code up to 4095 taken, or when the string
-// table cannot take it.
+// before code 4095 would be needed, or when the string table cannot take a
+// new string.
 class TLZWEncoder final : public TGIFEncoder {
 public:
   TLZWEncoder();

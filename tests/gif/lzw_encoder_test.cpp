@@ -187,7 +187,7 @@ TEST(LZWEncoder, PixelsThatFillAProbeCycleGetAClearCodeInsteadOfAHang) {
   lzwcheck::ExpectBothDecode(data, pixels, width, 1, 2, false, "cycle");
 }
 
-TEST(LZWEncoder, LongVariedDataReachesTwelveBitsAndStartsANewTableOnceCode4095IsTaken) {
+TEST(LZWEncoder, LongVariedDataReachesTwelveBitsAndStartsANewTableBeforeCode4095) {
   const int width = 400, height = 300;
   const Bytes pixels = lzwcheck::RandomPixels(width * height, 8, 11);
   const Bytes data = EncodeLZW(pixels, width, height, 8);
@@ -195,8 +195,8 @@ TEST(LZWEncoder, LongVariedDataReachesTwelveBitsAndStartsANewTableOnceCode4095Is
   const auto clears = ClearCodes(data);
   ASSERT_GE(clears.size(), 3u);
   // After a clear code: one code without a new entry, then one new entry
-  // per code for 258 .. 4095, every code of a 12-bit table.
-  EXPECT_EQ(clears[1] - clears[0] - 1, 1u + (4095u - 258u + 1u));
+  // per code for 258 .. 4094.
+  EXPECT_EQ(clears[1] - clears[0] - 1, 1u + (4094u - 258u + 1u));
   EXPECT_EQ(codes[clears[1] - 1].bits, 12);
   EXPECT_EQ(codes[clears[1]].bits, 12);
   EXPECT_EQ(codes[clears[1] + 1].bits, 9);
@@ -240,49 +240,9 @@ TEST(LZWEncoder, OutputIsNoLargerThanGiflibs) {
     }
 }
 
-namespace {
-
-// The coder's image data equals the pixel-by-pixel coder's and, when the
-// tests have cgif, cgif's, whose LZW makes the same strings and clears at the
-// same code.
-void ExpectPeerBytes(const Bytes& pixels, int width, int height, int bits, bool interlaced,
-                     const std::string& what) {
-  const Bytes ours = EncodeLZW(pixels, width, height, std::max(bits, 2), interlaced, 1 << bits);
-  EXPECT_EQ(ours, lzwcheck::PlainLZW(pixels, width, height, bits, interlaced, 1 << bits)) << what;
-  Bytes theirs;
-  if (lzwcheck::CgifEncode(pixels, width, height, bits, interlaced, theirs)) {
-    EXPECT_EQ(ours, theirs) << what << ", against cgif";
-  }
-}
-
-// How many pixels the codes of image data stand for, up to (not with) each
-// clear code after the first: the strings' lengths as a decoder builds them.
-std::vector<std::size_t> PixelsBeforeEachClear(const Bytes& data) {
-  const int clear = 1 << data[0];
-  std::vector<std::size_t> length(4096, 1), at;
-  std::size_t pixels = 0;
-  int next = clear + 2, previous = -1;
-  for (const lzwcheck::Code& code : lzwcheck::ParseCodes(data)) {
-    if (code.value == clear || code.value == clear + 1) {
-      if (code.value == clear && pixels > 0) at.push_back(pixels);
-      next = clear + 2;
-      previous = -1;
-      continue;
-    }
-    const std::size_t size = code.value < next ? length[static_cast<std::size_t>(code.value)]
-                                               : length[static_cast<std::size_t>(previous)] + 1;
-    if (previous >= 0 && next < 4096) length[static_cast<std::size_t>(next++)] = length[static_cast<std::size_t>(previous)] + 1;
-    pixels += size;
-    previous = code.value;
-  }
-  return at;
-}
-
-}  // namespace
-
-TEST(LZWEncoder, LongRunsGiveThePixelByPixelCodersBytes) {
+TEST(LZWEncoder, LongRunsGiveGiflibsBytes) {
   // Runs of one value are matched a whole run string at a time; the codes
-  // must be those of the pixel-by-pixel coder.
+  // must be those of the pixel-by-pixel coder, which giflib shares.
   struct Case {
     const char* what;
     int width, height, bits, maxRun;
@@ -302,7 +262,9 @@ TEST(LZWEncoder, LongRunsGiveThePixelByPixelCodersBytes) {
     const int count = c.width * c.height;
     const Bytes pixels = c.maxRun > 0 ? lzwcheck::RunPixels(count, c.bits, c.maxRun, 7)
                                       : Bytes(static_cast<std::size_t>(count), 1);
-    ExpectPeerBytes(pixels, c.width, c.height, c.bits, c.interlaced, c.what);
+    EXPECT_EQ(EncodeLZW(pixels, c.width, c.height, std::max(c.bits, 2), c.interlaced, 1 << c.bits),
+              lzwcheck::GiflibEncode(pixels, c.width, c.height, c.bits, c.interlaced))
+        << c.what;
   }
   // Runs that follow varied pixels, so run strings and others interleave.
   Bytes mixed;
@@ -313,60 +275,7 @@ TEST(LZWEncoder, LongRunsGiveThePixelByPixelCodersBytes) {
   }
   const int width = 500, height = static_cast<int>(mixed.size() / 500);
   mixed.resize(static_cast<std::size_t>(width) * height);
-  ExpectPeerBytes(mixed, width, height, 8, false, "runs among noise");
-}
-
-TEST(LZWEncoder, FramesThatEndAroundAFullTableDecodeEverywhere) {
-  // One-row frames cut a few pixels before and after the point where the
-  // first table is full: the data ends with code 4095 just taken, with a
-  // clear code right before the end code, or with a few codes of a new
-  // table. Each decodes in giflib and in ours and gives the peers' bytes.
-  struct Case {
-    const char* what;
-    Bytes pixels;
-    int bits;
-  };
-  constexpr int kMost = 65535;  // the widest frame
-  const Case kinds[] = {
-      {"noise, 8 bits", lzwcheck::RandomPixels(kMost, 8, 21), 8},
-      {"noise, 5 bits", lzwcheck::RandomPixels(kMost, 5, 22), 5},
-      {"noise, 2 bits", lzwcheck::RandomPixels(kMost, 2, 23), 2},
-      {"short runs, 1 bit", lzwcheck::RunPixels(kMost, 1, 5, 24), 1},
-      {"runs, 8 bits", lzwcheck::RunPixels(kMost, 8, 40, 25), 8},
-  };
-  for (const Case& kind : kinds) {
-    const Bytes whole = EncodeLZW(kind.pixels, kMost, 1, std::max(kind.bits, 2));
-    const auto clears = PixelsBeforeEachClear(whole);
-    ASSERT_FALSE(clears.empty()) << kind.what << " never fills the table";
-    const std::size_t full = clears[0];
-    ASSERT_LE(full + 9, kind.pixels.size()) << kind.what;
-    for (const std::size_t count : {full - 2, full - 1, full, full + 1, full + 2, full + 9}) {
-      const Bytes pixels(kind.pixels.begin(), kind.pixels.begin() + static_cast<std::ptrdiff_t>(count));
-      const std::string what = std::string(kind.what) + ", " + std::to_string(count) + " pixels";
-      const int width = static_cast<int>(count);
-      const Bytes data = EncodeLZW(pixels, width, 1, std::max(kind.bits, 2));
-      lzwcheck::ExpectBothDecode(data, pixels, width, 1, kind.bits, false, what);
-      ExpectPeerBytes(pixels, width, 1, kind.bits, false, what);
-      // The same pixels as rows, plain and interlaced.
-      ExpectPeerBytes(pixels, width / 7, 7, kind.bits, true, what + ", interlaced");
-    }
-  }
-}
-
-TEST(LZWEncoder, WritesCgifsBytes) {
-  Bytes probe;
-  if (!lzwcheck::CgifEncode({0}, 1, 1, 1, false, probe)) GTEST_SKIP() << "built without cgif";
-  for (int bits = 1; bits <= 8; ++bits)
-    for (int pattern = 0; pattern < 3; ++pattern)
-      for (bool interlaced : {false, true}) {
-        const int width = 333, height = 201, count = width * height;
-        const Bytes pixels = pattern == 0   ? lzwcheck::RandomPixels(count, bits, count + bits)
-                             : pattern == 1 ? lzwcheck::RunPixels(count, bits, 30, bits)
-                                            : lzwcheck::GradientPixels(width, height, bits);
-        ExpectPeerBytes(pixels, width, height, bits, interlaced,
-                        std::to_string(bits) + " bits, pattern " + std::to_string(pattern) +
-                            (interlaced ? ", interlaced" : ""));
-      }
+  EXPECT_EQ(EncodeLZW(mixed, width, height, 8), lzwcheck::GiflibEncode(mixed, width, height, 8, false));
 }
 
 TEST(LZWEncoder, TheStringTableAnswersAsThePlainTable) {

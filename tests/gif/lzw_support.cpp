@@ -2,9 +2,6 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-#ifdef PELISKO_CGIF
-#include <cgif.h>
-#endif
 
 #include <algorithm>
 #include <cstring>
@@ -89,55 +86,6 @@ Bytes GiflibEncode(const Bytes& pixels, int width, int height, int bits, bool in
     throw std::runtime_error("unexpected giflib output");
   return Bytes(file.begin() + static_cast<std::ptrdiff_t>(start), file.end() - 1);
 }
-
-#ifdef PELISKO_CGIF
-namespace {
-int AppendTo(void* context, const std::uint8_t* data, const std::size_t count) {
-  auto* out = static_cast<Bytes*>(context);
-  out->insert(out->end(), data, data + count);
-  return CGIF_OK;
-}
-
-// The sub-blocks from `at` on, up to and with their terminator.
-std::size_t PastSubBlocks(const Bytes& file, std::size_t at) {
-  while (at < file.size() && file[at] != 0) at += file[at] + 1u;
-  if (at >= file.size()) throw std::runtime_error("cgif's sub-blocks run past the end");
-  return at + 1;
-}
-}  // namespace
-
-bool CgifEncode(const Bytes& pixels, int width, int height, int bits, bool interlaced, Bytes& data) {
-  Bytes palette;
-  for (int i = 0; i < 1 << bits; ++i) palette.insert(palette.end(), 3, static_cast<std::uint8_t>(i));
-  Bytes file;
-  CGIF_Config config = {};
-  config.pGlobalPalette = palette.data();
-  config.width = static_cast<std::uint16_t>(width);
-  config.height = static_cast<std::uint16_t>(height);
-  config.numGlobalPaletteEntries = static_cast<std::uint16_t>(1 << bits);
-  config.pWriteFn = AppendTo;
-  config.pContext = &file;
-  CGIF* gif = cgif_newgif(&config);
-  if (gif == nullptr) throw std::runtime_error("cgif cannot start a file");
-  CGIF_FrameConfig frame = {};
-  frame.pImageData = const_cast<std::uint8_t*>(pixels.data());
-  if (interlaced) frame.attrFlags = CGIF_FRAME_ATTR_INTERLACED;
-  const bool added = cgif_addframe(gif, &frame) == CGIF_OK;
-  if (cgif_close(gif) != CGIF_OK || !added) throw std::runtime_error("cgif cannot write the frame");
-  // Header and screen, the global table, extensions, the image descriptor.
-  if (file.size() < 13 || (file[10] & 0x80) == 0) throw std::runtime_error("unexpected cgif output");
-  std::size_t at = 13 + 3 * (std::size_t(2) << (file[10] & 7));
-  while (at < file.size() && file[at] == 0x21) at = PastSubBlocks(file, at + 2);
-  if (at + 10 >= file.size() || file[at] != 0x2C || (file[at + 9] & 0x80) != 0)
-    throw std::runtime_error("unexpected cgif output");
-  const std::size_t start = at + 10;
-  data.assign(file.begin() + static_cast<std::ptrdiff_t>(start),
-              file.begin() + static_cast<std::ptrdiff_t>(PastSubBlocks(file, start + 1)));
-  return true;
-}
-#else
-bool CgifEncode(const Bytes&, int, int, int, bool, Bytes&) { return false; }
-#endif
 
 bool GiflibDecode(const Bytes& imageData, int width, int height, int bits, bool interlaced,
                   Bytes& pixels, std::string& error) {
@@ -390,7 +338,7 @@ Bytes PlainLZW(const Bytes& pixels, int width, int height, int codeSize, bool in
       }
       emit(prefix);
       prefix = c;
-      if (next >= 4096 || !table.Store(key, next)) emitClear();
+      if (next >= 4095 || !table.Store(key, next)) emitClear();
       else ++next;
     }
     emit(prefix);

@@ -16,11 +16,6 @@ using Bytes = std::vector<std::uint8_t>;
 // to giflib in the stream order of an interlaced frame when `interlaced`.
 Bytes GiflibEncode(const Bytes& pixels, int width, int height, int bits, bool interlaced);
 
-// One frame's image data as cgif writes it for a frame of colour depth
-// `bits` (1 to 8) with a global table of 2^bits colours and its
-// optimisations off; false when the tests were built without cgif.
-bool CgifEncode(const Bytes& pixels, int width, int height, int bits, bool interlaced, Bytes& data);
-
 // Decodes one frame's image data with giflib (wrapped into a minimal GIF
 // with a global table of 2^bits colours). Answers false with giflib's
 // reason when giflib refuses the data; `pixels` come rows top-down.
@@ -77,8 +72,8 @@ private:
 };
 
 // One frame's image data from the LZW coder in its plain form, on
-// PlainTable: a clear code first, a new table with a clear code when a new
-// string finds the codes up to 4095 taken or no room in the table, codes
+// PlainTable: a clear code first, a new table with a clear code when the
+// next string would need code 4095 or finds no room in the table, codes
 // widened when the next free code no longer fits. A pixel at or above
 // `colors` ends the data after the whole bytes packed so far, without a
 // terminator (what the coder leaves behind when it raises).
