@@ -1,5 +1,7 @@
 // Peak heap use while reading the photo-like animation, against the sum of
-// its frames' pixel bytes.
+// its frames' pixel bytes (load_memory_photo), and against what opening may
+// take at most, 1.1 times those pixels plus the file (load_memory_photo_budget;
+// a ratio of 1 or more keeps within it).
 #include "bench/Comparisons.h"
 #include "bench/Fixtures.h"
 #include "bench/Memory.h"
@@ -18,8 +20,10 @@ void RegisterLoadMemory() {
       TGIFImage image;
       image.LoadFromStream(stream);
     }
-    ReportSize("load_memory_photo", static_cast<double>(HeapPeak() - before),
-               static_cast<double>(input.animation.PixelBytes()));
+    const double peak = static_cast<double>(HeapPeak() - before);
+    const double pixels = static_cast<double>(input.animation.PixelBytes());
+    ReportSize("load_memory_photo", peak, pixels);
+    ReportSize("load_memory_photo_budget", peak, 1.1 * pixels + static_cast<double>(input.file.size()));
   });
 }
 

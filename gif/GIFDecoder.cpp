@@ -1,6 +1,7 @@
 #include "gif/GIFDecoder.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -23,8 +24,12 @@ constexpr Integer kMaxCodeSize = 11;  // codes of at most 12 bits
 // Bytes read from the stream at a time; what is read beyond the image data
 // is given back by seeking.
 constexpr Integer kChunkSize = 16384;
-// Room behind decoded strings for copies in whole 8-byte words.
+// Room behind decoded strings for copies in whole 8-byte words, and behind
+// the joined data for whole-word loads.
 constexpr Int64 kSlack = 8;
+// Short strings are copied with one 16-byte store.
+constexpr Int64 kShort = 16;
+static_assert(kShort <= kDecodeRoom);
 
 inline std::uint64_t Load64(const Byte* p) {
   std::uint64_t v;
@@ -72,16 +77,23 @@ public:
     const Byte* data;
   };
   TState State() const { return {bits_, held_, data_}; }
+  // Whether a whole word of data is left at the state's place: while it
+  // is, RefillWord tops the buffer up and the end of the data is not near.
+  bool WordLeft(const TState& state) const { return end_ - state.data >= 8; }
+  // Tops the buffer up to more than 56 bits from a whole word.
+  static void RefillWord(TState& state) {
+    const Integer take = (64 - state.held) >> 3;
+    std::uint64_t word = Load64(state.data);
+    if (take < 8) word &= (std::uint64_t(1) << (take * 8)) - 1;
+    state.bits |= word << state.held;
+    state.held += take * 8;
+    state.data += take;
+  }
   // Tops the buffer up to more than 56 bits where the data allows; the
   // state is the caller's.
   void Refill(TState& state) {
-    if (end_ - state.data >= 8) {
-      const Integer take = (64 - state.held) >> 3;
-      std::uint64_t word = Load64(state.data);
-      if (take < 8) word &= (std::uint64_t(1) << (take * 8)) - 1;
-      state.bits |= word << state.held;
-      state.held += take * 8;
-      state.data += take;
+    if (WordLeft(state)) {
+      RefillWord(state);
       return;
     }
     bits_ = state.bits;
@@ -124,46 +136,72 @@ private:
   Integer held_ = 0;
 };
 
-// The string table of the LZW decoding. Every entry that is read was
-// written since the last clear code, so a table serves one frame after
-// another without being cleared.
+// The literal codes' values, with room behind them for 16-byte loads:
+// the string of literal c is kLiterals[c], one value long.
+constexpr auto kLiterals = [] {
+  std::array<Byte, (1 << kMaxCodeSize) + kShort> values{};
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<Byte>(i);
+  return values;
+}();
+
+// The string table of the LZW decoding. Every string entry that is read
+// was written since the last clear code, so a table serves one frame after
+// another without being cleared; only the literals that an earlier frame's
+// smaller code size let it overwrite are set again (Prepare).
 struct TLZWTable {
-  Word prefix[kTableSize];
-  Byte suffix[kTableSize];
-  Cardinal start[kTableSize];  // where the entry's string was written
-  Word length[kTableSize];
-  Byte spelled[kTableSize + 2];  // a string that does not fit the output
+  // The slot behind the last takes the writes of a full table, which then
+  // need no test.
+  Word prefix[kTableSize + 1];
+  Byte suffix[kTableSize + 1];
+  const Byte* source[kTableSize + 1];  // where the entry's string can be copied from
+  Word length[kTableSize + 1];         // 0 for the clear and end codes
+  Byte firstOf[kTableSize + 1];        // the string's first value
+  Byte spelled[kTableSize + 2];        // a string that does not fit the output
+  Integer intact = 0;                  // literals from here on may be overwritten
+
+  // Readies the literals below `clear`, and marks the clear and end codes.
+  void Prepare(Integer clear) {
+    for (Integer c = intact; c < clear; ++c) {
+      source[c] = kLiterals.data() + c;
+      length[c] = 1;
+      firstOf[c] = static_cast<Byte>(c);
+    }
+    // This frame's strings take the slots from clear + 2 on.
+    intact = clear;
+    length[clear] = length[clear + 1] = 0;
+  }
 };
 
 // One frame's LZW decoding, in stream order into a contiguous buffer.
 //
 // Strings are written whole. While every code since the last clear code is
 // one the table defines (or the one it is defining right now), a string is
-// a copy of an earlier stretch of the output: its entry remembers where it
-// was written and how long it is. Damaged data that names a code beyond the
-// table makes the table's strings no longer stretches of the output; until
-// the next clear code, strings are then spelled from the prefix and suffix
-// chains, which are walked with a bound so that a chain that leads back to
-// itself is refused.
+// a copy of an earlier stretch of the output, or of kLiterals for a
+// literal: its entry remembers where it can be copied from and how long it
+// is. Damaged data that names a code beyond the table makes the table's
+// strings no longer stretches of the output; until the next clear code,
+// strings are then spelled from the prefix and suffix chains, which are
+// walked with a bound so that a chain that leads back to itself is refused.
 class TLZWDecoder {
 public:
   TLZWDecoder(TCodeReader& reader, TLZWTable& table, Integer codeSize, const TGIFWarningSink& warning)
-      : reader_(reader), warning_(warning), prefix_(table.prefix), suffix_(table.suffix),
-        start_(table.start), length_(table.length), spelled_(table.spelled), codeSize_(codeSize),
-        clear_(1 << codeSize), end_(clear_ + 1) {}
+      : reader_(reader), warning_(warning), table_(table), codeSize_(codeSize), clear_(1 << codeSize),
+        end_(clear_ + 1) {
+    table.Prepare(clear_);
+  }
 
-  // Decodes into out[0, count); out has kSlack bytes of room behind count
-  // when `slack` is set. The values that the data does not reach are set to
-  // fill, also when an exception passes.
-  void Decode(Byte* out, Int64 count, bool slack, Byte fill);
+  // Decodes into out[0, count); out has `room` bytes behind count that the
+  // decoder may overwrite (0, or at least kDecodeRoom). The values that the
+  // data does not reach are set to fill, also when an exception passes.
+  void Decode(Byte* out, Int64 count, Int64 room, Byte fill);
 
 private:
-  void DecodeValues(Byte* out, Byte*& p, Byte* stop, bool slack);
+  void DecodeValues(Byte* out, Byte*& p, Byte* stop, Int64 room);
   // Entries from next_ on are not defined since the last clear code, nor
   // are the clear and end codes: they read as prefix 0 and suffix 0.
   bool Defined(Integer code) const { return code > end_ && code < next_; }
-  Integer PrefixOf(Integer code) const { return Defined(code) ? prefix_[code] : 0; }
-  Byte SuffixOf(Integer code) const { return Defined(code) ? suffix_[code] : 0; }
+  Integer PrefixOf(Integer code) const { return Defined(code) ? table_.prefix[code] : 0; }
+  Byte SuffixOf(Integer code) const { return Defined(code) ? table_.suffix[code] : 0; }
   // Spells the string of `code` (followed by `tail` when tail >= 0) from the
   // chains into dest[0, length) and answers its first value; `length` comes
   // from ChainLength.
@@ -190,22 +228,18 @@ private:
 
   TCodeReader& reader_;
   const TGIFWarningSink& warning_;
-  Word* const prefix_;
-  Byte* const suffix_;
-  Cardinal* const start_;
-  Word* const length_;
-  Byte* const spelled_;
+  TLZWTable& table_;
   const Integer codeSize_;
   const Integer clear_;
   const Integer end_;
   Integer next_ = 0;  // the next free entry, as the chains read it
 };
 
-void TLZWDecoder::Decode(Byte* out, Int64 count, bool slack, Byte fill) {
+void TLZWDecoder::Decode(Byte* out, Int64 count, Int64 room, Byte fill) {
   Byte* p = out;
   Byte* const stop = out + count;
   try {
-    DecodeValues(out, p, stop, slack);
+    DecodeValues(out, p, stop, room);
   } catch (...) {
     std::memset(p, fill, static_cast<size_t>(stop - p));
     throw;
@@ -213,9 +247,17 @@ void TLZWDecoder::Decode(Byte* out, Int64 count, bool slack, Byte fill) {
   std::memset(p, fill, static_cast<size_t>(stop - p));
 }
 
-// Whole strings may be copied in 8-byte words, which can write up to 7
-// bytes behind p; Decode sets what lies behind p at the end.
-void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, bool slack) {
+// A string of at most kShort values, from src to dest in one store; the
+// load comes first, so the two may overlap.
+inline void CopyShort(Byte* dest, const Byte* src) {
+  Byte word[kShort];
+  std::memcpy(word, src, kShort);
+  std::memcpy(dest, word, kShort);
+}
+
+// Strings are copied in whole words, which can write behind p; Decode sets
+// what lies behind p at the end, and writes behind stop stay in the room.
+void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, Int64 room) {
   // The loop keeps its state in variables of its own, which its stores of
   // pixels cannot change; what raises sees p through pOut.
   Byte* p = out;
@@ -224,6 +266,7 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, bool sl
     Byte*& p;
     ~Publish() { to = p; }
   } publish{pOut, p};
+  const bool slack = room >= kSlack;
   TCodeReader::TState code = reader_.State();
   const auto read = [&](Integer bits) -> Integer {
     if (code.held < bits) {
@@ -235,27 +278,100 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, bool sl
     code.held -= bits;
     return value;
   };
-  Word* const prefix = prefix_;
-  Byte* const suffix = suffix_;
-  Cardinal* const startOf = start_;
-  Word* const lengthOf = length_;
+  // One base for every table, which keeps the loop's registers for its state.
+  TLZWTable& t = table_;
   const Integer clear = clear_;
   const Integer end = end_;
   Integer width = 0, limit = 0, next = 0;
+  Cardinal mask = 0;  // of width bits
   bool regular = true;
   const auto restart = [&] {
     width = codeSize_ + 1;
+    mask = (1u << width) - 1;
     limit = 2 * clear;
     next = clear + 2;
     regular = true;
   };
+  // Below this a short string still fits in one store, and the frame is
+  // not full.
+  Byte* const fastEnd = room >= kShort ? stop : stop - std::min<Int64>(stop - out, kShort - 1);
 
   Integer old = 0;             // the code decoded last
   Integer oldLength = 0;       // the length of its string
-  Byte* oldStart = out;        // where its string was written
+  const Byte* oldStart = out;  // where its string was written
   Byte first = 0;              // the first value of that string
   bool cleared = true;         // the data starts as if after a clear code
+  // After code c, whose string of `length` values starting with `value` was
+  // written at `start`: the new entry is the previous string and that value
+  // (a full table writes it to the spare slot and stops growing), and c
+  // becomes the previous code.
+  const auto advance = [&](Integer c, const Byte* start, Integer length, Byte value) {
+    t.prefix[next] = static_cast<Word>(old);
+    t.suffix[next] = value;
+    t.source[next] = oldStart;
+    t.length[next] = static_cast<Word>(oldLength + 1);
+    t.firstOf[next] = first;
+    if (next < kTableSize && ++next >= limit && limit < kTableSize) {
+      limit *= 2;
+      ++width;
+      mask = (1u << width) - 1;
+    }
+    old = c;
+    oldStart = start;
+    oldLength = length;
+    first = value;
+  };
   while (p < stop) {
+    // The common codes the fast way: a literal or a defined string, or the
+    // string being defined, while it fits the output with whole stores and
+    // the data has a whole word left. Anything else is left unread for the
+    // careful way below.
+    if (regular && !cleared) {
+      const Byte* const roomEnd = stop + room;
+      for (;;) {
+        if (code.held < width) {
+          if (!reader_.WordLeft(code)) break;
+          TCodeReader::RefillWord(code);
+        }
+        if (p >= fastEnd) break;
+        const Integer c = static_cast<Integer>(code.bits & mask);
+        const Byte* src;
+        Integer length;
+        Byte value;
+        if (c < next) {
+          length = t.length[c];
+          src = t.source[c];
+          value = t.firstOf[c];
+          if (length - 1u < Cardinal(kShort)) {  // 1 to kShort values
+            CopyShort(p, src);
+          } else {
+            if (length == 0 || length + kShort > roomEnd - p) break;  // clear, end, or no room
+            for (Integer i = 0; i < length; i += kShort) CopyShort(p + i, src + i);
+          }
+        } else {
+          if (c != next) break;  // beyond the table: damaged
+          // The previous string and its own first value: the copy reads
+          // what it has just written when the string is short.
+          length = oldLength + 1;
+          src = oldStart;
+          if (length <= kShort) {
+            CopyShort(p, src);
+          } else {
+            if (length + kShort > roomEnd - p) break;
+            for (Integer i = 0; i < oldLength; i += kShort) CopyShort(p + i, src + i);
+          }
+          p[oldLength] = value = first;
+        }
+        code.bits >>= width;
+        code.held -= width;
+        advance(c, p, length, value);
+        p += length;
+      }
+      if (p >= stop) {
+        p = stop;
+        break;
+      }
+    }
     Integer c = cleared ? clear : read(width);
     cleared = false;
     if (c == clear) {
@@ -276,7 +392,7 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, bool sl
     }
     if (c < 0 || c == end) break;
 
-    const Int64 room = stop - p;
+    const Int64 left = stop - p;
     Byte* const start = p;
     Integer length;
     Byte value;  // first value of this string
@@ -286,13 +402,13 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, bool sl
         *p = value = static_cast<Byte>(c);
       } else {
         // A copy of the stretch the entry was written to.
-        length = lengthOf[c];
-        const Byte* src = out + startOf[c];
+        length = t.length[c];
+        const Byte* src = t.source[c];
         value = *src;
-        if (room >= length + kSlack) {
+        if (left >= length + kSlack) {
           for (Integer i = 0; i < length; i += 8) std::memcpy(p + i, src + i, 8);
         } else {
-          const Integer n = static_cast<Integer>(std::min<Int64>(length, room));
+          const Integer n = static_cast<Integer>(std::min<Int64>(length, left));
           if (slack)
             for (Integer i = 0; i < n; i += 8) std::memcpy(p + i, src + i, 8);
           else
@@ -304,8 +420,8 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, bool sl
       // value, a copy that runs into itself.
       length = oldLength + 1;
       value = first;
-      const Integer n = static_cast<Integer>(std::min<Int64>(length, room));
-      if (oldLength >= 8 && (slack || room >= length + kSlack))
+      const Integer n = static_cast<Integer>(std::min<Int64>(length, left));
+      if (oldLength >= 8 && (slack || left >= length + kSlack))
         for (Integer i = 0; i < n; i += 8) std::memcpy(p + i, oldStart + i, 8);
       else
         for (Integer i = 0; i < n; ++i) p[i] = oldStart[i];
@@ -318,30 +434,15 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, bool sl
       const Integer root = beyond ? old : c;
       const Integer tail = beyond ? first : -1;
       length = ChainLength(root) + (beyond ? 1 : 0);
-      if (length <= room) {
+      if (length <= left) {
         value = SpellFromChain(root, tail, p, length);
       } else {
-        value = SpellFromChain(root, tail, spelled_, length);
-        std::memcpy(p, spelled_, static_cast<size_t>(room));
+        value = SpellFromChain(root, tail, t.spelled, length);
+        std::memcpy(p, t.spelled, static_cast<size_t>(left));
       }
     }
-    // The new entry: the previous string and this one's first value. A
-    // full table stops growing.
-    if (next < kTableSize) {
-      prefix[next] = static_cast<Word>(old);
-      suffix[next] = value;
-      startOf[next] = static_cast<Cardinal>(oldStart - out);
-      lengthOf[next] = static_cast<Word>(oldLength + 1);
-      if (++next >= limit && limit < kTableSize) {
-        limit *= 2;
-        ++width;
-      }
-    }
-    old = c;
-    oldStart = start;
-    oldLength = length;
-    first = value;
-    p += std::min<Int64>(length, room);
+    advance(c, start, length, value);
+    p += std::min<Int64>(length, left);
   }
   // The data ended before the last pixel (at the terminator, at an early end
   // code, or at the end of the stream): the rest keeps the fill value. A
@@ -377,7 +478,7 @@ void FillAll(Byte* pixels, Int64 count, Byte fill) {
 }  // namespace
 
 void DecodeImageData(const Byte* coded, size_t size, Byte* pixels, Integer width, Integer height,
-                     bool interlaced, Byte fillValue, const TGIFWarningSink& warning) {
+                     bool interlaced, Byte fillValue, const TGIFWarningSink& warning, bool room) {
   const Int64 count = width > 0 && height > 0 ? static_cast<Int64>(width) * height : 0;
   if (size == 0) {
     FillAll(pixels, count, fillValue);
@@ -405,12 +506,12 @@ void DecodeImageData(const Byte* coded, size_t size, Byte* pixels, Integer width
       TLZWDecoder decoder(reader, buffers.table, codeSize, warning);
       if (!interlaced) {
         decoded = true;  // Decode sets every pixel, also when it raises
-        decoder.Decode(pixels, count, false, fillValue);
+        decoder.Decode(pixels, count, room ? kDecodeRoom : 0, fillValue);
       } else {
         // Rows come in interlaced order: decode them in stream order, then
         // put each in its place.
-        buffers.ordered.resize(static_cast<size_t>(count + kSlack));
-        decoder.Decode(buffers.ordered.data(), count, true, fillValue);
+        buffers.ordered.resize(static_cast<size_t>(count + kDecodeRoom));
+        decoder.Decode(buffers.ordered.data(), count, kDecodeRoom, fillValue);
         decoded = true;
         Integer row = 0;
         Integer pass = 0;

@@ -27,10 +27,16 @@ using TGIFWarningSink = std::function<void(Byte severity, const std::string& mes
 void DecodeData(TStream& stream, Byte* pixels, Integer width, Integer height, bool interlaced,
                 Byte fillValue, const TGIFWarningSink& warning);
 
+// Bytes behind a frame's pixels that DecodeImageData may overwrite when
+// told that they are there: with them, it writes every string in whole
+// 16-byte stores up to the last pixel.
+constexpr Integer kDecodeRoom = 16;
+
 // DecodeData on image data as CopyImageData copies it, coded[0, size): the
-// same pixels and warnings, and the same exceptions.
+// same pixels and warnings, and the same exceptions. With `room`, pixels has
+// kDecodeRoom bytes behind width x height, whose values are then undefined.
 void DecodeImageData(const Byte* coded, size_t size, Byte* pixels, Integer width, Integer height,
-                     bool interlaced, Byte fillValue, const TGIFWarningSink& warning);
+                     bool interlaced, Byte fillValue, const TGIFWarningSink& warning, bool room = false);
 
 // Copies one frame's image data from the stream to the end of `coded`,
 // undecoded and byte for byte as DecodeData reads it: the code size, the

@@ -8,6 +8,7 @@
 #include "gif/GIFStreams.h"
 #include "gif/Octree.h"
 #include "platform/classes/WorkerPool.h"
+#include "platform/rtl/Memory.h"
 
 namespace {
 
@@ -101,6 +102,9 @@ void TGIFImageList::SaveToStream(TStream& stream) {
 
 void TGIFImageList::LoadFromStream(TStream& stream, TPersistent* /*owner*/) {
   const bool sideBySide = TWorkerPool::Shared().Workers() >= 2;
+  // The frames read on this thread take their pixels from shared areas.
+  TBlockPacker packer;
+  TBlockPacker::TScope packing(packer);
   bool plain = false;  // the next frame is read the plain way
   Byte byte = 0;
   if (!NextBlockByte(stream, byte)) return;

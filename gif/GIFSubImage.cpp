@@ -17,6 +17,7 @@
 #include "gif/GIFStreams.h"
 #include "gif/ItemBlocks.h"
 #include "gif/Octree.h"
+#include "platform/rtl/Memory.h"
 
 namespace {
 
@@ -52,11 +53,20 @@ Integer LargestIndex(const Byte* pixels, Integer count) {
 // of a read that follows.
 // Pixels of 2 MiB and more start on a boundary of the kernel's huge pages
 // and ask for them: fresh memory then arrives in a few large pieces instead
-// of one fault for every 4 KiB.
+// of one fault for every 4 KiB. Large pixels below that are packed into
+// shared areas of huge pages while a packer is current (as while a file is
+// read), each frame still owning its own.
+// Every block has room for the decoder's whole stores behind the pixels.
 std::shared_ptr<Byte[]> TGIFSubImage::UnsetPixels(size_t size) {
   constexpr size_t page = 4096, large = 16 * page, huge = size_t(2) << 20;
+  size += kDecodeRoom;
   if (size < large)
     return std::shared_ptr<Byte[]>(new Byte[size], std::default_delete<Byte[]>(), itemblocks::Allocator<Byte>());
+  if (TBlockPacker* packer = TBlockPacker::Current(); packer != nullptr && size <= TBlockPacker::kLargest) {
+    std::shared_ptr<void> area;
+    Byte* block = static_cast<Byte*>(packer->Take(size, area));
+    return std::shared_ptr<Byte[]>(block, [area](Byte*) {}, itemblocks::Allocator<Byte>());
+  }
   if (size >= huge) {
     Byte* block = static_cast<Byte*>(::operator new[](size, std::align_val_t(huge)));
     madvise(block, size & ~(huge - 1), MADV_HUGEPAGE);
@@ -357,16 +367,27 @@ void TGIFSubImage::DecodeUndecoded(std::vector<Byte>& coded, const TGIFWarningSi
     return;
   }
   bool warned = false;
-  DecodeImageData(coded.data(), coded.size(), PixelBuffer.get(), Width(), Height(), IsInterlaced(), fill,
-                  [&](Byte severity, const std::string& message) {
-                    warned = true;
-                    warning(severity, message);
-                  });
+  DecodeImageData(
+      coded.data(), coded.size(), PixelBuffer.get(), Width(), Height(), IsInterlaced(), fill,
+      [&](Byte severity, const std::string& message) {
+        warned = true;
+        warning(severity, message);
+      },
+      true);
   // Data that decoded cleanly gives these pixels when it is written again;
   // a file may end in it without its terminator, which the copy must have.
-  if (!warned && PixelBuffer != nullptr && Terminated(coded))
+  // The frame keeps it in a block of its own size: a buffer grown while
+  // reading holds up to twice that.
+  if (!warned && PixelBuffer != nullptr && Terminated(coded)) {
+    std::vector<Byte> kept;
+    if (coded.capacity() == coded.size())
+      kept = std::move(coded);
+    else
+      kept.assign(coded.begin(), coded.end());
+    coded.clear();
     ReadData = std::make_shared<const TReadImageData>(
-        TReadImageData{std::move(coded), Descriptor.Width, Descriptor.Height, IsInterlaced()});
+        TReadImageData{std::move(kept), Descriptor.Width, Descriptor.Height, IsInterlaced()});
+  }
 }
 
 bool TGIFSubImage::ReadFrame(TStream& stream, const std::function<void()>& readData) {
@@ -419,8 +440,20 @@ void TGIFSubImage::ReservePixels(const std::vector<Byte>& coded) {
 
 void TGIFSubImage::DecodeData(TStream& stream) {
   // The data is taken whole first: how much of the frame it can fill
-  // decides whether the frame may take its memory.
-  std::vector<Byte> coded;
+  // decides whether the frame may take its memory. It is read into a
+  // buffer that serves the thread's next frame too, so that it does not
+  // grow again for every frame; the buffer is taken from the thread for the
+  // time of the reading, as a warning's handler may read another image.
+  static thread_local std::vector<Byte> spare;
+  std::vector<Byte> coded = std::move(spare);
+  coded.clear();
+  struct GiveBack {
+    std::vector<Byte>& coded;
+    ~GiveBack() {
+      // One grown for a large frame is not kept.
+      if (coded.capacity() <= (size_t(4) << 20)) spare = std::move(coded);
+    }
+  } giveBack{coded};
   CopyImageData(stream, coded);
   ReservePixels(coded);
   DecodeUndecoded(coded, [this](Byte severity, const std::string& message) { ReportWarning(severity, message); });

@@ -312,7 +312,8 @@ private:
   // The image data as written: the newly coded one or the kept one,
   // whichever is smaller.
   void WriteImageData(TStream& stream, Integer imageBits);
-  // Pixels of undefined value, of the given size, for any frame.
+  // Pixels of undefined value, of the given size, for any frame, with
+  // kDecodeRoom bytes behind them for the decoder.
   static std::shared_ptr<Byte[]> UnsetPixels(size_t size);
   // Makes shared pixels this frame's alone.
   void Unshare();

@@ -1,5 +1,8 @@
-// How a program's freed memory is kept.
+// How a program's freed memory is kept, and blocks packed into shared areas.
 #pragma once
+
+#include <cstddef>
+#include <memory>
 
 // The programs make and free pictures of a megabyte or more for every frame
 // (a video's frames, a large animation's bitmaps). By default the C library
@@ -9,3 +12,43 @@
 // 16 MiB are kept on the heap for reuse, and up to 64 MiB of free memory at
 // its top stay with the program. Called at the start of a program's main.
 void KeepFreedMemoryForReuse();
+
+// Blocks for many small pictures made one after another (the frames of one
+// file being read), taken in turn from areas of 2 MiB that ask the kernel
+// for huge pages: fresh memory then arrives in a few large pieces instead
+// of one fault for every 4 KiB, and the blocks of one area lie together.
+// Each block lives as long as the owner the caller gives it, independently
+// of the others; an area goes when its last block goes. The blocks of a
+// packer are taken on one thread.
+class TBlockPacker {
+public:
+  // Blocks larger than this are not packed.
+  static constexpr std::size_t kLargest = std::size_t(256) << 10;
+
+  TBlockPacker() = default;
+  TBlockPacker(const TBlockPacker&) = delete;
+  TBlockPacker& operator=(const TBlockPacker&) = delete;
+
+  // A block of `size` bytes (at most kLargest) on a page boundary, and what
+  // keeps its area: the block may be used while `keep` or a copy of it
+  // lives.
+  void* Take(std::size_t size, std::shared_ptr<void>& keep);
+
+  // The packer of the thread's current scope, or none.
+  static TBlockPacker* Current();
+  // Makes a packer current on this thread for its lifetime; scopes nest.
+  class TScope {
+  public:
+    explicit TScope(TBlockPacker& packer);
+    ~TScope();
+    TScope(const TScope&) = delete;
+    TScope& operator=(const TScope&) = delete;
+
+  private:
+    TBlockPacker* outer_;
+  };
+
+private:
+  std::shared_ptr<void> area_;
+  std::size_t used_ = 0;
+};
