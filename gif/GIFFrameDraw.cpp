@@ -1,6 +1,11 @@
 // Frame drawing: one frame on a canvas, placed in proportion to the logical
 // screen or tiled, opaque or transparent through its mask.
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 #include "gif/GIFDIB.h"
+#include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFSubImage.h"
 #include "platform/graphics/MemoryDC.h"
@@ -29,7 +34,139 @@ struct OwnedBitmap {
   OwnedBitmap& operator=(const OwnedBitmap&) = delete;
 };
 
+// The rows of the bitmap selected into a DC when it is a DIB section of 32
+// bits in the plain layout (blue, green, red, unused byte), the layout into
+// which a frame's indices go through a table of 32-bit colours.
+struct WordRows {
+  Byte* top = nullptr;  // the top row
+  Int64 step = 0;       // bytes from a row to the one below it
+  Integer width = 0;
+  Integer height = 0;
+
+  std::uint32_t* Row(Integer y) const { return reinterpret_cast<std::uint32_t*>(top + y * step); }
+};
+
+bool WordRowsOf(HDC dc, WordRows& rows) {
+  const auto bitmap = static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP));
+  if (bitmap == nullptr) return false;
+  DIBSECTION section{};
+  if (GetObject(bitmap, sizeof section, &section) != static_cast<Integer>(sizeof section)) return false;
+  const BITMAPINFOHEADER& header = section.dsBmih;
+  const DWORD* masks = section.dsBitfields;
+  const bool plain = header.biCompression == BI_RGB ||
+                     (header.biCompression == BI_BITFIELDS && masks[0] == 0xFF0000 && masks[1] == 0xFF00 &&
+                      masks[2] == 0xFF);
+  if (header.biBitCount != 32 || !plain) return false;
+  auto* bits = static_cast<Byte*>(DIBSectionBits(bitmap));
+  rows.width = section.dsBm.bmWidth;
+  rows.height = section.dsBm.bmHeight;
+  if (bits == nullptr || rows.width <= 0 || rows.height <= 0) return false;
+  // Rows are stored from the bottom up unless the height is negative.
+  const Int64 stride = section.dsBm.bmWidthBytes;
+  rows.top = header.biHeight < 0 ? bits : bits + (rows.height - 1) * stride;
+  rows.step = header.biHeight < 0 ? stride : -stride;
+  return true;
+}
+
+// The 32-bit colours in which the frame's bitmap would show each index: the
+// entries of CurrentPalette, black beyond them. Frames with colours of their
+// own read them from their table without making its palette.
+std::array<std::uint32_t, 256> ShownColors(TGIFSubImage& frame) {
+  std::array<std::uint32_t, 256> colors{};
+  auto put = [&](Integer i, Byte red, Byte green, Byte blue) {
+    colors[static_cast<size_t>(i)] = std::uint32_t(red) << 16 | std::uint32_t(green) << 8 | blue;
+  };
+  if (frame.OwnPalette == nullptr && frame.LocalTable->UsedEntries() > 0) {
+    const Byte* entries = frame.LocalTable->RGBEntries();
+    const Integer count = std::min<Integer>(frame.LocalTable->UsedEntries(), 256);
+    for (Integer i = 0; i < count; ++i) put(i, entries[3 * i], entries[3 * i + 1], entries[3 * i + 2]);
+    return colors;
+  }
+  if (HPALETTE palette = frame.CurrentPalette()) {
+    PALETTEENTRY entries[256];
+    const UINT count = std::min<UINT>(GetPaletteEntries(palette, 0, 256, entries), 256);
+    for (UINT i = 0; i < count; ++i) put(Integer(i), entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
+  }
+  return colors;
+}
+
+// Writes the frame's rows at (left, top) of the surface, clipped to it,
+// each index through the colour table; pixels of the transparent index
+// (-1: none) keep what the surface holds.
+void ComposeRows(TGIFSubImage& frame, const WordRows& rows, Int64 left, Int64 top,
+                 const std::array<std::uint32_t, 256>& colors, Integer transparent) {
+  const Int64 x0 = std::max<Int64>(left, 0), x1 = std::min<Int64>(left + frame.Width(), rows.width);
+  const Int64 y0 = std::max<Int64>(top, 0), y1 = std::min<Int64>(top + frame.Height(), rows.height);
+  if (x0 >= x1 || y0 >= y1) return;
+  const size_t span = size_t(x1 - x0);
+  const Byte skip = Byte(transparent);
+  // Eight indices at a time: a group without the transparent index is
+  // written whole, a group of nothing else is passed over.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  const std::uint64_t skipped = kOnes * skip;
+  for (Int64 y = y0; y < y1; ++y) {
+    const Byte* in = frame.ReadRow(Integer(y - top)) + (x0 - left);
+    std::uint32_t* out = rows.Row(Integer(y)) + x0;
+    if (transparent < 0) {
+      for (size_t i = 0; i < span; ++i) out[i] = colors[in[i]];
+      continue;
+    }
+    size_t i = 0;
+    for (; i + 8 <= span; i += 8) {
+      std::uint64_t group;
+      std::memcpy(&group, in + i, 8);
+      const std::uint64_t x = group ^ skipped;  // 0 bytes where transparent
+      if (((x - kOnes) & ~x & (kOnes << 7)) == 0) {
+        for (size_t k = i; k < i + 8; ++k) out[k] = colors[in[k]];
+      } else if (x != 0) {
+        for (size_t k = i; k < i + 8; ++k)
+          if (in[k] != skip) out[k] = colors[in[k]];
+      }
+    }
+    for (; i < span; ++i)
+      if (in[i] != skip) out[i] = colors[in[i]];
+  }
+}
+
 }  // namespace
+
+bool TGIFSubImage::DrawsFromIndices() {
+  // A cached bitmap may have been drawn on; dithering, a progress handler
+  // (which sees and may abort the rendering) and a palette change (which
+  // the rendering reports) need the rendering itself.
+  TGIFImage* image = Image();
+  return CachedBitmap == nullptr && !IsEmptyFrame() && !image->WantsDither() && !image->OnProgress &&
+         !image->PaletteModified;
+}
+
+bool TGIFSubImage::ComposeOn(TCanvas& canvas, const TRect& rect, bool transparent, bool tile) {
+  if (!DrawsFromIndices() || canvas.CopyMode() != cmSrcCopy) return false;
+  if (!tile && (rect.Width() != Width() || rect.Height() != Height())) return false;
+  WordRows rows;
+  if (!WordRowsOf(canvas.Handle(), rows)) return false;
+  const std::array<std::uint32_t, 256> colors = ShownColors(*this);
+  // A frame that reads as transparent without a control extension has no
+  // transparent index.
+  const Integer skip = transparent && TransparencyOn && ControlExtension != nullptr
+                           ? ControlExtension->QueryTransparentIndex()
+                           : -1;
+  canvas.Changing();
+  if (tile) {
+    // The tiles of PaintStretched, a logical screen apart.
+    const Int64 stepX = Image()->GetWidth(), stepY = Image()->GetHeight();
+    for (Int64 left = Int64(rect.Left) + Left(); left < rect.Right; left += stepX) {
+      for (Int64 top = Int64(rect.Top) + Top(); top < rect.Bottom; top += stepY) {
+        ComposeRows(*this, rows, left, top, colors, skip);
+        if (stepY <= 0) break;
+      }
+      if (stepX <= 0) break;
+    }
+  } else {
+    ComposeRows(*this, rows, rect.Left, rect.Top, colors, skip);
+  }
+  canvas.Changed();
+  return true;
+}
 
 TRect TGIFSubImage::ScaledBounds(const TRect& target) {
   const Integer w = target.Width(), h = target.Height();
@@ -43,6 +180,7 @@ void TGIFSubImage::PaintOn(TCanvas& canvas, const TRect& target, bool transparen
 }
 
 void TGIFSubImage::PaintStretched(TCanvas& canvas, const TRect& rect, bool transparent, bool tile) {
+  if (ComposeOn(canvas, rect, transparent, tile)) return;
   // The mask comes first: making it renders the bitmap again.
   const bool masked = transparent && TransparencyOn && MaskReady();
   TBitmap* bitmap = RenderedBitmap();

@@ -13,6 +13,26 @@ bool Has(TAnimationFlags flags, TAnimationFlags flag) { return (flags & flag) !=
 
 TRect WholeArea(TBitmap& bitmap) { return TRect{0, 0, bitmap.GetWidth(), bitmap.GetHeight()}; }
 
+bool IsEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
+
+TRect Intersection(const TRect& a, const TRect& b) {
+  const TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                std::min(a.Bottom, b.Bottom)};
+  return IsEmpty(r) ? TRect{} : r;
+}
+
+// The smallest rectangle that holds both.
+TRect Union(const TRect& a, const TRect& b) {
+  if (IsEmpty(a)) return b;
+  if (IsEmpty(b)) return a;
+  return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+               std::max(a.Bottom, b.Bottom)};
+}
+
+TRect Moved(const TRect& r, Integer dx, Integer dy) {
+  return TRect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+}
+
 }  // namespace
 
 TGIFPainter::TGIFPainter(TGIFImage* image, TCanvas* canvas, const TRect& rect, TAnimationFlags flags)
@@ -73,6 +93,9 @@ TColor TGIFPainter::BackgroundColor() {
 std::unique_ptr<TBitmap> TGIFPainter::NewBuffer(TColor color, bool fill) {
   SourceImage->CheckComposedSize(TargetRect.Right - TargetRect.Left, TargetRect.Bottom - TargetRect.Top);
   auto buffer = std::make_unique<TBitmap>();
+  // A device bitmap of 24 or 32 bits holds the same colours as a 32-bit DIB
+  // section, which frames can be drawn into straight from their indices.
+  if (ScreenBitsPerPixel() >= 24) buffer->SetPixelFormat(pf32bit);
   buffer->SetHeight(TargetRect.Bottom - TargetRect.Top);
   buffer->SetWidth(TargetRect.Right - TargetRect.Left);
   TCanvas& canvas = *buffer->Canvas();
@@ -183,6 +206,7 @@ void TGIFPainter::Loop() {
     LoopSeen = false;
     Integer delay = Threaded() ? 0 : 1;
     PreviousDisposal = 1;
+    if (FrameBuffer) Unshown = WholeArea(*FrameBuffer);
     T0 = timeGetTime();
     PlannedWait = 0;
 
@@ -217,7 +241,8 @@ bool TGIFPainter::PrepareFrame(bool render) {
   if (ActiveFrame < 0 || ActiveFrame >= SourceImage->Images->GetCount()) return false;
   TGIFSubImage* frame = SourceImage->Images->FrameAt(ActiveFrame);
   if (frame->IsEmptyFrame()) return false;
-  if (render) frame->RenderedBitmap();
+  // A frame drawn from its indices needs no bitmap.
+  if (render && !frame->DrawsFromIndices()) frame->RenderedBitmap();
   return true;
 }
 
@@ -324,11 +349,10 @@ void TGIFPainter::PaintBuffered() {
   const Byte p = PreviousDisposal;
   TCanvas* surface = nullptr;
   TRect area{};
-  bool saveFirst = false, copy = false, restore = false;
+  bool saveFirst = false, restore = false;
   if (d <= 2) {
     surface = FrameBuffer->Canvas();
     area = WholeArea(*FrameBuffer);
-    copy = true;
     restore = d == 2;
   } else if (d == 3 && p <= 1) {
     surface = TargetCanvas;
@@ -337,21 +361,33 @@ void TGIFPainter::PaintBuffered() {
     surface = PreviousBuffer->Canvas();
     area = WholeArea(*PreviousBuffer);
     saveFirst = true;
-    copy = true;
   }
 
   if (surface != nullptr) {
+    // What the frame changes of a buffer, in the buffers' own coordinates.
+    const TRect whole = WholeArea(*FrameBuffer);
+    const TRect drawn = Has(DrawFlags, afTile)
+                            ? whole
+                            : Intersection(SourceImage->Images->FrameAt(ActiveFrame)->ScaledBounds(whole), whole);
     HDC dc = surface->Handle();
     HPALETTE palette = SourceImage->Images->FrameAt(ActiveFrame)->CurrentPalette();
     HPALETTE old = palette != nullptr ? SelectPalette(dc, palette, FALSE) : nullptr;
     if (palette != nullptr) RealizePalette(dc);
     try {
       if (Has(DrawFlags, afClearFirst) && ActiveFrame == 0) RestoreBackground();
-      if (saveFirst) PreviousBuffer->Canvas()->CopyRect(area, FrameBuffer->Canvas(), WholeArea(*FrameBuffer));
+      // Only the part of the picture that the target does not show yet goes
+      // over: the previous buffer takes it from the frame buffer, and the
+      // target from the surface.
+      const TRect changed = Union(Unshown, drawn);
+      Unshown = changed;
+      if (saveFirst) PreviousBuffer->Canvas()->CopyRect(changed, FrameBuffer->Canvas(), changed);
       DrawFrameOn(*surface, area);
-      if (copy) {
+      if (surface != TargetCanvas) {
         TargetCanvas->SetCopyMode(cmSrcCopy);
-        TargetCanvas->CopyRect(TargetRect, surface, area);
+        TargetCanvas->CopyRect(Moved(changed, TargetRect.Left, TargetRect.Top), surface, changed);
+        // The target shows the frame buffer now, but for a frame drawn on
+        // the previous buffer.
+        Unshown = surface == FrameBuffer->Canvas() ? TRect{} : drawn;
       }
       if (restore) RestoreBackground();
     } catch (...) {
@@ -377,6 +413,7 @@ void TGIFPainter::RestoreBackground() {
   const bool tile = Has(DrawFlags, afTile);
 
   auto restore = [&](const TRect& r) {
+    Unshown = Union(Unshown, Intersection(r, area));
     if (transparent)
       buffer.CopyRect(r, BackgroundBuffer->Canvas(), r);
     else

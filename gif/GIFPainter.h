@@ -102,6 +102,10 @@ private:
   std::unique_ptr<TBitmap> FrameBuffer;
   std::unique_ptr<TBitmap> PreviousBuffer;
   std::unique_ptr<TBitmap> BackgroundBuffer;
+  // The part of FrameBuffer (in its coordinates) that the target may not
+  // show as the buffer holds it: what changed since the last copy, and
+  // where a frame was drawn on the target itself.
+  TRect Unshown;
   HDC TargetDC = nullptr;
   TGIFPainter** OwnerReference = nullptr;
   std::unique_ptr<TEvent> WakeEvent;

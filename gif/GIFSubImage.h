@@ -281,6 +281,14 @@ public:
   // The rendered bitmap stretched into the rectangle, or tiled over it.
   // Nothing is drawn when there is none.
   void PaintStretched(TCanvas& canvas, const TRect& rect, bool transparent, bool tile);
+  // Whether the frame may be drawn straight from its indices, without its
+  // bitmap: nothing but the pixels decides what the bitmap would show.
+  bool DrawsFromIndices();
+  // PaintStretched straight from the indices, when the frame draws from
+  // them, is not stretched, and the canvas holds a 32-bit DIB section and
+  // copies plainly: the same pixels as through the bitmap, without making
+  // it. False (nothing drawn) otherwise.
+  bool ComposeOn(TCanvas& canvas, const TRect& rect, bool transparent, bool tile);
 
   // The frame's data, named as in the file format.
   TGIFImageDescriptor Descriptor;

@@ -126,6 +126,23 @@ void Transfer::Run() {
   const Integer y0 = std::max(y, 0), y1 = std::min<Int64>(Int64(y) + height, dst.height);
   if (x0 >= x1 || y0 >= y1) return;
   const Integer span = x1 - x0;
+  const bool copyValues = src && fore == kSourceCopy && back == kSourceCopy &&
+                          ValuesCarryOver(*src, dst);
+  // A copy of whole bytes unstretched across, every column inside the
+  // source: rows are copied as they are (stretched rows repeat).
+  if (copyValues && !mask && swidth == width && src->bpp >= 8) {
+    const Int64 first = Int64(sx) + (x0 - x);
+    if (first >= 0 && first + span <= src->width) {
+      const size_t bytes = size_t(src->bpp / 8);
+      for (Integer yy = y0; yy < y1; ++yy) {
+        const Int64 r = sy + (Int64(yy - y) * sheight) / height;
+        if (r < 0 || r >= src->height) continue;
+        std::memcpy(dst.Row(yy) + size_t(x0) * bytes, src->Row(Integer(r)) + size_t(first) * bytes,
+                    size_t(span) * bytes);
+      }
+      return;
+    }
+  }
 
   // Source column of every destination column (-1: outside the source).
   std::vector<Integer> columns(size_t(src ? span : 0));
@@ -138,15 +155,11 @@ void Transfer::Run() {
       if (columns[i] >= 0) sxMin = std::min(sxMin, columns[i]), sxMax = std::max(sxMax, columns[i]);
     }
   }
-  const bool copyValues = src && fore == kSourceCopy && back == kSourceCopy &&
-                          ValuesCarryOver(*src, dst);
   // Every destination column takes the source column beside the previous one.
   const bool sameColumns = src && swidth == width && columns[0] >= 0 && columns[span - 1] == columns[0] + span - 1;
-  // An unstretched copy of whole bytes: rows are copied as they are.
-  const bool straight = copyValues && !mask && sameColumns && src->bpp >= 8;
   const bool unstretched = !mask && sameColumns;
   // An unstretched copy into another layout: whole rows of colours.
-  const bool converting = unstretched && !straight && fore == kSourceCopy && src->monoDevice == dst.monoDevice;
+  const bool converting = unstretched && fore == kSourceCopy && src->monoDevice == dst.monoDevice;
   // An operation that keeps the destination writes nothing.
   const bool readDest = (UsesDest(fore) && fore != kKeepDest) || (mask && UsesDest(back) && back != kKeepDest);
   const bool readPattern = pattern && (UsesPattern(fore) || (mask && UsesPattern(back)));
@@ -195,11 +208,6 @@ void Transfer::Run() {
       if (r < 0 || r >= src->height) continue;
       const Integer srcY = Integer(r);
       const Byte* row = src->Row(srcY);
-      if (straight) {
-        const size_t bytes = size_t(src->bpp / 8);
-        std::memcpy(dst.Row(yy) + size_t(x0) * bytes, row + size_t(columns[0]) * bytes, size_t(span) * bytes);
-        continue;
-      }
       if (indexedRows) {
         // Indexed into another layout: each value through the table.
         Byte* out = dst.Row(yy);

@@ -3,6 +3,8 @@
 // playing: painter/offset_test.cpp).
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "gif/painter_support.h"
 
 using namespace paintertest;
@@ -23,7 +25,97 @@ std::vector<std::string> PlayAndWatch(TGIFImage& image, TCanvas& canvas, const T
   return seen;
 }
 
+// A pseudo-random animation on a 7 x 5 screen: two to six frames anywhere
+// on it, of indices 0 to 5 (4 and 5 lie beyond the global table and show
+// black), some with a local table or a palette of their own, some
+// transparent, with disposals 0 to 3 and 5.
+std::unique_ptr<TGIFImage> RandomAnimation(unsigned seed) {
+  std::mt19937 random(seed);
+  auto pick = [&](Integer n) { return static_cast<Integer>(random() % static_cast<unsigned>(n)); };
+  auto image = MakeAnimation(7, 5, {});
+  const Integer disposals[] = {0, 1, 2, 3, 5};
+  const TColor local[] = {clYellow, clAqua, clFuchsia, clGray, clNavy, clOlive};
+  for (Integer frames = 2 + pick(5); frames > 0; --frames) {
+    FrameSpec spec{.disposal = disposals[pick(5)], .transparent = pick(3) == 0 ? -1 : pick(6)};
+    spec.width = Word(1 + pick(7));
+    spec.height = Word(1 + pick(5));
+    spec.left = Word(pick(8 - spec.width));
+    spec.top = Word(pick(6 - spec.height));
+    TGIFSubImage* frame = AddFrame(*image, spec);
+    for (Integer y = 0; y < spec.height; ++y)
+      for (Integer x = 0; x < spec.width; ++x) frame->RowAt(y)[x] = Byte(pick(6));
+    const Integer colours = pick(4);
+    if (colours == 1)
+      for (TColor c : local) frame->LocalTable->AppendColor(c);
+    if (colours == 2) {
+      MAXLOGPALETTE palette{0x300, 3, {}};
+      for (Integer i = 0; i < 3; ++i)
+        palette.palPalEntry[i] = {Byte(40 * i), Byte(200 - 30 * i), Byte(90 + i), 0};
+      frame->ReplacePalette(CreatePalette(reinterpret_cast<const LOGPALETTE*>(&palette)));
+    }
+  }
+  return image;
+}
+
+// Every pixel of the target after each frame.
+std::vector<std::vector<TColor>> PlayAndWatchAll(TGIFImage& image, TBitmap& target, const TRect& rect,
+                                                 TAnimationFlags flags) {
+  TFakeClock clock;
+  TClockScope scope(clock);
+  std::vector<std::vector<TColor>> seen;
+  image.OnAfterFrame = [&](TPersistent*) {
+    std::vector<TColor>& picture = seen.emplace_back();
+    for (Integer y = 0; y < target.GetHeight(); ++y)
+      for (Integer x = 0; x < target.GetWidth(); ++x) picture.push_back(target.Canvas()->Pixels(x, y));
+  };
+  TGIFPainter* painter = nullptr;
+  image.LaunchPainter(painter, *target.Canvas(), flags, rect);
+  return seen;
+}
+
+// A 9 x 7 bitmap in stripes of two colours.
+std::unique_ptr<TBitmap> StripedBitmap(TPixelFormat format) {
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetPixelFormat(format);
+  bitmap->SetSize(9, 7);
+  for (Integer y = 0; y < 7; ++y)
+    for (Integer x = 0; x < 9; ++x) bitmap->Canvas()->SetPixels(x, y, (x + y) % 3 == 0 ? clSilver : clTeal);
+  return bitmap;
+}
+
 }  // namespace
+
+TEST(PainterPaint, FramesDrawnFromTheirIndicesShowWhatTheirBitmapsShow) {
+  // A progress handler makes the painter draw every frame through its
+  // rendered bitmap, which the 24-bit target needs anyway; into a 32-bit
+  // target the frames go straight from their indices where they are not
+  // stretched. Both must show the same after every frame.
+  const TAnimationFlags flagSets[] = {afAnimate | afTransparent, afAnimate, afAnimate | afTransparent | afTile,
+                                      afAnimate | afClearFirst | afTransparent, afAnimate | afClearFirst};
+  const TRect rects[] = {{0, 0, 7, 5}, {2, 1, 9, 6}, {0, 0, 9, 7}};  // the last one stretches
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    for (TAnimationFlags flags : flagSets) {
+      for (const TRect& rect : rects) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", flags " + std::to_string(flags) + ", left " +
+                     std::to_string(rect.Left) + ", right " + std::to_string(rect.Right));
+        auto through = RandomAnimation(seed);
+        through->OnProgress = [](TPersistent*, TProgressStage, Byte, bool, const TRect&, const std::string&) {};
+        auto throughTarget = StripedBitmap(pf24bit);
+        const auto expected = PlayAndWatchAll(*through, *throughTarget, rect, flags);
+
+        auto straight = RandomAnimation(seed);
+        auto straightTarget = StripedBitmap(pf32bit);
+        EXPECT_EQ(PlayAndWatchAll(*straight, *straightTarget, rect, flags), expected);
+        // Unstretched frames went straight from their indices: none has a
+        // bitmap.
+        if (rect.Width() == 7 && rect.Height() == 5) {
+          for (Integer i = 0; i < straight->Images->GetCount(); ++i)
+            EXPECT_FALSE(straight->Images->FrameAt(i)->BitmapCached()) << i;
+        }
+      }
+    }
+  }
+}
 
 TEST(PainterPaint, DisposalByPreviousDisposal) {
   struct Case {
