@@ -128,6 +128,21 @@ void ComposeRows(TGIFSubImage& frame, const WordRows& rows, Int64 left, Int64 to
   }
 }
 
+// Calls at(left, top) for each tile of the frame in `rect`: at the frame's
+// place, a logical screen apart, while they start inside the rectangle. A
+// screen of width or height 0 gives one column or row of tiles.
+template <typename At>
+void EachTile(TGIFSubImage& frame, const TRect& rect, At&& at) {
+  const Int64 stepX = frame.Image()->GetWidth(), stepY = frame.Image()->GetHeight();
+  for (Int64 left = Int64(rect.Left) + frame.Left(); left < rect.Right; left += stepX) {
+    for (Int64 top = Int64(rect.Top) + frame.Top(); top < rect.Bottom; top += stepY) {
+      at(left, top);
+      if (stepY <= 0) break;
+    }
+    if (stepX <= 0) break;
+  }
+}
+
 }  // namespace
 
 bool TGIFSubImage::DrawsFromIndices() {
@@ -152,15 +167,7 @@ bool TGIFSubImage::ComposeOn(TCanvas& canvas, const TRect& rect, bool transparen
                            : -1;
   canvas.Changing();
   if (tile) {
-    // The tiles of PaintStretched, a logical screen apart.
-    const Int64 stepX = Image()->GetWidth(), stepY = Image()->GetHeight();
-    for (Int64 left = Int64(rect.Left) + Left(); left < rect.Right; left += stepX) {
-      for (Int64 top = Int64(rect.Top) + Top(); top < rect.Bottom; top += stepY) {
-        ComposeRows(*this, rows, left, top, colors, skip);
-        if (stepY <= 0) break;
-      }
-      if (stepX <= 0) break;
-    }
+    EachTile(*this, rect, [&](Int64 left, Int64 top) { ComposeRows(*this, rows, left, top, colors, skip); });
   } else {
     ComposeRows(*this, rows, rect.Left, rect.Top, colors, skip);
   }
@@ -186,18 +193,8 @@ void TGIFSubImage::PaintStretched(TCanvas& canvas, const TRect& rect, bool trans
   TBitmap* bitmap = RenderedBitmap();
   if (bitmap == nullptr || bitmap->Empty()) return;
   const Integer width = Width(), height = Height();
-  // Tiles at the frame's place, a logical screen apart, while they start
-  // inside the rectangle. A screen of width or height 0 gives one column or
-  // row of tiles.
   auto eachTile = [&](auto&& draw) {
-    const Int64 stepX = Image()->GetWidth(), stepY = Image()->GetHeight();
-    for (Int64 left = Int64(rect.Left) + Left(); left < rect.Right; left += stepX) {
-      for (Int64 top = Int64(rect.Top) + Top(); top < rect.Bottom; top += stepY) {
-        draw(Bounds(Integer(left), Integer(top), width, height));
-        if (stepY <= 0) break;
-      }
-      if (stepX <= 0) break;
-    }
+    EachTile(*this, rect, [&](Int64 left, Int64 top) { draw(Bounds(Integer(left), Integer(top), width, height)); });
   };
   if (!masked) {
     if (tile)
