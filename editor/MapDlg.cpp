@@ -177,6 +177,9 @@ void TMapForm::ProjectChanged(const TProjectChange& change) {
     case TProjectEvent::SettingsChanged: return;
     case TProjectEvent::Replaced: FillFrameList(); break;
   }
+  // Frames rewritten to keep what they show now draw pictures of their own
+  // that may differ.
+  for (Integer frame : change.Rewritten) remake(frame);
   // A list that no longer matches the frames (an operation that failed half
   // way) is made again.
   const Integer frames = ProjectImage() ? ProjectImage()->Images->GetCount() : 0;

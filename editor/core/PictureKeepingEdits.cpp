@@ -352,7 +352,8 @@ public:
     frame.SetPlacement(Word(box.left), Word(box.top), Word(box.right - box.left), Word(box.bottom - box.top));
     // Two ways to write the pixels that already show their colour: all
     // transparent, or in their colour where that carries on the run of
-    // that colour before them. The one that codes smaller stays.
+    // that colour before them (only a colour the table holds: another one
+    // would be drawn in its nearest). The one that codes smaller stays.
     const size_t width = size_t(box.right - box.left);
     std::vector<Byte> plain(frame.PixelBufferSize), runs(frame.PixelBufferSize);
     bool same = true;
@@ -365,7 +366,8 @@ public:
           plain[i] = runs[i] = index->Of(p);
         } else {
           plain[i] = Byte(transparent);
-          runs[i] = p != 0 && x > box.left && runs[i - 1] == index->Of(p) ? runs[i - 1] : Byte(transparent);
+          runs[i] = p != 0 && x > box.left && index->Has(p) && runs[i - 1] == index->Of(p) ? runs[i - 1]
+                                                                                          : Byte(transparent);
           same = same && runs[i] == plain[i];
         }
       }
@@ -566,7 +568,10 @@ struct TNewPictures {
 // exactly do not make every frame after it rewritten. The walk starts at
 // the first place that changed and ends where the screen is again what it
 // was and the frames after follow on as before.
-void KeepPictures(TGIFImage& image, const std::vector<Integer>& order, const TNewPictures& pictures = {}) {
+// The places of the frames it rewrites to keep their pictures (not those
+// given new ones) go into `rewritten`, when given, as it rewrites them.
+void KeepPictures(TGIFImage& image, const std::vector<Integer>& order, const TNewPictures& pictures = {},
+                  std::vector<Integer>* rewritten = nullptr) {
   TScreenWalk walk(image);
   if (!walk.HasScreen()) {
     if (pictures.Store) pictures.Store();
@@ -585,6 +590,12 @@ void KeepPictures(TGIFImage& image, const std::vector<Integer>& order, const TNe
   Screen exact = canvas;
   Screen previousShown = old.LastShown(), previousExact = previousShown;
   TGIFSubImage* previous = start > 0 ? frames[start - 1] : nullptr;
+  size_t previousPlace = start - 1;
+  const auto named = [&](size_t place) {
+    if (rewritten != nullptr && !pictures.Holds(place) &&
+        std::find(rewritten->begin(), rewritten->end(), Integer(place)) == rewritten->end())
+      rewritten->push_back(Integer(place));
+  };
   for (size_t place = start; place < order.size(); ++place) {
     TGIFSubImage& frame = *frames[size_t(order[place])];
     Screen picture = old.PictureOf(order[place]);
@@ -598,12 +609,14 @@ void KeepPictures(TGIFImage& image, const std::vector<Integer>& order, const TNe
     if (!stored && shownExact != picture) {
       const Area uncovered = walk.Uncovered(exact, picture);
       if (previous != nullptr && !uncovered.Empty() && walk.ClearAfter(*previous, uncovered)) {
+        named(previousPlace);
         canvas = previousShown;
         walk.Dispose(*previous, previousShown, canvas);
         exact = previousExact;
         walk.Dispose(*previous, previousExact, exact);
       }
       walk.Rewrite(frame, canvas, picture);
+      named(place);
       shownExact = std::move(picture);
     }
     Screen shown = canvas;
@@ -618,6 +631,7 @@ void KeepPictures(TGIFImage& image, const std::vector<Integer>& order, const TNe
     previousShown = std::move(shown);
     previousExact = std::move(shownExact);
     previous = &frame;
+    previousPlace = place;
     canvas = std::move(next);
     exact = std::move(nextExact);
   }
@@ -648,9 +662,9 @@ void KeepLooping(TGIFImage& image, const std::vector<Integer>& order) {
 }
 
 template <class Change>
-void Reorder(TGIFImage& image, const std::vector<Integer>& order, Change change) {
+void Reorder(TGIFImage& image, const std::vector<Integer>& order, Change change, std::vector<Integer>* rewritten) {
   try {
-    KeepPictures(image, order);
+    KeepPictures(image, order, {}, rewritten);
   } catch (...) {
     change();
     throw;
@@ -672,7 +686,7 @@ std::vector<Integer> OldOrder(TGIFImage& image, Integer a, Integer b) {
 
 }  // namespace
 
-void DeleteFramesKeepingPictures(TGIFImage& image, std::vector<Integer> indices) {
+void DeleteFramesKeepingPictures(TGIFImage& image, std::vector<Integer> indices, std::vector<Integer>* rewritten) {
   const Integer count = image.Images->Count();
   indices.erase(std::remove_if(indices.begin(), indices.end(), [&](Integer i) { return i < 0 || i >= count; }),
                 indices.end());
@@ -682,27 +696,31 @@ void DeleteFramesKeepingPictures(TGIFImage& image, std::vector<Integer> indices)
   std::vector<Integer> order;
   for (Integer i = 0; i < count; ++i)
     if (!std::binary_search(indices.begin(), indices.end(), i)) order.push_back(i);
-  Reorder(image, order, [&] {
-    for (auto it = indices.rbegin(); it != indices.rend(); ++it) image.Images->Delete(*it);
-  });
+  Reorder(
+      image, order,
+      [&] {
+        for (auto it = indices.rbegin(); it != indices.rend(); ++it) image.Images->Delete(*it);
+      },
+      rewritten);
 }
 
-void MoveFrameKeepingPictures(TGIFImage& image, Integer from, Integer to) {
+void MoveFrameKeepingPictures(TGIFImage& image, Integer from, Integer to, std::vector<Integer>* rewritten) {
   std::vector<Integer> order = OldOrder(image, from, to);
   if (order.empty()) return image.Images->Move(from, to);
   order.erase(order.begin() + from);
   order.insert(order.begin() + to, from);
-  Reorder(image, order, [&] { image.Images->Move(from, to); });
+  Reorder(image, order, [&] { image.Images->Move(from, to); }, rewritten);
 }
 
-void ExchangeFramesKeepingPictures(TGIFImage& image, Integer a, Integer b) {
+void ExchangeFramesKeepingPictures(TGIFImage& image, Integer a, Integer b, std::vector<Integer>* rewritten) {
   std::vector<Integer> order = OldOrder(image, a, b);
   if (order.empty()) return image.Images->Exchange(a, b);
   std::swap(order[size_t(a)], order[size_t(b)]);
-  Reorder(image, order, [&] { image.Images->Exchange(a, b); });
+  Reorder(image, order, [&] { image.Images->Exchange(a, b); }, rewritten);
 }
 
-void StoreFrameKeepingPictures(TGIFImage& image, Integer index, const std::function<void()>& store) {
+void StoreFrameKeepingPictures(TGIFImage& image, Integer index, const std::function<void()>& store,
+                                std::vector<Integer>* rewritten) {
   const Integer count = image.Images->Count();
   if (index < 0 || index >= count) return store();
   std::vector<Integer> order(static_cast<size_t>(count));
@@ -710,10 +728,11 @@ void StoreFrameKeepingPictures(TGIFImage& image, Integer index, const std::funct
   TNewPictures change;
   change.First = change.Last = size_t(index);
   change.Store = store;
-  KeepPictures(image, order, change);
+  KeepPictures(image, order, change, rewritten);
 }
 
-void ShowFramePictures(TGIFImage& image, Integer first, const std::vector<TBitmap*>& pictures) {
+void ShowFramePictures(TGIFImage& image, Integer first, const std::vector<TBitmap*>& pictures,
+                       std::vector<Integer>* rewritten) {
   const Integer count = image.Images->Count();
   if (pictures.empty() || first < 0 || first + Integer(pictures.size()) > count)
     throw EListError("List index out of bounds (" + std::to_string(first) + ")");
@@ -738,7 +757,7 @@ void ShowFramePictures(TGIFImage& image, Integer first, const std::vector<TBitma
       }
     }
   };
-  KeepPictures(image, order, change);
+  KeepPictures(image, order, change, rewritten);
 }
 
 std::vector<std::unique_ptr<TBitmap>> ShownPictures(TGIFImage& image, Integer first, Integer last) {

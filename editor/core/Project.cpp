@@ -144,21 +144,21 @@ bool TProject::DeleteFrames(std::vector<Integer> indices) {
   TProjectChange change{.Event = TProjectEvent::FramesDeleted};
   change.Frames = NamedFrames(std::move(indices), FrameCount());
   if (change.Frames.empty() || Integer(change.Frames.size()) >= FrameCount()) return false;
-  Edit([&](TGIFImage& image) { DeleteFramesKeepingPictures(image, change.Frames); }, change);
+  Edit([&](TGIFImage& image) { DeleteFramesKeepingPictures(image, change.Frames, &change.Rewritten); }, change);
   return true;
 }
 
 bool TProject::MoveFrame(Integer from, Integer to) {
   if (!image_ || !AskGuards()) return false;
-  Edit([&](TGIFImage& image) { MoveFrameKeepingPictures(image, from, to); },
-       {.Event = TProjectEvent::FrameMoved, .Frame = from, .To = to});
+  TProjectChange change{.Event = TProjectEvent::FrameMoved, .Frame = from, .To = to};
+  Edit([&](TGIFImage& image) { MoveFrameKeepingPictures(image, from, to, &change.Rewritten); }, change);
   return true;
 }
 
 bool TProject::ExchangeFrames(Integer a, Integer b) {
   if (!image_ || !AskGuards()) return false;
-  Edit([&](TGIFImage& image) { ExchangeFramesKeepingPictures(image, a, b); },
-       {.Event = TProjectEvent::FramesExchanged, .Frame = a, .To = b});
+  TProjectChange change{.Event = TProjectEvent::FramesExchanged, .Frame = a, .To = b};
+  Edit([&](TGIFImage& image) { ExchangeFramesKeepingPictures(image, a, b, &change.Rewritten); }, change);
   return true;
 }
 
@@ -174,11 +174,13 @@ Integer TProject::AppendFrame(TPersistent* source, const std::function<void(TGIF
 }
 
 void TProject::StoreFrame(Integer index, TBitmap& picture, const TPixelMask* transparent) {
+  TProjectChange change{.Event = TProjectEvent::PixelsChanged, .Frame = index};
   Edit(
       [&](TGIFImage& image) {
-        StoreFrameKeepingPictures(image, index, [&] { StoreFramePicture(image, index, picture, transparent); });
+        StoreFrameKeepingPictures(
+            image, index, [&] { StoreFramePicture(image, index, picture, transparent); }, &change.Rewritten);
       },
-      {.Event = TProjectEvent::PixelsChanged, .Frame = index});
+      change);
 }
 
 void TProject::EditPixels(const std::function<void(TGIFImage&)>& edit) {
@@ -216,6 +218,7 @@ void TProject::Optimize(const TOptimizeSettings& settings, Integer frame) {
         image.ChangeReductionBits(settings.Bits);
       },
       {.Event = TProjectEvent::SettingsChanged});
+  TProjectChange change{.Event = TProjectEvent::PixelsChanged, .Frame = frame};
   Edit(
       [&](TGIFImage& image) {
         if (settings.DropCaches) image.DropCachedRendering();
@@ -228,9 +231,10 @@ void TProject::Optimize(const TOptimizeSettings& settings, Integer frame) {
             ReduceToPalette(*picture(), image.ReductionMethod, image.DitherKind, image.ReductionBits, nullptr);
         // Fewer colours, the same picture: its transparent pixels stay so.
         const TPixelMask transparent = TransparentPixels(*image.Images->FrameAt(frame));
-        StoreFrameKeepingPictures(image, frame, [&] { StoreFramePicture(image, frame, *reduced, &transparent); });
+        StoreFrameKeepingPictures(
+            image, frame, [&] { StoreFramePicture(image, frame, *reduced, &transparent); }, &change.Rewritten);
       },
-      {.Event = TProjectEvent::PixelsChanged, .Frame = frame});
+      change);
 }
 
 TProjectSubscription TProject::AddListener(TProjectListener listener) {

@@ -45,6 +45,11 @@ struct TProjectChange {
   Integer To = -1;
   // The places the deleted frames had, ascending, each once.
   std::vector<Integer> Frames = {};
+  // Other frames that a delete, move, exchange or store rewrote so that they
+  // still show what they showed (most GIFs draw in each frame only what
+  // changed): their places after the change, each once. What they show on
+  // the screen is the same; their own pictures may not be.
+  std::vector<Integer> Rewritten = {};
   // The colour table entry that was set.
   Integer Entry = -1;
 };
@@ -141,7 +146,8 @@ public:
   // cannot be saved).
   bool CanDeleteFrames(const std::vector<Integer>& indices) const;
   // Frame operations (0-based frame numbers); each keeps what every
-  // remaining frame shows. FramesDeleted, FrameMoved, FramesExchanged. Each
+  // remaining frame shows. FramesDeleted, FrameMoved, FramesExchanged, with
+  // the frames rewritten for it (Rewritten). Each
   // answers false, changing nothing, when no project is open or a guard
   // refused; DeleteFrames also when CanDeleteFrames says no.
   bool DeleteFrames(std::vector<Integer> indices);
@@ -154,7 +160,8 @@ public:
   Integer AppendFrame(TPersistent* source, const std::function<void(TGIFSubImage&)>& finish = {});
   // Puts picture into frame index (StoreFramePicture, with the pixels
   // that stay transparent); the frames after it that built on what it
-  // showed are rewritten to show what they showed. PixelsChanged(index).
+  // showed are rewritten to show what they showed. PixelsChanged(index),
+  // with those frames (Rewritten).
   void StoreFrame(Integer index, TBitmap& picture, const TPixelMask* transparent = nullptr);
   // Runs edit on the project image, which rewrites the pictures of frames
   // in place (effects), then tells the listeners once: PixelsChanged for

@@ -243,13 +243,13 @@ TEST_F(ViewsTest, EachWindowFollowsEachKindOfChange) {
        "BCD"},
       {"DeleteALaterFrame", [] { Rozora->Project.DeleteFrames({3, 2}); }, {'B', 1, " Frame 2 of 2", "AB"}, "..", "AB"},
       // The current place shows the frame that is there now.
-      {"Move", [] { Rozora->Project.MoveFrame(0, 3); }, {'C', 1, " Frame 2 of 4", "BCDA"}, "....", "BCDA"},
-      {"MoveBack", [] { Rozora->Project.MoveFrame(3, 1); }, {'D', 1, " Frame 2 of 4", "ADBC"}, "....", "ADBC"},
-      {"Exchange", [] { Rozora->Project.ExchangeFrames(1, 3); }, {'D', 1, " Frame 2 of 4", "ADCB"}, "....", "ADCB"},
+      {"Move", [] { Rozora->Project.MoveFrame(0, 3); }, {'C', 1, " Frame 2 of 4", "BCDA"}, "..x.", "BCDA"},
+      {"MoveBack", [] { Rozora->Project.MoveFrame(3, 1); }, {'D', 1, " Frame 2 of 4", "ADBC"}, ".x..", "ADBC"},
+      {"Exchange", [] { Rozora->Project.ExchangeFrames(1, 3); }, {'D', 1, " Frame 2 of 4", "ADCB"}, ".x..", "ADCB"},
       {"ExchangeNeighbours",
        [] { Rozora->Project.ExchangeFrames(2, 3); },
        {'B', 1, " Frame 2 of 4", "ABDC"},
-       "....",
+       "..x.",
        "ABDC"},
       // The preview's Add: the new frame is current, shown when asked for.
       {"Add", [] { GifPreview->AddButton->Click(); }, {'B', 4, " Frame 2 of 4", "ABCDD"}, "....x", "ABCD+"},
@@ -296,7 +296,9 @@ TEST_F(ViewsTest, EachWindowFollowsEachKindOfChange) {
     EXPECT_EQ(now.counter, test.shown.counter);
     EXPECT_EQ(now.thumbnails, test.shown.thumbnails);
     ExpectListsMatchTheProject();
-    // A thumbnail is made again only for a frame whose picture changed.
+    // A thumbnail is made again only for a frame whose picture changed or
+    // that was rewritten to keep what it shows: a wider frame that now comes
+    // before a narrower one clears what the narrower one did not show.
     std::string remade;
     for (Integer i = 0; MapForm->Thumbnail(i); ++i)
       remade += std::find(before.begin(), before.end(), MapForm->Thumbnail(i)) == before.end() ? 'x' : '.';

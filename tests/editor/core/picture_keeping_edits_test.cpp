@@ -286,7 +286,11 @@ TEST(PictureKeepingEdits, FramesThatDidNotDependOnTheChangeKeepTheirBytes) {
     const fs::path resaved = dir / "resaved.gif";
     project->Image()->SaveToFile(resaved.string());
     const std::vector<std::string> ownBytes = FrameBytes(resaved);
+    std::vector<TProjectChange> heard;
+    const TProjectSubscription listening = project->AddListener([&](const TProjectChange& c) { heard.push_back(c); });
     project->DeleteFrames({7});
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].Rewritten, std::vector<Integer>{7}) << "the listeners hear which frame was rewritten";
     const fs::path saved = dir / "saved.gif";
     project->Image()->SaveToFile(saved.string());
     const std::vector<std::string> bytes = FrameBytes(saved);
@@ -306,7 +310,11 @@ TEST(PictureKeepingEdits, FramesThatDidNotDependOnTheChangeKeepTheirBytes) {
   for (const Operation& operation : Operations()) {
     SCOPED_TRACE(operation.name);
     auto project = Open(plain);
+    std::vector<TProjectChange> heard;
+    const TProjectSubscription listening = project->AddListener([&](const TProjectChange& c) { heard.push_back(c); });
     operation.apply(*project, int(plainBytes.size()));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_TRUE(heard[0].Rewritten.empty()) << "whole frames need no rewriting";
     const fs::path saved = dir / "saved.gif";
     project->Image()->SaveToFile(saved.string());
     const std::vector<std::string> bytes = FrameBytes(saved);
@@ -747,6 +755,33 @@ TEST(FrameEdits, DeletingAFrameNextToOnePastTheScreenKeepsTheScreen) {
     for (size_t k = 0; k < order.size(); ++k)
       EXPECT_EQ(DifferingPixels(after[k], before[size_t(order[k])]), 0) << "frame " << k;
   }
+}
+
+// A red frame, then a grey one with a table of its own (grey and black),
+// given a picture of red and blue stripes: the rewritten frame draws only
+// the blue (a table of blue and transparency) and lets the red through.
+// The red pixels that follow a blue one must stay transparent: written in
+// "their" colour, they would be drawn in the table's nearest, blue.
+TEST(FrameEdits, AStoredPictureKeepsTheColoursItLetsThroughFromTheFrameBefore) {
+  if (!fs::exists(kConvert)) GTEST_SKIP() << kConvert << " is not installed";
+  constexpr int kW = 16, kH = 4;
+  TempDir dir;
+  const fs::path original = dir / "original.gif", saved = dir / "saved.gif";
+  WritePlacedGif(original, kW, kH, {{0, 0, kW, kH, {255, 0, 0}, 1}, {0, 0, kW, kH, {128, 128, 128}, 1}});
+  TGIFImage image;
+  image.LoadFromFile(original.string());
+  TBitmap picture;
+  picture.SetPixelFormat(pf24bit);
+  picture.SetSize(kW, kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) picture.Canvas()->SetPixels(x, y, (x + y) % 2 == 0 ? TColor(0xFF0000) : TColor(0x0000FF));
+  const std::string wanted = Rgba(picture);
+  ShowFramePictures(image, 1, {&picture});
+  EXPECT_EQ(Rgba(*ShownPictures(image, 1, 1).front()), wanted);
+  image.SaveToFile(saved.string());
+  const std::vector<std::string> after = Coalesced(saved, dir, kW, kH);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(DifferingPixels(after[1], wanted), 0) << "as ImageMagick shows it";
 }
 
 // Two frames of 16 x 16 side by side on a screen of 32 x 16, each of 256
