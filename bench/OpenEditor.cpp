@@ -2,11 +2,17 @@
 // the file, as a process of its own, against gifdump's. The editor is
 // bench/editor's pelisko-open (started as the program starts, the file
 // opened from its command line and its first frame drawn, then ended),
-// offscreen in a private home whose settings turn the start-up choice off;
-// its opening is its time with the file less its time without one. gifdump's
-// is its time with the file (its listing thrown away) less its time without
-// one (its usage message). Each of the four is the fastest of kRounds runs,
-// taken in turn; times in ms. The line checks that the editor lists as many
+// offscreen in a private home whose settings turn the start-up choice off.
+// Its opening is the time from its main window's first show to the end of
+// its first drawing (which pelisko-open --time reports) with the file, less
+// the same without one. The editor's start (about 170 ms of loading
+// libraries and making windows) and its closing (writing its settings) take
+// the same with a file and without one but vary by tens of ms from run to
+// run, which a difference of whole runs carries; the process times are
+// printed beside it. gifdump's opening is its time with the file (its listing
+// thrown away) less its time without one (its usage message): its start is
+// short and steady. Each of the times is the fastest of kRounds runs, taken
+// in turn; times in ms. The line checks that the editor lists as many
 // frames as gifdump reads and shows the first frame with the colours that
 // ImageMagick gives it. The programs come from the build folder that
 // PELISKO_EDITOR_BIN names (scripts/bench sets it when the editor is built
@@ -58,6 +64,15 @@ std::string FirstLine(const std::string& path) {
   return line.substr(0, line.find('\n'));
 }
 
+// What pelisko-open --time reported: seconds from the first show to the end
+// of the first drawing.
+double ShownAfter(const std::string& path) {
+  double seconds = 0;
+  if (std::sscanf(FirstLine(path).c_str(), "shown after %lf", &seconds) != 1)
+    throw std::runtime_error("pelisko-open --time did not say when it was shown");
+  return seconds;
+}
+
 void Check(const TempFolder& folder, const std::string& bin, const std::string& gif) {
   const std::string shownFile = folder.Path("shown.txt"), dumpFile = folder.Path("dump.txt");
   RunProgram(InHome(folder.Path(""), Quoted(bin + "/pelisko-open") + " --check " + Quoted(gif), 0, shownFile));
@@ -99,16 +114,24 @@ void RegisterOpenEditor() {
       const std::string gif = folder.Path(kind + ".gif");
       WriteFile(gif, KindFile(kind));
       Check(folder, bin, gif);
-      const std::string editor = Quoted(bin + "/pelisko-open"), gifdump = Quoted(bin + "/gifdump");
+      const std::string editor = Quoted(bin + "/pelisko-open") + " --time", gifdump = Quoted(bin + "/gifdump");
+      const std::string timeFile = folder.Path("time.txt");
       const std::vector<std::vector<std::string>> runs = {
-          InHome(folder.Path(""), editor + " " + Quoted(gif), 0), InHome(folder.Path(""), editor, 0),
+          InHome(folder.Path(""), editor + " " + Quoted(gif), 0, timeFile), InHome(folder.Path(""), editor, 0, timeFile),
           InHome(folder.Path(""), gifdump + " " + Quoted(gif), 0), InHome(folder.Path(""), gifdump, 2)};
+      // Per run: the whole process; for the editor's runs also its first show.
       std::vector<double> fastest(runs.size(), std::numeric_limits<double>::infinity());
+      std::vector<double> fastestShown(2, std::numeric_limits<double>::infinity());
       for (int round = 0; round < kRounds; ++round)
-        for (size_t i = 0; i < runs.size(); ++i) fastest[i] = std::min(fastest[i], RunProgram(runs[i]));
-      std::printf("%s editor %.3f ms, without the file %.3f; gifdump %.3f ms, without the file %.3f\n", name.c_str(),
-                  fastest[0] * 1e3, fastest[1] * 1e3, fastest[2] * 1e3, fastest[3] * 1e3);
-      ReportTime(name, (fastest[0] - fastest[1]) * 1e3, (fastest[2] - fastest[3]) * 1e3);
+        for (size_t i = 0; i < runs.size(); ++i) {
+          fastest[i] = std::min(fastest[i], RunProgram(runs[i]));
+          if (i < fastestShown.size()) fastestShown[i] = std::min(fastestShown[i], ShownAfter(timeFile));
+        }
+      std::printf("%s editor shown after %.3f ms, without the file %.3f (whole runs %.3f and %.3f, difference %.3f); gifdump %.3f ms, "
+                  "without the file %.3f\n",
+                  name.c_str(), fastestShown[0] * 1e3, fastestShown[1] * 1e3, fastest[0] * 1e3, fastest[1] * 1e3, (fastest[0] - fastest[1]) * 1e3,
+                  fastest[2] * 1e3, fastest[3] * 1e3);
+      ReportTime(name, (fastestShown[0] - fastestShown[1]) * 1e3, (fastest[2] - fastest[3]) * 1e3);
     });
   }
 }

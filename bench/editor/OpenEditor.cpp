@@ -1,17 +1,22 @@
-// pelisko-open [--check] [FILE]: the editor started as the program starts,
-// with FILE (when given) on its command line, ended as soon as its main
-// window has been drawn once with the preview showing the first frame, and
-// closed as Exit closes it (No to "Save changes?"). The
-// benchmark times it with a file and without one: the difference is the
-// editor's opening of the file. With --check it prints afterwards what the
-// preview shows, as
+// pelisko-open [--check | --time] [FILE]: the editor started as the program
+// starts, with FILE (when given) on its command line, ended as soon as its
+// main window has been drawn once with the preview showing the first frame,
+// and closed as Exit closes it (No to "Save changes?"). The benchmark times
+// it with a file and without one: the difference is the editor's opening of
+// the file. With --check it prints afterwards what the preview shows, as
 //   frames N shown WIDTH HEIGHT rgb HASH
 // (HASH: 64-bit FNV-1a of the still picture's pixels, red, green and blue,
-// rows top-down, in hexadecimal). A dialog, which would wait for a user,
+// rows top-down, in hexadecimal). With --time it prints
+//   shown after SECONDS
+// the time from the main window's first show (where the file is opened) to
+// the end of that first drawing: the program's loading, the making of the
+// windows and the closing, which take the same with a file and without one,
+// are left out. A dialog, which would wait for a user,
 // ends the run at once with status 1: the editor is to run in a home whose
 // settings turn the start-up choice off.
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -82,9 +87,10 @@ int main(int argc, char** argv) {
   KeepFreedMemoryForReuse();
   std::vector<std::string> args(argv + 1, argv + argc);
   const bool check = !args.empty() && args[0] == "--check";
-  if (check) args.erase(args.begin());
+  const bool time = !args.empty() && args[0] == "--time";
+  if (check || time) args.erase(args.begin());
   if (args.size() > 1) {
-    std::fprintf(stderr, "usage: %s [--check] [FILE]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--check | --time] [FILE]\n", argv[0]);
     return 2;
   }
   TApplication application;
@@ -96,9 +102,13 @@ int main(int argc, char** argv) {
   // turn of the message loop draws the preview's still picture, which draws
   // on the turn after it changed; on the second the main window is drawn
   // with the preview inside, and the editor closes as Exit closes it.
+  const auto shown = std::chrono::steady_clock::now();
   QTimer::singleShot(0, [&] {
     QTimer::singleShot(0, [&] {
       Rozora->Widget()->grab();
+      if (time)
+        std::printf("shown after %.6f\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - shown).count());
       if (check) ReportShown();
       Rozora->Close();
     });
