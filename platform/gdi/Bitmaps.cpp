@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gdi/GdiObjects.h"
+#include "platform/rtl/Memory.h"
 
 namespace {
 // Bitmaps are refused above this many pixels, before any allocation.
@@ -112,7 +113,7 @@ std::unique_ptr<GdiBitmap> NewBitmap(bool dib, Integer width, Integer height, In
   b->bpp = bpp;
   b->stride = DibStride(width, bpp);
   DefaultMasks(bpp, b->masks);
-  b->bits.reset(static_cast<Byte*>(std::calloc(size_t(b->stride * height), 1)));
+  b->bits.reset(static_cast<Byte*>(AllocatePicture(size_t(b->stride * height))));
   if (!b->bits) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
   if (bpp == 1) CopyTable(*b, kBlackWhite.data(), 2);
   return b;

@@ -86,9 +86,9 @@ void Copy(HBITMAP from, HBITMAP to, Integer width, Integer height) {
   BitBlt(target, 0, 0, width, height, source, 0, 0, SRCCOPY);
 }
 
-// A white bitmap of another size in the layout of model (its colour table,
-// masks and orientation).
-HBITMAP CreateLike(HBITMAP model, Integer width, Integer height) {
+// A bitmap of another size in the layout of model (its colour table,
+// masks and orientation), white unless told otherwise.
+HBITMAP CreateLike(HBITMAP model, Integer width, Integer height, bool white = true) {
   DIBSECTION ds{};
   HBITMAP result;
   if (GetObject(model, sizeof(ds), &ds) == Integer(sizeof(DIBSECTION))) {
@@ -112,14 +112,15 @@ HBITMAP CreateLike(HBITMAP model, Integer width, Integer height) {
     ReleaseDC(nullptr, screen);
     GDICheck(result);
   }
-  FillWhite(result, width, height);
+  if (white) FillWhite(result, width, height);
   return result;
 }
 
 HBITMAP CopyOf(HBITMAP model) {
   BITMAP bm{};
   GetObject(model, sizeof(bm), &bm);
-  HBITMAP copy = CreateLike(model, bm.bmWidth, bm.bmHeight);
+  // The copy covers every pixel.
+  HBITMAP copy = CreateLike(model, bm.bmWidth, bm.bmHeight, false);
   Copy(model, copy, bm.bmWidth, bm.bmHeight);
   return copy;
 }

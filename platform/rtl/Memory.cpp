@@ -3,6 +3,8 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 void KeepFreedMemoryForReuse() {
@@ -15,6 +17,21 @@ void KeepFreedMemoryForReuse() {
 namespace {
 
 constexpr std::size_t kAreaSize = std::size_t(2) << 20;
+constexpr std::size_t kLargePicture = std::size_t(1) << 20;
+
+}  // namespace
+
+void* AllocatePicture(std::size_t size) {
+  if (size < kLargePicture) return std::calloc(size == 0 ? 1 : size, 1);
+  void* block = nullptr;
+  if (posix_memalign(&block, kAreaSize, size) != 0) return nullptr;
+  madvise(block, size, MADV_HUGEPAGE);
+  std::memset(block, 0, size);
+  return block;
+}
+
+namespace {
+
 constexpr std::size_t kAlignment = 4096;
 thread_local TBlockPacker* current = nullptr;
 

@@ -13,6 +13,12 @@
 // its top stay with the program. Called at the start of a program's main.
 void KeepFreedMemoryForReuse();
 
+// A zeroed block of `size` bytes for one picture, freed with std::free.
+// Blocks of a megabyte or more start on a 2 MiB boundary and ask the
+// kernel for huge pages: a fresh page-sized picture is then touched in a
+// few faults instead of one for every 4 KiB. Null when memory is short.
+void* AllocatePicture(std::size_t size);
+
 // Blocks for many small pictures made one after another (the frames of one
 // file being read), taken in turn from areas of 2 MiB that ask the kernel
 // for huge pages: fresh memory then arrives in a few large pieces instead
