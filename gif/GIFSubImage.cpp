@@ -66,8 +66,8 @@ std::shared_ptr<Byte[]> TGIFSubImage::UnsetPixels(size_t size) {
   const bool small = size <= TBlockPacker::kSmallLargest;
   if (packer != nullptr && (small || (size >= large && size <= TBlockPacker::kLargest))) {
     std::shared_ptr<void> area;
-    Byte* block = static_cast<Byte*>(small ? packer->TakeSmall(size, area) : packer->Take(size, area));
-    return std::shared_ptr<Byte[]>(block, [area](Byte*) {}, itemblocks::Allocator<Byte>());
+    if (Byte* block = static_cast<Byte*>(small ? packer->TakeSmall(size, area) : packer->Take(size, area)))
+      return std::shared_ptr<Byte[]>(block, [area](Byte*) {}, itemblocks::Allocator<Byte>());
   }
   if (size < large)
     return std::shared_ptr<Byte[]>(new Byte[size], std::default_delete<Byte[]>(), itemblocks::Allocator<Byte>());
@@ -240,8 +240,10 @@ void TGIFSubImage::KeepReadData(std::vector<Byte>& coded, bool interlaced) {
   // is kept in a block of exactly its size, as a buffer grown while reading
   // holds up to twice that.
   TBlockPacker* packer = TBlockPacker::Current();
-  if (packer != nullptr && coded.size() <= TBlockPacker::kSmallLargest) {
-    Byte* block = static_cast<Byte*>(packer->TakeSmall(coded.size(), read->Block));
+  Byte* block = nullptr;
+  if (packer != nullptr && coded.size() <= TBlockPacker::kSmallLargest)
+    block = static_cast<Byte*>(packer->TakeSmall(coded.size(), read->Block));
+  if (block != nullptr) {
     std::memcpy(block, coded.data(), coded.size());
     read->Data = block;
   } else {

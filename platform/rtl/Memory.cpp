@@ -34,7 +34,13 @@ void* TBlockPacker::Take(std::size_t size, std::shared_ptr<void>& keep) {
 }
 
 void* TBlockPacker::TakeSmall(std::size_t size, std::shared_ptr<void>& keep) {
-  return TakeFrom(small_, (size + kSmallAlignment - 1) & ~(kSmallAlignment - 1), kSmallAreaSize, keep, [] {
+  size = (size + kSmallAlignment - 1) & ~(kSmallAlignment - 1);
+  // An area is given up for a fresh one only when little of it is left,
+  // so that areas stay nearly full.
+  if (small_.memory != nullptr && kSmallAreaSize - small_.used < size &&
+      kSmallAreaSize - small_.used > kSmallAreaSize / 16)
+    return nullptr;
+  return TakeFrom(small_, size, kSmallAreaSize, keep, [] {
     return std::shared_ptr<void>(::operator new(kSmallAreaSize), [](void* p) { ::operator delete(p); });
   });
 }

@@ -39,7 +39,9 @@ public:
   // lives.
   void* Take(std::size_t size, std::shared_ptr<void>& keep);
   // The same for a small block (at most kSmallLargest), on a 16-byte
-  // boundary.
+  // boundary; none when it does not fit into what is left of the current
+  // area and that is too much to give up: the caller then takes the block
+  // from the heap itself. Less than a sixteenth of an area goes unused.
   void* TakeSmall(std::size_t size, std::shared_ptr<void>& keep);
 
   // The packer of the thread's current scope, or none.
