@@ -10,6 +10,7 @@
 #include "gif/GIFImage.h"
 #include "gif/GIFStreams.h"
 #include "gif/GIFSubImage.h"
+#include "gif/ItemBlocks.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ void TGIFColorMap::Reserve(Integer n) {
   if (n < allocated_) return;
   Integer capacity = n <= 16 ? 16 : (n + 31) / 32 * 32;
   capacity = std::min(capacity, MaxColors);
-  auto block = std::make_shared<Byte[]>(size_t(capacity) * 3);
+  // Tables live among the frames' small blocks, as their frames do.
+  auto block = std::allocate_shared<Byte[]>(itemblocks::Allocator<Byte>(), size_t(capacity) * 3);
   if (entries_) std::memcpy(block.get(), entries_.get(), size_t(used_) * 3);
   entries_ = std::move(block);
   allocated_ = capacity;
@@ -76,7 +78,7 @@ void TGIFColorMap::Reserve(Integer n) {
 
 Byte* TGIFColorMap::Writable() {
   if (entries_ && entries_.use_count() > 1) {
-    auto own = std::make_shared_for_overwrite<Byte[]>(size_t(allocated_) * 3);
+    auto own = std::allocate_shared_for_overwrite<Byte[]>(itemblocks::Allocator<Byte>(), size_t(allocated_) * 3);
     std::memcpy(own.get(), entries_.get(), size_t(allocated_) * 3);
     entries_ = std::move(own);
   }

@@ -21,8 +21,11 @@ namespace {
 
 constexpr Integer kTableSize = 4096;
 constexpr Integer kMaxCodeSize = 11;  // codes of at most 12 bits
-// Bytes read from the stream at a time; what is read beyond the image data
-// is given back by seeking.
+// Bytes read from the stream at a time, the first time and at most: what
+// is read beyond the image data is given back by seeking, so a small
+// frame's data is read in a short piece, and a large one's in pieces that
+// grow to the largest.
+constexpr Integer kFirstChunkSize = 512;
 constexpr Integer kChunkSize = 16384;
 // Room behind decoded strings for copies in whole 8-byte words, and behind
 // the joined data for whole-word loads.
@@ -553,10 +556,11 @@ void DecodeData(TStream& stream, Byte* pixels, Integer width, Integer height, bo
 void CopyImageData(TStream& stream, std::vector<Byte>& coded) {
   // Read in chunks; what is read beyond the terminator is given back.
   Byte chunk[kChunkSize];
-  Integer pos = 0, end = 0;
+  Integer pos = 0, end = 0, size = kFirstChunkSize;
   auto fill = [&] {
     pos = 0;
-    end = stream.Read(chunk, kChunkSize);
+    end = stream.Read(chunk, size);
+    size = std::min(size * 2, kChunkSize);
     return end > 0;
   };
   auto take = [&](Integer count) {

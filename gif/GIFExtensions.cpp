@@ -189,8 +189,12 @@ TGIFExtension* TGIFExtensionList::GetExtension(Integer index) const {
 void TGIFExtensionList::LoadFromStream(TStream& stream, TPersistent* owner) {
   auto* frame = dynamic_cast<TGIFSubImage*>(owner);
   if (!frame) throw EInvalidCast("Invalid class typecast");
+  LoadForFrame(stream, frame);
+}
+
+Integer TGIFExtensionList::LoadForFrame(TStream& stream, TGIFSubImage* frame) {
   Byte b;
-  if (!ReadByte(stream, b)) return;
+  if (!ReadByte(stream, b)) return -1;
   while (b != bsImageSeparator && b != bsTrailer) {
     if (b != bsExtensionIntroducer) {
       ReportWarning(gsWarning, gifmsg::BadExtensionIntroducer);
@@ -202,9 +206,10 @@ void TGIFExtensionList::LoadFromStream(TStream& stream, TPersistent* owner) {
     std::unique_ptr<TGIFExtension> extension = cls->CreateForFrame(frame);
     extension->LoadFromStream(stream);
     Add(std::move(extension));
-    if (!ReadByte(stream, b)) return;
+    if (!ReadByte(stream, b)) return -1;
   }
   stream.Seek(-1, soCurrent);
+  return b;
 }
 
 void TGIFExtensionList::CopyFrom(const TGIFExtensionList& source, TGIFSubImage* frame) {
@@ -221,7 +226,7 @@ void TGIFExtensionList::CopyFrom(const TGIFExtensionList& source, TGIFSubImage* 
   TMemoryStream rest;
   for (; i < source.Count(); ++i) source.GetItem(i)->SaveToStream(rest);
   rest.SetPosition(0);
-  LoadFromStream(rest, frame);
+  LoadForFrame(rest, frame);
 }
 
 void TGIFTrailer::SaveToStream(TStream& stream) {

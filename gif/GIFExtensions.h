@@ -128,6 +128,9 @@ public:
   // Reads extension blocks up to the first byte that starts none and leaves
   // that byte in the stream. The owner must be a TGIFSubImage (EInvalidCast).
   void LoadFromStream(TStream& stream, TPersistent* owner) override;
+  // The same for the frame that reads them; answers the byte left in the
+  // stream, or -1 at its end.
+  Integer LoadForFrame(TStream& stream, TGIFSubImage* frame);
   // Appends copies of the source's extensions for the frame: what writing
   // them and reading them back gives, read back only from the first one
   // that cannot be copied directly.

@@ -134,9 +134,10 @@ void TGIFImageList::LoadFrame(TStream& stream) {
 void TGIFImageList::AppendLoaded(std::unique_ptr<TGIFSubImage> frame, Int64 position, Int64 size) {
   TGIFSubImage* raw = frame.get();
   Add(std::move(frame));
+  TGIFImage* image = Image();
+  if (!image->OnProgress) return;
   try {
-    Image()->NotifyProgress(this, psRunning, PercentOf(position, size), RenderWhileLoading,
-                            gifmsg::Loading);
+    image->NotifyProgress(this, psRunning, PercentOf(position, size), RenderWhileLoading, gifmsg::Loading);
   } catch (...) {
     // The frame leaves the list again and is freed.
     std::unique_ptr<TGIFSubImage> failed(raw);

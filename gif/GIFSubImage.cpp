@@ -47,26 +47,30 @@ Integer LargestIndex(const Byte* pixels, Integer count) {
 // among the frames' small blocks: copying and freeing a frame touches only
 // the count, and the counts of an image's frames lie close together instead
 // of one at the head of each frame's pixels.
+// While a packer is current (as while a file is read), pixels of up to
+// 16 KiB and those of 64 to 256 KiB are packed into its shared areas, each
+// frame still owning its own: the small ones so that the frames of a file
+// cost the heap a few blocks, the large ones into areas of huge pages.
 // Large pixels start on a page boundary, so that copying one frame's pixels
 // into another's reads and writes the same offsets within their pages: a
 // processor copies that fastest, as no write looks to it like the address
 // of a read that follows.
 // Pixels of 2 MiB and more start on a boundary of the kernel's huge pages
 // and ask for them: fresh memory then arrives in a few large pieces instead
-// of one fault for every 4 KiB. Large pixels below that are packed into
-// shared areas of huge pages while a packer is current (as while a file is
-// read), each frame still owning its own.
+// of one fault for every 4 KiB.
 // Every block has room for the decoder's whole stores behind the pixels.
 std::shared_ptr<Byte[]> TGIFSubImage::UnsetPixels(size_t size) {
   constexpr size_t page = 4096, large = 16 * page, huge = size_t(2) << 20;
   size += kDecodeRoom;
+  TBlockPacker* packer = TBlockPacker::Current();
+  const bool small = size <= TBlockPacker::kSmallLargest;
+  if (packer != nullptr && (small || (size >= large && size <= TBlockPacker::kLargest))) {
+    std::shared_ptr<void> area;
+    if (Byte* block = static_cast<Byte*>(small ? packer->TakeSmall(size, area) : packer->Take(size, area)))
+      return std::shared_ptr<Byte[]>(block, [area](Byte*) {}, itemblocks::Allocator<Byte>());
+  }
   if (size < large)
     return std::shared_ptr<Byte[]>(new Byte[size], std::default_delete<Byte[]>(), itemblocks::Allocator<Byte>());
-  if (TBlockPacker* packer = TBlockPacker::Current(); packer != nullptr && size <= TBlockPacker::kLargest) {
-    std::shared_ptr<void> area;
-    Byte* block = static_cast<Byte*>(packer->Take(size, area));
-    return std::shared_ptr<Byte[]>(block, [area](Byte*) {}, itemblocks::Allocator<Byte>());
-  }
   if (size >= huge) {
     Byte* block = static_cast<Byte*>(::operator new[](size, std::align_val_t(huge)));
     madvise(block, size & ~(huge - 1), MADV_HUGEPAGE);
@@ -120,6 +124,9 @@ void TGIFSubImage::Reset() {
   ControlExtension = nullptr;
   DropBitmap();
   DropMask();
+  // A frame without place and size (as a new one) has nothing to give the
+  // logical screen.
+  if (Descriptor.Left == 0 && Descriptor.Top == 0 && Descriptor.Width == 0 && Descriptor.Height == 0) return;
   SetPlacementPart(ppHeight, 0);
   SetPlacementPart(ppWidth, 0);
 }
@@ -219,9 +226,35 @@ void TGIFSubImage::RemapPixels(const TColorIndexMap& map) {
   const Int64 count = Int64(Width()) * Height();
   for (Int64 i = 0; i < count; ++i) pixels[i] = map[pixels[i]];
   if (read == nullptr || read->Width != Descriptor.Width || read->Height != Descriptor.Height) return;
-  TReadImageData renamed = *read;
-  if (RenameLiterals(renamed.Bytes, count, map))
-    ReadData = std::make_shared<const TReadImageData>(std::move(renamed));
+  std::vector<Byte> renamed(read->Data, read->Data + read->Size);
+  if (RenameLiterals(renamed, count, map)) KeepReadData(renamed, read->Interlaced);
+}
+
+void TGIFSubImage::KeepReadData(std::vector<Byte>& coded, bool interlaced) {
+  auto read = std::allocate_shared<TReadImageData>(itemblocks::Allocator<TReadImageData>());
+  read->Width = Descriptor.Width;
+  read->Height = Descriptor.Height;
+  read->Interlaced = interlaced;
+  read->Size = coded.size();
+  // The frames of a file being read keep small data together; other data
+  // is kept in a block of exactly its size, as a buffer grown while reading
+  // holds up to twice that.
+  TBlockPacker* packer = TBlockPacker::Current();
+  Byte* block = nullptr;
+  if (packer != nullptr && coded.size() <= TBlockPacker::kSmallLargest)
+    block = static_cast<Byte*>(packer->TakeSmall(coded.size(), read->Block));
+  if (block != nullptr) {
+    std::memcpy(block, coded.data(), coded.size());
+    read->Data = block;
+  } else {
+    if (coded.capacity() == coded.size())
+      read->Owned = std::move(coded);
+    else
+      read->Owned.assign(coded.begin(), coded.end());
+    read->Data = read->Owned.data();
+  }
+  coded.clear();
+  ReadData = std::move(read);
 }
 
 void TGIFSubImage::Unshare() {
@@ -317,8 +350,10 @@ void TGIFSubImage::WriteImageData(TStream& stream, Integer imageBits) {
     stream.WriteBuffer(coded.Bytes().data(), Integer(coded.Bytes().size()));
     throw;
   }
-  const std::vector<Byte>& chosen = coded.Bytes().size() < read->Bytes.size() ? coded.Bytes() : read->Bytes;
-  stream.WriteBuffer(chosen.data(), Integer(chosen.size()));
+  if (coded.Bytes().size() < read->Size)
+    stream.WriteBuffer(coded.Bytes().data(), Integer(coded.Bytes().size()));
+  else
+    stream.WriteBuffer(read->Data, Integer(read->Size));
 }
 
 void TGIFSubImage::SaveCodedToStream(TStream& stream, const std::vector<Byte>& coded,
@@ -376,27 +411,13 @@ void TGIFSubImage::DecodeUndecoded(std::vector<Byte>& coded, const TGIFWarningSi
       true);
   // Data that decoded cleanly gives these pixels when it is written again;
   // a file may end in it without its terminator, which the copy must have.
-  // The frame keeps it in a block of its own size: a buffer grown while
-  // reading holds up to twice that.
-  if (!warned && PixelBuffer != nullptr && Terminated(coded)) {
-    std::vector<Byte> kept;
-    if (coded.capacity() == coded.size())
-      kept = std::move(coded);
-    else
-      kept.assign(coded.begin(), coded.end());
-    coded.clear();
-    ReadData = std::make_shared<const TReadImageData>(
-        TReadImageData{std::move(kept), Descriptor.Width, Descriptor.Height, IsInterlaced()});
-  }
+  if (!warned && PixelBuffer != nullptr && Terminated(coded)) KeepReadData(coded, IsInterlaced());
 }
 
 bool TGIFSubImage::ReadFrame(TStream& stream, const std::function<void()>& readData) {
   Reset();
-  ExtensionList->LoadFromStream(stream, this);
-  Byte next = 0;
-  if (stream.Read(&next, 1) != 1) return false;
-  stream.Seek(-1, soCurrent);
-  if (next == bsTrailer || next == 0x00) return false;
+  const Integer next = ExtensionList->LoadForFrame(stream, this);
+  if (next < 0 || next == bsTrailer || next == 0x00) return false;
   Byte bytes[10];
   ReadExact(stream, bytes, sizeof bytes);
   Descriptor.Separator = bytes[0];

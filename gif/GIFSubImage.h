@@ -56,12 +56,20 @@ private:
 
 // The image data that a frame was read with, byte for byte (code size,
 // sub-blocks, terminator), and the size and row order it was coded in. It
-// decodes to the frame's pixels for as long as the frame keeps it.
+// decodes to the frame's pixels for as long as the frame keeps it. The
+// bytes lie in a block packed with others of the same file, or in a
+// vector of their own.
 struct TReadImageData {
-  std::vector<Byte> Bytes;
+  TReadImageData() = default;
+  TReadImageData(const TReadImageData&) = delete;
+  TReadImageData& operator=(const TReadImageData&) = delete;
+  const Byte* Data = nullptr;
+  size_t Size = 0;
   Word Width = 0;
   Word Height = 0;
   bool Interlaced = false;
+  std::shared_ptr<void> Block;  // what holds Data, or none
+  std::vector<Byte> Owned;      // or these hold it
 };
 
 // What the optimisation's steps may change in a frame's picture, kept so
@@ -317,6 +325,9 @@ private:
   // The kept image data when it still gives the pixels as the frame is
   // written now (its size and row order) with the LZW coder, else none.
   const TReadImageData* ReadDataToWrite();
+  // Keeps the image data that the pixels were decoded from (all of
+  // `coded`, which is emptied), coded in that row order, as ReadData.
+  void KeepReadData(std::vector<Byte>& coded, bool interlaced);
   // The image data as written: the newly coded one or the kept one,
   // whichever is smaller.
   void WriteImageData(TStream& stream, Integer imageBits);

@@ -175,10 +175,35 @@ Int64 TStream::CopyFrom(TStream& source, Int64 count) {
 // ---------------------------------------------------------------------------
 // Memory streams
 // ---------------------------------------------------------------------------
+namespace {
+
+// Readers of block formats take many single bytes and short fields: those
+// are copied here in a few fixed-size moves rather than through a call.
+void CopyBytes(Byte* to, const Byte* from, size_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n >= 2) {
+    std::memcpy(to, from, 2);
+    std::memcpy(to + n - 2, from + n - 2, 2);
+  } else {
+    to[0] = from[0];
+  }
+}
+
+}  // namespace
+
 Integer TCustomMemoryStream::Read(void* buffer, Integer count) {
-  if (count <= 0 || position_ >= static_cast<Int64>(data_.size())) return 0;
-  const Int64 n = std::min<Int64>(count, static_cast<Int64>(data_.size()) - position_);
-  std::memcpy(buffer, data_.data() + position_, static_cast<size_t>(n));
+  const Int64 left = static_cast<Int64>(data_.size()) - position_;
+  if (count <= 0 || left <= 0) return 0;
+  const Int64 n = std::min<Int64>(count, left);
+  const Byte* from = data_.data() + position_;
+  CopyBytes(static_cast<Byte*>(buffer), from, static_cast<size_t>(n));
   position_ += n;
   return static_cast<Integer>(n);
 }

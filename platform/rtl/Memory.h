@@ -23,6 +23,9 @@ void* AllocatePicture(std::size_t size);
 // file being read), taken in turn from areas of 2 MiB that ask the kernel
 // for huge pages: fresh memory then arrives in a few large pieces instead
 // of one fault for every 4 KiB, and the blocks of one area lie together.
+// Small blocks (a small frame's pixels and its image data) are taken in
+// turn from areas of the heap instead, so that a file of many small frames
+// costs the heap a few blocks rather than two for every frame.
 // Each block lives as long as the owner the caller gives it, independently
 // of the others; an area goes when its last block goes. The blocks of a
 // packer are taken on one thread.
@@ -30,6 +33,8 @@ class TBlockPacker {
 public:
   // Blocks larger than this are not packed.
   static constexpr std::size_t kLargest = std::size_t(256) << 10;
+  // Blocks up to this size are small.
+  static constexpr std::size_t kSmallLargest = std::size_t(16) << 10;
 
   TBlockPacker() = default;
   TBlockPacker(const TBlockPacker&) = delete;
@@ -39,6 +44,11 @@ public:
   // keeps its area: the block may be used while `keep` or a copy of it
   // lives.
   void* Take(std::size_t size, std::shared_ptr<void>& keep);
+  // The same for a small block (at most kSmallLargest), on a 16-byte
+  // boundary; none when it does not fit into what is left of the current
+  // area and that is too much to give up: the caller then takes the block
+  // from the heap itself. Less than a sixteenth of an area goes unused.
+  void* TakeSmall(std::size_t size, std::shared_ptr<void>& keep);
 
   // The packer of the thread's current scope, or none.
   static TBlockPacker* Current();
@@ -55,6 +65,15 @@ public:
   };
 
 private:
-  std::shared_ptr<void> area_;
-  std::size_t used_ = 0;
+  // An area and how much of it is taken.
+  struct TArea {
+    std::shared_ptr<void> memory;
+    std::size_t used = 0;
+  };
+  // A block of `size` bytes (already rounded) from the area, which a fresh
+  // one replaces when it has no room left.
+  static void* TakeFrom(TArea& area, std::size_t size, std::size_t areaSize, std::shared_ptr<void>& keep,
+                        std::shared_ptr<void> (*fresh)());
+
+  TArea large_, small_;
 };

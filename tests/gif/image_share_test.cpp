@@ -459,55 +459,66 @@ TEST(ImageShare, ExtensionsCopyAsTheyReadBack) {
 }
 
 // Frames read from a file, on one thread or side by side, each own their
-// pixels, however the reading laid them out in memory: freeing, writing or
-// replacing one frame's leaves its siblings and every copy as they were,
-// also after the image that read them is gone.
+// pixels and the image data they were read from, however the reading laid
+// them out in memory (small frames and large ones are packed with their
+// siblings, those between are not): freeing, writing or replacing one
+// frame's leaves its siblings and every copy as they were, also after the
+// image that read them is gone, and a copy still writes what was read.
 TEST(ImageShare, FramesReadFromAFileOwnTheirPixelsApart) {
-  constexpr Integer kFrames = 6, kWidth = 300, kHeight = 300;  // large frames, read one after another
-  TGIFImage made;
-  for (int i = 0; i < 16; ++i) made.GlobalColorTable().AppendColor(TColor(0x111111 * (i % 15) + i));
-  std::vector<Bytes> pixels;
-  for (Integer f = 0; f < kFrames; ++f) {
-    TGIFSubImage* frame = AddFrame(made, kWidth, kHeight);
-    for (Integer i = 0; i < frame->PixelBufferSize; ++i) frame->Pixels()[i] = Byte((i / (f + 1) + i / kWidth) % 16);
-    pixels.emplace_back(frame->ReadPixels(), frame->ReadPixels() + frame->PixelBufferSize);
-  }
-  TMemoryStream saved;
-  made.SaveToStream(saved);
-  const auto pixelsOf = [](TGIFSubImage* frame) {
-    return Bytes(frame->ReadPixels(), frame->ReadPixels() + frame->PixelBufferSize);
+  struct Size {
+    Integer width, height;
   };
-  for (Integer workers : {0, 2}) {
-    SCOPED_TRACE("workers " + std::to_string(workers));
-    TWorkerPool pool(workers);
-    TWorkerPool::TSharedPool scope(pool);
-    auto read = std::make_unique<TGIFImage>();
-    saved.SetPosition(0);
-    read->LoadFromStream(saved);
-    ASSERT_EQ(read->Images->GetCount(), kFrames);
-    TGIFImage copy;
-    copy.Assign(read.get());
-    // Frame 1 goes, frame 0 is written, frame 2 gets pixels of a new size,
-    // and frame 3 is copied into an image of its own.
-    read->Images->Delete(1);
-    read->Images->FrameAt(0)->Pixels()[5] = 15;
-    read->Images->FrameAt(1)->SetPlacement(0, 0, 10, 10);
-    TGIFImage single;
-    single.Images->Add(std::make_unique<TGIFSubImage>(&single, *read->Images->FrameAt(2)));
-    EXPECT_EQ(pixelsOf(read->Images->FrameAt(2)), pixels[3]);
-    EXPECT_EQ(pixelsOf(read->Images->FrameAt(3)), pixels[4]);
-    EXPECT_EQ(pixelsOf(read->Images->FrameAt(4)), pixels[5]);
-    Bytes written = pixels[0];
-    written[5] = 15;
-    EXPECT_EQ(pixelsOf(read->Images->FrameAt(0)), written);
-    read.reset();
-    for (Integer f = 0; f < kFrames; ++f) EXPECT_EQ(pixelsOf(copy.Images->FrameAt(f)), pixels[size_t(f)]) << f;
-    EXPECT_EQ(pixelsOf(single.Images->FrameAt(0)), pixels[3]);
-    // Writing the copy's frames parts them from each other and the single one.
-    copy.Images->FrameAt(3)->Pixels()[0] ^= 1;
-    copy.Images->FrameAt(4)->Pixels()[kWidth * kHeight - 1] ^= 1;
-    EXPECT_EQ(pixelsOf(single.Images->FrameAt(0)), pixels[3]);
-    EXPECT_EQ(pixelsOf(copy.Images->FrameAt(5)), pixels[5]);
-    EXPECT_NE(pixelsOf(copy.Images->FrameAt(4)), pixels[4]);
+  for (const Size size : {Size{300, 300}, Size{32, 32}, Size{150, 150}}) {
+    const Integer kFrames = 6, kWidth = size.width, kHeight = size.height;
+    SCOPED_TRACE(std::to_string(kWidth) + " x " + std::to_string(kHeight));
+    TGIFImage made;
+    for (int i = 0; i < 16; ++i) made.GlobalColorTable().AppendColor(TColor(0x111111 * (i % 15) + i));
+    std::vector<Bytes> pixels;
+    for (Integer f = 0; f < kFrames; ++f) {
+      TGIFSubImage* frame = AddFrame(made, kWidth, kHeight);
+      for (Integer i = 0; i < frame->PixelBufferSize; ++i) frame->Pixels()[i] = Byte((i / (f + 1) + i / kWidth) % 16);
+      pixels.emplace_back(frame->ReadPixels(), frame->ReadPixels() + frame->PixelBufferSize);
+    }
+    TMemoryStream saved;
+    made.SaveToStream(saved);
+    const auto pixelsOf = [](TGIFSubImage* frame) {
+      return Bytes(frame->ReadPixels(), frame->ReadPixels() + frame->PixelBufferSize);
+    };
+    for (Integer workers : {0, 2}) {
+      SCOPED_TRACE("workers " + std::to_string(workers));
+      TWorkerPool pool(workers);
+      TWorkerPool::TSharedPool scope(pool);
+      auto read = std::make_unique<TGIFImage>();
+      saved.SetPosition(0);
+      read->LoadFromStream(saved);
+      ASSERT_EQ(read->Images->GetCount(), kFrames);
+      TGIFImage copy;
+      copy.Assign(read.get());
+      // Frame 1 goes, frame 0 is written, frame 2 gets pixels of a new size,
+      // and frame 3 is copied into an image of its own.
+      read->Images->Delete(1);
+      read->Images->FrameAt(0)->Pixels()[5] = 15;
+      read->Images->FrameAt(1)->SetPlacement(0, 0, 10, 10);
+      TGIFImage single;
+      single.Images->Add(std::make_unique<TGIFSubImage>(&single, *read->Images->FrameAt(2)));
+      EXPECT_EQ(pixelsOf(read->Images->FrameAt(2)), pixels[3]);
+      EXPECT_EQ(pixelsOf(read->Images->FrameAt(3)), pixels[4]);
+      EXPECT_EQ(pixelsOf(read->Images->FrameAt(4)), pixels[5]);
+      Bytes written = pixels[0];
+      written[5] = 15;
+      EXPECT_EQ(pixelsOf(read->Images->FrameAt(0)), written);
+      read.reset();
+      for (Integer f = 0; f < kFrames; ++f) EXPECT_EQ(pixelsOf(copy.Images->FrameAt(f)), pixels[size_t(f)]) << f;
+      EXPECT_EQ(pixelsOf(single.Images->FrameAt(0)), pixels[3]);
+      TMemoryStream again;
+      copy.SaveToStream(again);
+      EXPECT_EQ(again.Bytes(), saved.Bytes());
+      // Writing the copy's frames parts them from each other and the single one.
+      copy.Images->FrameAt(3)->Pixels()[0] ^= 1;
+      copy.Images->FrameAt(4)->Pixels()[kWidth * kHeight - 1] ^= 1;
+      EXPECT_EQ(pixelsOf(single.Images->FrameAt(0)), pixels[3]);
+      EXPECT_EQ(pixelsOf(copy.Images->FrameAt(5)), pixels[5]);
+      EXPECT_NE(pixelsOf(copy.Images->FrameAt(4)), pixels[4]);
+    }
   }
 }

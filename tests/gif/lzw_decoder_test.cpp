@@ -199,6 +199,18 @@ TEST(GIFDecoder, LeavesTheStreamRightBehindTheTerminator) {
     data.insert(data.end(), tail.begin(), tail.end());
     return data;
   };
+  // Sub-blocks far beyond what is read from the stream at a time.
+  Bytes longTail;
+  for (int i = 0; i < 160; ++i) {
+    longTail.push_back(0xFF);
+    longTail.insert(longTail.end(), 255, Byte(i));
+  }
+  longTail.push_back(0x00);
+  auto withLongTail = [&longTail](Bytes data) {
+    data.pop_back();
+    data.insert(data.end(), longTail.begin(), longTail.end());
+    return data;
+  };
   struct Case {
     const char* name;
     Bytes data;
@@ -216,6 +228,7 @@ TEST(GIFDecoder, LeavesTheStreamRightBehindTheTerminator) {
       {"codes beyond the last pixel",
        withTail(PackCodes(2, {{4, 3}, {1, 3}, {6, 3}, {2, 3}, {3, 4}, {1, 4}, {5, 4}})), {}},
       {"one-byte sub-blocks", PackCodes(2, {{4, 3}, {1, 3}, {6, 3}, {5, 3}}, 1), {}},
+      {"end code, then 40 KB of sub-blocks", withLongTail(PackCodes(2, {{4, 3}, {1, 3}, {6, 3}, {5, 3}})), {}},
       {"empty image data", {0x02, 0x00}, {gifmsg::DecoderUnderrun}},
   };
   for (const Case& c : cases) {
