@@ -18,6 +18,13 @@ namespace {
 
 constexpr std::size_t kAreaSize = std::size_t(2) << 20;
 constexpr std::size_t kLargePicture = std::size_t(1) << 20;
+constexpr std::size_t kAlignment = 4096;
+// Small areas stay below the size from which the C library maps blocks
+// from the kernel one by one (which a program may lower to 64 KiB), so
+// that they come from the heap and reuse its freed memory.
+constexpr std::size_t kSmallAreaSize = std::size_t(60) << 10;
+constexpr std::size_t kSmallAlignment = 16;
+thread_local TBlockPacker* current = nullptr;
 
 }  // namespace
 
@@ -29,18 +36,6 @@ void* AllocatePicture(std::size_t size) {
   std::memset(block, 0, size);
   return block;
 }
-
-namespace {
-
-constexpr std::size_t kAlignment = 4096;
-// Small areas stay below the size from which the C library maps blocks
-// from the kernel one by one (which a program may lower to 64 KiB), so
-// that they come from the heap and reuse its freed memory.
-constexpr std::size_t kSmallAreaSize = std::size_t(60) << 10;
-constexpr std::size_t kSmallAlignment = 16;
-thread_local TBlockPacker* current = nullptr;
-
-}  // namespace
 
 void* TBlockPacker::Take(std::size_t size, std::shared_ptr<void>& keep) {
   return TakeFrom(large_, (size + kAlignment - 1) & ~(kAlignment - 1), kAreaSize, keep, [] {
