@@ -220,6 +220,24 @@ Integer CopyOut(const T& value, Integer size, void* buffer) {
   std::memcpy(buffer, &value, sizeof(T));
   return sizeof(T);
 }
+
+DIBSECTION DescribeSection(const GdiBitmap& b) {
+  DIBSECTION ds{};
+  ds.dsBm = DescribeBitmap(b);
+  BITMAPINFOHEADER& h = ds.dsBmih;
+  h.biSize = sizeof(BITMAPINFOHEADER);
+  h.biWidth = b.width;
+  h.biHeight = b.topDown ? -b.height : b.height;
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<WORD>(b.bpp);
+  h.biCompression = b.compression;
+  h.biSizeImage = static_cast<DWORD>(b.stride * b.height);
+  h.biXPelsPerMeter = b.xPelsPerMeter;
+  h.biYPelsPerMeter = b.yPelsPerMeter;
+  h.biClrUsed = b.bpp <= 8 ? static_cast<DWORD>(b.tableCount) : 0;
+  if (b.bpp == 16 || b.bpp == 32) std::memcpy(ds.dsBitfields, b.masks, sizeof(b.masks));
+  return ds;
+}
 }  // namespace
 
 Integer GetObject(HGDIOBJ handle, Integer size, void* buffer) {
@@ -228,23 +246,8 @@ Integer GetObject(HGDIOBJ handle, Integer size, void* buffer) {
   switch (object->kind) {
     case GdiKind::Bitmap: {
       const GdiBitmap& b = *static_cast<GdiBitmap*>(object);
-      if (b.dib && (!buffer || size >= static_cast<Integer>(sizeof(DIBSECTION)))) {
-        DIBSECTION ds{};
-        ds.dsBm = DescribeBitmap(b);
-        BITMAPINFOHEADER& h = ds.dsBmih;
-        h.biSize = sizeof(BITMAPINFOHEADER);
-        h.biWidth = b.width;
-        h.biHeight = b.topDown ? -b.height : b.height;
-        h.biPlanes = 1;
-        h.biBitCount = static_cast<WORD>(b.bpp);
-        h.biCompression = b.compression;
-        h.biSizeImage = static_cast<DWORD>(b.stride * b.height);
-        h.biXPelsPerMeter = b.xPelsPerMeter;
-        h.biYPelsPerMeter = b.yPelsPerMeter;
-        h.biClrUsed = b.bpp <= 8 ? static_cast<DWORD>(b.tableCount) : 0;
-        if (b.bpp == 16 || b.bpp == 32) std::memcpy(ds.dsBitfields, b.masks, sizeof(b.masks));
-        return CopyOut(ds, size, buffer);
-      }
+      if (b.dib && (!buffer || size >= static_cast<Integer>(sizeof(DIBSECTION))))
+        return CopyOut(DescribeSection(b), size, buffer);
       return CopyOut(DescribeBitmap(b), size, buffer);
     }
     case GdiKind::Palette: {
@@ -285,6 +288,13 @@ DWORD GetObjectType(HGDIOBJ handle) {
 void* DIBSectionBits(HBITMAP handle) {
   GdiBitmap* b = FindBitmap(handle);
   return b && b->dib ? b->bits.get() : nullptr;
+}
+
+void* SelectedDIBSection(HDC handle, DIBSECTION& section) {
+  const GdiDC* dc = FindDC(handle);
+  if (!dc || !dc->bitmap || !dc->bitmap->dib) return nullptr;
+  section = DescribeSection(*dc->bitmap);
+  return dc->bitmap->bits.get();
 }
 
 // ---------------------------------------------------------------------------
