@@ -1,9 +1,11 @@
 // Frame drawing: one frame on a canvas, placed in proportion to the logical
 // screen or tiled, opaque or transparent through its mask.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 
+#include "gif/GIFColorMap.h"
 #include "gif/GIFDIB.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
@@ -47,20 +49,18 @@ struct WordRows {
 };
 
 bool WordRowsOf(HDC dc, WordRows& rows) {
-  const auto bitmap = static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP));
-  if (bitmap == nullptr) return false;
   DIBSECTION section{};
-  if (GetObject(bitmap, sizeof section, &section) != static_cast<Integer>(sizeof section)) return false;
+  auto* bits = static_cast<Byte*>(SelectedDIBSection(dc, section));
+  if (bits == nullptr) return false;
   const BITMAPINFOHEADER& header = section.dsBmih;
   const DWORD* masks = section.dsBitfields;
   const bool plain = header.biCompression == BI_RGB ||
                      (header.biCompression == BI_BITFIELDS && masks[0] == 0xFF0000 && masks[1] == 0xFF00 &&
                       masks[2] == 0xFF);
   if (header.biBitCount != 32 || !plain) return false;
-  auto* bits = static_cast<Byte*>(DIBSectionBits(bitmap));
   rows.width = section.dsBm.bmWidth;
   rows.height = section.dsBm.bmHeight;
-  if (bits == nullptr || rows.width <= 0 || rows.height <= 0) return false;
+  if (rows.width <= 0 || rows.height <= 0) return false;
   // Rows are stored from the bottom up unless the height is negative.
   const Int64 stride = section.dsBm.bmWidthBytes;
   rows.top = header.biHeight < 0 ? bits : bits + (rows.height - 1) * stride;
@@ -68,33 +68,54 @@ bool WordRowsOf(HDC dc, WordRows& rows) {
   return true;
 }
 
-// The 32-bit colours in which the frame's bitmap would show each index: the
-// entries of CurrentPalette, black beyond them. Frames with colours of their
-// own read them from their table without making its palette.
-std::array<std::uint32_t, 256> ShownColors(TGIFSubImage& frame) {
-  std::array<std::uint32_t, 256> colors{};
-  auto put = [&](Integer i, Byte red, Byte green, Byte blue) {
-    colors[static_cast<size_t>(i)] = std::uint32_t(red) << 16 | std::uint32_t(green) << 8 | blue;
+// A table of 32-bit colours made from colour entries of `Step` bytes (red,
+// green, blue first), black beyond them. The last table made on a thread is
+// kept with the entries it was made from, so the frames of one table, and
+// frames whose tables are alike, make it once.
+template <size_t Step>
+const std::uint32_t* ColorsOf(const Byte* entries, Integer count) {
+  struct Kept {
+    size_t step = 0;
+    size_t size = 0;
+    Byte entries[4 * 256];
+    std::uint32_t colors[256];
   };
-  if (frame.OwnPalette == nullptr && frame.LocalTable->UsedEntries() > 0) {
-    const Byte* entries = frame.LocalTable->RGBEntries();
-    const Integer count = std::min<Integer>(frame.LocalTable->UsedEntries(), 256);
-    for (Integer i = 0; i < count; ++i) put(i, entries[3 * i], entries[3 * i + 1], entries[3 * i + 2]);
-    return colors;
+  thread_local Kept kept;
+  count = std::clamp<Integer>(count, 0, 256);
+  const size_t size = size_t(count) * Step;
+  if (kept.step == Step && kept.size == size && std::memcmp(kept.entries, entries, size) == 0) return kept.colors;
+  for (Integer i = 0; i < count; ++i) {
+    const Byte* e = entries + Step * size_t(i);
+    kept.colors[i] = std::uint32_t(e[0]) << 16 | std::uint32_t(e[1]) << 8 | e[2];
   }
-  if (HPALETTE palette = frame.CurrentPalette()) {
-    PALETTEENTRY entries[256];
-    const UINT count = std::min<UINT>(GetPaletteEntries(palette, 0, 256, entries), 256);
-    for (UINT i = 0; i < count; ++i) put(Integer(i), entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
+  std::fill(kept.colors + count, kept.colors + 256, 0u);
+  std::memcpy(kept.entries, entries, size);
+  kept.step = Step;
+  kept.size = size;
+  return kept.colors;
+}
+
+// The 32-bit colours in which the frame's bitmap would show each index: the
+// entries of CurrentPalette, black beyond them. Colours that the palette
+// would be made from now are read from their table without making it.
+const std::uint32_t* ShownColors(TGIFSubImage& frame) {
+  if (frame.OwnPalette == nullptr) {
+    const TGIFColorMap* table =
+        frame.LocalTable->UsedEntries() > 0 ? frame.LocalTable.get() : frame.Image()->PaletteTable();
+    if (table != nullptr) return ColorsOf<3>(table->RGBEntries(), table->UsedEntries());
   }
-  return colors;
+  PALETTEENTRY entries[256];
+  const HPALETTE palette = frame.CurrentPalette();
+  const UINT count = palette != nullptr ? GetPaletteEntries(palette, 0, 256, entries) : 0;
+  static_assert(sizeof(PALETTEENTRY) == 4);
+  return ColorsOf<4>(reinterpret_cast<const Byte*>(entries), Integer(std::min<UINT>(count, 256)));
 }
 
 // Writes the frame's rows at (left, top) of the surface, clipped to it,
 // each index through the colour table; pixels of the transparent index
 // (-1: none) keep what the surface holds.
-void ComposeRows(TGIFSubImage& frame, const WordRows& rows, Int64 left, Int64 top,
-                 const std::array<std::uint32_t, 256>& colors, Integer transparent) {
+void ComposeRows(TGIFSubImage& frame, const WordRows& rows, Int64 left, Int64 top, const std::uint32_t* colors,
+                 Integer transparent) {
   const Int64 x0 = std::max<Int64>(left, 0), x1 = std::min<Int64>(left + frame.Width(), rows.width);
   const Int64 y0 = std::max<Int64>(top, 0), y1 = std::min<Int64>(top + frame.Height(), rows.height);
   if (x0 >= x1 || y0 >= y1) return;
@@ -146,20 +167,35 @@ void EachTile(TGIFSubImage& frame, const TRect& rect, At&& at) {
 }  // namespace
 
 bool TGIFSubImage::DrawsFromIndices() {
-  // A cached bitmap may have been drawn on; dithering, a progress handler
-  // (which sees and may abort the rendering) and a palette change (which
-  // the rendering reports) need the rendering itself.
+  // A cached bitmap may have been drawn on; dithering and a palette change
+  // (which the rendering reports) need the rendering itself. Progress is
+  // reported by the making of a bitmap, which drawing from the indices
+  // does not do: a progress handler hears nothing of it.
   TGIFImage* image = Image();
-  return CachedBitmap == nullptr && !IsEmptyFrame() && !image->WantsDither() && !image->OnProgress &&
-         !image->PaletteModified;
+  return CachedBitmap == nullptr && !IsEmptyFrame() && !image->WantsDither() && !image->PaletteModified;
+}
+
+namespace {
+
+// The rows into which PaintStretched of the frame into `rect` writes its
+// indices straight, if it does.
+bool RowsTakingIndices(TGIFSubImage& frame, TCanvas& canvas, const TRect& rect, bool tile, WordRows& rows) {
+  if (!frame.DrawsFromIndices() || canvas.CopyMode() != cmSrcCopy) return false;
+  if (!tile && (rect.Width() != frame.Width() || rect.Height() != frame.Height())) return false;
+  return WordRowsOf(canvas.Handle(), rows);
+}
+
+}  // namespace
+
+bool TGIFSubImage::ComposesOn(TCanvas& canvas, const TRect& target, bool tile) {
+  WordRows rows;
+  return RowsTakingIndices(*this, canvas, tile ? target : ScaledBounds(target), tile, rows);
 }
 
 bool TGIFSubImage::ComposeOn(TCanvas& canvas, const TRect& rect, bool transparent, bool tile) {
-  if (!DrawsFromIndices() || canvas.CopyMode() != cmSrcCopy) return false;
-  if (!tile && (rect.Width() != Width() || rect.Height() != Height())) return false;
   WordRows rows;
-  if (!WordRowsOf(canvas.Handle(), rows)) return false;
-  const std::array<std::uint32_t, 256> colors = ShownColors(*this);
+  if (!RowsTakingIndices(*this, canvas, rect, tile, rows)) return false;
+  const std::uint32_t* colors = ShownColors(*this);
   // A frame that reads as transparent without a control extension has no
   // transparent index.
   const Integer skip = transparent && TransparencyOn && ControlExtension != nullptr
@@ -178,8 +214,12 @@ bool TGIFSubImage::ComposeOn(TCanvas& canvas, const TRect& rect, bool transparen
 TRect TGIFSubImage::ScaledBounds(const TRect& target) {
   const Integer w = target.Width(), h = target.Height();
   const Integer sw = Image()->GetWidth(), sh = Image()->GetHeight();
-  return TRect{target.Left + MulDiv(Left(), w, sw), target.Top + MulDiv(Top(), h, sh),
-               target.Left + MulDiv(Left() + Width(), w, sw), target.Top + MulDiv(Top() + Height(), h, sh)};
+  // A target of the screen's own size keeps every value as it is.
+  auto scale = [](Integer value, Integer size, Integer screen) {
+    return size == screen && screen != 0 ? value : MulDiv(value, size, screen);
+  };
+  return TRect{target.Left + scale(Left(), w, sw), target.Top + scale(Top(), h, sh),
+               target.Left + scale(Left() + Width(), w, sw), target.Top + scale(Top() + Height(), h, sh)};
 }
 
 void TGIFSubImage::PaintOn(TCanvas& canvas, const TRect& target, bool transparent, bool tile) {

@@ -173,6 +173,9 @@ public:
   // The composed bitmap's palette, the cached one, the web-safe palette
   // when dithering, one of the global colours, else the first frame's.
   HPALETTE GetPalette() override;
+  // The global table when GetPalette would make its palette from it now
+  // (no composed bitmap's or cached palette, no dithering); else none.
+  const TGIFColorMap* PaletteTable();
   // The image owns the palette it is given.
   void SetPalette(HPALETTE value) override;
 

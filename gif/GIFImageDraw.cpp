@@ -3,6 +3,7 @@
 // painting), and the bookkeeping that launches and halts painters.
 #include <memory>
 
+#include "gif/GIFColorMap.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFPainter.h"
 #include "gif/GIFSubImage.h"
@@ -128,6 +129,12 @@ TBitmap* TGIFImage::CompositeBitmap() {
   WireToImage(*bitmap, *this);
   Composite = std::move(bitmap);
   return Composite.get();
+}
+
+const TGIFColorMap* TGIFImage::PaletteTable() {
+  if ((Composite != nullptr && Composite->Palette() != nullptr) || PaletteCache != nullptr || WantsDither())
+    return nullptr;
+  return GlobalColorTable().UsedEntries() > 0 ? &GlobalColorTable() : nullptr;
 }
 
 TBitmap* TGIFImage::PrepareComposite() {

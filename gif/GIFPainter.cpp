@@ -33,6 +33,18 @@ TRect Moved(const TRect& r, Integer dx, Integer dy) {
   return TRect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
 }
 
+// The disposal method of the frame: its last graphic control extension's.
+Byte DisposalOf(TGIFSubImage& frame) {
+  Byte disposal = 1;
+  TGIFExtensionList& extensions = *frame.ExtensionList;
+  for (Integer i = 0; i < extensions.GetCount(); ++i) {
+    TGIFExtension* extension = extensions.GetExtension(i);
+    if (extension->ExtensionLabel() != elGraphicControl) continue;
+    if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extension)) disposal = control->QueryDisposal();
+  }
+  return disposal;
+}
+
 }  // namespace
 
 TGIFPainter::TGIFPainter(TGIFImage* image, TCanvas* canvas, const TRect& rect, TAnimationFlags flags)
@@ -159,7 +171,8 @@ void TGIFPainter::Finish() {
 // The loop
 // ---------------------------------------------------------------------------
 
-void TGIFPainter::RunOnMainThread(const std::function<void()>& step) {
+template <class Step>
+void TGIFPainter::RunOnMainThread(const Step& step) {
   if (Terminated()) return;
   if (!Threaded()) {
     step();
@@ -241,8 +254,13 @@ bool TGIFPainter::PrepareFrame(bool render) {
   if (ActiveFrame < 0 || ActiveFrame >= SourceImage->Images->GetCount()) return false;
   TGIFSubImage* frame = SourceImage->Images->FrameAt(ActiveFrame);
   if (frame->IsEmptyFrame()) return false;
-  // A frame drawn from its indices needs no bitmap.
-  if (render && !frame->DrawsFromIndices()) frame->RenderedBitmap();
+  if (!render) return true;
+  // The bitmap is made for a paint step that will draw it: not for one that
+  // draws the frame from its indices, nor for one that draws nothing.
+  const TSurface surface = FrameBuffer ? BufferedSurface(DisposalOf(*frame), PreviousDisposal)
+                                       : TSurface{TargetCanvas, TargetRect};
+  if (surface.canvas != nullptr && !frame->ComposesOn(*surface.canvas, surface.area, Has(DrawFlags, afTile)))
+    frame->RenderedBitmap();
   return true;
 }
 
@@ -295,20 +313,18 @@ void TGIFPainter::WaitUnthreaded(Integer wait) {
 
 Integer TGIFPainter::ShowFrame() {
   TGIFSubImage* frame = SourceImage->Images->FrameAt(ActiveFrame);
-  CurrentDisposal = 1;
   TGIFExtensionList& extensions = *frame->ExtensionList;
-  for (Integer i = 0; i < extensions.GetCount(); ++i) {
+  for (Integer i = 0; i < extensions.GetCount() && !LoopSeen; ++i) {
+    // Only an application extension can loop; the label tells it cheaply.
     TGIFExtension* extension = extensions.GetExtension(i);
-    if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(extension)) {
-      if (LoopSeen) continue;
-      LoopSeen = true;
-      LoopsLeft = loop->LoopCount;
-      if ((LoopsLeft == 0 || Has(DrawFlags, afLoopEndless)) && Threaded()) LoopsLeft = -1;
-      RestartFrame = ActiveFrame;
-    } else if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extension)) {
-      CurrentDisposal = control->QueryDisposal();
-    }
+    auto* loop = extension->ExtensionLabel() == elApplication ? dynamic_cast<TGIFAppExtNSLoop*>(extension) : nullptr;
+    if (loop == nullptr) continue;
+    LoopSeen = true;
+    LoopsLeft = loop->LoopCount;
+    if ((LoopsLeft == 0 || Has(DrawFlags, afLoopEndless)) && Threaded()) LoopsLeft = -1;
+    RestartFrame = ActiveFrame;
   }
+  CurrentDisposal = DisposalOf(*frame);
 
   if (FrameBuffer)
     PaintBuffered();
@@ -338,31 +354,19 @@ void TGIFPainter::PaintDirect() {
   HasPainted.store(true);
 }
 
+TGIFPainter::TSurface TGIFPainter::BufferedSurface(Byte d, Byte p) {
+  if (d <= 2) return TSurface{FrameBuffer->Canvas(), WholeArea(*FrameBuffer), false, d == 2};
+  if (d == 3 && p <= 1) return TSurface{TargetCanvas, TargetRect, false, false};
+  if (d == 3 && p <= 3) return TSurface{PreviousBuffer->Canvas(), WholeArea(*PreviousBuffer), true, false};
+  return TSurface{};
+}
+
 void TGIFPainter::PaintBuffered() {
   if (Has(DrawFlags, afCheckTarget) && GetObjectType(TargetDC) != OBJ_DC) {
     Terminate();
     return;
   }
-  // The surface, and what happens around the frame drawn on it, by the
-  // disposal of this frame (D) and of the one before (P).
-  const Byte d = CurrentDisposal;
-  const Byte p = PreviousDisposal;
-  TCanvas* surface = nullptr;
-  TRect area{};
-  bool saveFirst = false, restore = false;
-  if (d <= 2) {
-    surface = FrameBuffer->Canvas();
-    area = WholeArea(*FrameBuffer);
-    restore = d == 2;
-  } else if (d == 3 && p <= 1) {
-    surface = TargetCanvas;
-    area = TargetRect;
-  } else if (d == 3 && p <= 3) {
-    surface = PreviousBuffer->Canvas();
-    area = WholeArea(*PreviousBuffer);
-    saveFirst = true;
-  }
-
+  const auto [surface, area, saveFirst, restore] = BufferedSurface(CurrentDisposal, PreviousDisposal);
   if (surface != nullptr) {
     // What the frame changes of a buffer, in the buffers' own coordinates.
     const TRect whole = WholeArea(*FrameBuffer);

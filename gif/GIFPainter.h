@@ -73,7 +73,8 @@ private:
   // Runs `step` on the main thread (threaded) or here; nothing once the
   // painter is terminated, neither when queued nor when the main thread
   // comes to run it.
-  void RunOnMainThread(const std::function<void()>& step);
+  template <class Step>
+  void RunOnMainThread(const Step& step);
   void FireEvent(const TNotifyEvent& event);
   void Loop();
   // The wait before a frame of delay `delay` ms (0: none).
@@ -85,6 +86,16 @@ private:
   // Main thread: walks the frame's extensions, paints it, and answers its
   // delay in hundredths of a second.
   Integer ShowFrame();
+  // Where a frame is drawn through the frame buffer, by the disposal of
+  // this frame (d) and of the one before (p), and what happens around it;
+  // no canvas when nothing is drawn.
+  struct TSurface {
+    TCanvas* canvas = nullptr;
+    TRect area{};
+    bool saveFirst = false;
+    bool restore = false;
+  };
+  TSurface BufferedSurface(Byte d, Byte p);
   void PaintDirect();
   void PaintBuffered();
   void RestoreBackground();

@@ -297,6 +297,8 @@ public:
   // copies plainly: the same pixels as through the bitmap, without making
   // it. False (nothing drawn) otherwise.
   bool ComposeOn(TCanvas& canvas, const TRect& rect, bool transparent, bool tile);
+  // Whether PaintOn with this target would draw through ComposeOn.
+  bool ComposesOn(TCanvas& canvas, const TRect& target, bool tile);
 
   // The frame's data, named as in the file format.
   TGIFImageDescriptor Descriptor;

@@ -88,9 +88,11 @@ bool TFakeClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_va
 }
 
 void TFakeClock::Advance(Cardinal milliseconds) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    time_ += milliseconds;
-  }
+  time_ += milliseconds;
+  // A sleeper counts itself under the mutex before it looks at the time: a
+  // count of 0 read after the time moved means every later sleeper sees
+  // the new time, and there is nobody to wake.
+  if (sleepers_.load() == 0) return;
+  { std::lock_guard<std::mutex> lock(mutex_); }
   advanced_.notify_all();
 }

@@ -54,6 +54,10 @@ DWORD GetObjectType(HGDIOBJ object);
 // The address of a DIB section's pixels (the first stored row), which on
 // this platform does not fit BITMAP.bmBits; nullptr for anything else.
 void* DIBSectionBits(HBITMAP bitmap);
+// The DIB section selected into the DC, in one look-up: its description (as
+// GetObject gives it) into section, and its pixels as DIBSectionBits answers
+// them; nullptr when the DC holds no DIB section.
+void* SelectedDIBSection(HDC dc, DIBSECTION& section);
 
 // ---------------------------------------------------------------------------
 // Palettes

@@ -1,6 +1,7 @@
 // The handle table, the last error and its texts, stock objects, object
 // queries and device contexts.
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
@@ -64,6 +65,19 @@ std::unordered_set<const GdiObject*>& Table() {
   static std::unordered_set<const GdiObject*> table;
   return table;
 }
+
+// Counts the objects taken out of the table. A handle found in the table
+// at one count is still there while the count stays, so each thread
+// remembers a few handles it found, with the count, and answers them again
+// without the lock.
+std::atomic<std::uint64_t> removals{0};
+struct Found {
+  const GdiObject* handle = nullptr;
+  std::uint64_t removals = 0;
+};
+thread_local Found found[8];
+
+Found& FoundSlot(const GdiObject* handle) { return found[(reinterpret_cast<std::uintptr_t>(handle) >> 4) & 7]; }
 }  // namespace
 
 GdiObject* RegisterObject(std::unique_ptr<GdiObject> object) {
@@ -75,9 +89,15 @@ GdiObject* RegisterObject(std::unique_ptr<GdiObject> object) {
 
 GdiObject* LookupObject(const GdiObject* handle) {
   if (handle) {
+    Found& slot = FoundSlot(handle);
+    if (slot.handle == handle && slot.removals == removals.load(std::memory_order_acquire))
+      return const_cast<GdiObject*>(handle);
     std::lock_guard guard(TableLock());
     auto it = Table().find(handle);
-    if (it != Table().end()) return const_cast<GdiObject*>(*it);
+    if (it != Table().end()) {
+      slot = Found{handle, removals.load(std::memory_order_relaxed)};
+      return const_cast<GdiObject*>(*it);
+    }
   }
   SetLastError(ERROR_INVALID_HANDLE);
   return nullptr;
@@ -94,6 +114,7 @@ void DestroyObject(GdiObject* object) {
   if (!object || object->stock) return;
   {
     std::lock_guard guard(TableLock());
+    removals.fetch_add(1, std::memory_order_release);
     Table().erase(object);
   }
   delete object;
@@ -220,6 +241,23 @@ Integer CopyOut(const T& value, Integer size, void* buffer) {
   std::memcpy(buffer, &value, sizeof(T));
   return sizeof(T);
 }
+
+void DescribeSection(const GdiBitmap& b, DIBSECTION& ds) {
+  ds = DIBSECTION{};
+  ds.dsBm = DescribeBitmap(b);
+  BITMAPINFOHEADER& h = ds.dsBmih;
+  h.biSize = sizeof(BITMAPINFOHEADER);
+  h.biWidth = b.width;
+  h.biHeight = b.topDown ? -b.height : b.height;
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<WORD>(b.bpp);
+  h.biCompression = b.compression;
+  h.biSizeImage = static_cast<DWORD>(b.stride * b.height);
+  h.biXPelsPerMeter = b.xPelsPerMeter;
+  h.biYPelsPerMeter = b.yPelsPerMeter;
+  h.biClrUsed = b.bpp <= 8 ? static_cast<DWORD>(b.tableCount) : 0;
+  if (b.bpp == 16 || b.bpp == 32) std::memcpy(ds.dsBitfields, b.masks, sizeof(b.masks));
+}
 }  // namespace
 
 Integer GetObject(HGDIOBJ handle, Integer size, void* buffer) {
@@ -229,20 +267,8 @@ Integer GetObject(HGDIOBJ handle, Integer size, void* buffer) {
     case GdiKind::Bitmap: {
       const GdiBitmap& b = *static_cast<GdiBitmap*>(object);
       if (b.dib && (!buffer || size >= static_cast<Integer>(sizeof(DIBSECTION)))) {
-        DIBSECTION ds{};
-        ds.dsBm = DescribeBitmap(b);
-        BITMAPINFOHEADER& h = ds.dsBmih;
-        h.biSize = sizeof(BITMAPINFOHEADER);
-        h.biWidth = b.width;
-        h.biHeight = b.topDown ? -b.height : b.height;
-        h.biPlanes = 1;
-        h.biBitCount = static_cast<WORD>(b.bpp);
-        h.biCompression = b.compression;
-        h.biSizeImage = static_cast<DWORD>(b.stride * b.height);
-        h.biXPelsPerMeter = b.xPelsPerMeter;
-        h.biYPelsPerMeter = b.yPelsPerMeter;
-        h.biClrUsed = b.bpp <= 8 ? static_cast<DWORD>(b.tableCount) : 0;
-        if (b.bpp == 16 || b.bpp == 32) std::memcpy(ds.dsBitfields, b.masks, sizeof(b.masks));
+        DIBSECTION ds;
+        DescribeSection(b, ds);
         return CopyOut(ds, size, buffer);
       }
       return CopyOut(DescribeBitmap(b), size, buffer);
@@ -285,6 +311,13 @@ DWORD GetObjectType(HGDIOBJ handle) {
 void* DIBSectionBits(HBITMAP handle) {
   GdiBitmap* b = FindBitmap(handle);
   return b && b->dib ? b->bits.get() : nullptr;
+}
+
+void* SelectedDIBSection(HDC handle, DIBSECTION& section) {
+  const GdiDC* dc = FindDC(handle);
+  if (!dc || !dc->bitmap || !dc->bitmap->dib) return nullptr;
+  DescribeSection(*dc->bitmap, section);
+  return dc->bitmap->bits.get();
 }
 
 // ---------------------------------------------------------------------------

@@ -587,7 +587,11 @@ TEST_F(ProjectTest, ThePreviewPlaysWithAndWithoutAThreadOfItsOwn) {
     QObject::connect(&watch, &QTimer::timeout, [&] { counters.insert(Counter()); });
     watch.start(10);
     bool stopped = false;
+    Integer rendered = -1;  // frames of the playing copy with a bitmap
     QTimer::singleShot(1200, [&] {
+      TGIFImage& copy = *GifPreview->PreviewCopy();
+      rendered = 0;
+      for (Integer i = 0; i < copy.Images->GetCount(); ++i) rendered += copy.Images->FrameAt(i)->BitmapCached();
       GifPreview->StopGif->Click();
       stopped = true;
     });
@@ -598,6 +602,10 @@ TEST_F(ProjectTest, ThePreviewPlaysWithAndWithoutAThreadOfItsOwn) {
     watch.stop();
     EXPECT_TRUE(stopped);
     EXPECT_GE(counters.size(), 3u) << "the frame counter followed the animation";
+    // The copy reports its progress to the main window, and still its
+    // frames go onto the preview from their indices, without bitmaps.
+    EXPECT_TRUE(GifPreview->PreviewCopy()->OnProgress);
+    EXPECT_EQ(rendered, 0);
     EXPECT_TRUE(GifPreview->FrameImage->Visible());
     Dialogs().ExpectMessageDlg("Save changes?", mrNo);
     Rozora->Close();

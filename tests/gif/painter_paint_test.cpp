@@ -3,6 +3,7 @@
 // playing: painter/offset_test.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "gif/painter_support.h"
@@ -86,31 +87,57 @@ std::unique_ptr<TBitmap> StripedBitmap(TPixelFormat format) {
 }  // namespace
 
 TEST(PainterPaint, FramesDrawnFromTheirIndicesShowWhatTheirBitmapsShow) {
-  // A progress handler makes the painter draw every frame through its
-  // rendered bitmap, which the 24-bit target needs anyway; into a 32-bit
-  // target the frames go straight from their indices where they are not
-  // stretched. Both must show the same after every frame.
+  // Frames rendered before the play are drawn through their bitmaps; into a
+  // 32-bit target the frames of a fresh image go straight from their
+  // indices where they are not stretched. Both must show the same after
+  // every frame, also when the image has a progress handler: drawing from
+  // the indices makes no bitmap, so it reports no rendering, and a handler
+  // that aborts every rendering stops nothing of it. A stretched frame is
+  // drawn through its bitmap, whose rendering reports.
   const TAnimationFlags flagSets[] = {afAnimate | afTransparent, afAnimate, afAnimate | afTransparent | afTile,
                                       afAnimate | afClearFirst | afTransparent, afAnimate | afClearFirst};
   const TRect rects[] = {{0, 0, 7, 5}, {2, 1, 9, 6}, {0, 0, 9, 7}};  // the last one stretches
+  enum class Handler { none, listens, aborts };
   for (unsigned seed = 1; seed <= 40; ++seed) {
     for (TAnimationFlags flags : flagSets) {
       for (const TRect& rect : rects) {
+        const bool stretched = rect.Width() != 7 || rect.Height() != 5;
         SCOPED_TRACE("seed " + std::to_string(seed) + ", flags " + std::to_string(flags) + ", left " +
                      std::to_string(rect.Left) + ", right " + std::to_string(rect.Right));
         auto through = RandomAnimation(seed);
-        through->OnProgress = [](TPersistent*, TProgressStage, Byte, bool, const TRect&, const std::string&) {};
-        auto throughTarget = StripedBitmap(pf24bit);
+        for (Integer i = 0; i < through->Images->GetCount(); ++i) through->Images->FrameAt(i)->SetBitmapCached(true);
+        auto throughTarget = StripedBitmap(pf32bit);
         const auto expected = PlayAndWatchAll(*through, *throughTarget, rect, flags);
 
-        auto straight = RandomAnimation(seed);
-        auto straightTarget = StripedBitmap(pf32bit);
-        EXPECT_EQ(PlayAndWatchAll(*straight, *straightTarget, rect, flags), expected);
-        // Unstretched frames went straight from their indices: none has a
-        // bitmap.
-        if (rect.Width() == 7 && rect.Height() == 5) {
-          for (Integer i = 0; i < straight->Images->GetCount(); ++i)
-            EXPECT_FALSE(straight->Images->FrameAt(i)->BitmapCached()) << i;
+        for (Handler handler : {Handler::none, Handler::listens, Handler::aborts}) {
+          if (handler == Handler::aborts && stretched) continue;  // nothing of a stretched frame is drawn
+          SCOPED_TRACE("handler " + std::to_string(int(handler)));
+          auto straight = RandomAnimation(seed);
+          std::vector<TPersistent*> renderings;  // the frame of each rendering's start
+          if (handler != Handler::none)
+            straight->OnProgress = [&, handler](TPersistent* sender, TProgressStage stage, Byte, bool, const TRect&,
+                                                const std::string& text) {
+              EXPECT_EQ(text, "Rendering...");
+              if (stage != psStarting) return;
+              renderings.push_back(sender);
+              if (handler == Handler::aborts) throw EAbort("");
+            };
+          auto straightTarget = StripedBitmap(pf32bit);
+          EXPECT_EQ(PlayAndWatchAll(*straight, *straightTarget, rect, flags), expected);
+          // Unstretched frames went straight from their indices: none has a
+          // bitmap, and none was rendered. Each bitmap made was reported.
+          for (Integer i = 0; i < straight->Images->GetCount(); ++i) {
+            TGIFSubImage* frame = straight->Images->FrameAt(i);
+            if (!stretched) {
+              EXPECT_FALSE(frame->BitmapCached()) << i;
+            }
+            if (handler == Handler::listens) {
+              EXPECT_EQ(std::count(renderings.begin(), renderings.end(), frame) > 0, frame->BitmapCached()) << i;
+            }
+          }
+          if (!stretched) {
+            EXPECT_TRUE(renderings.empty());
+          }
         }
       }
     }

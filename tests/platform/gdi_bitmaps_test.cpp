@@ -74,6 +74,26 @@ TEST(GdiObjects, DescriptionsHaveTheWindowsSizes) {
   EXPECT_EQ(GetObjectType(dib), OBJ_BITMAP);
   EXPECT_NE(DIBSectionBits(dib), nullptr);
   EXPECT_EQ(DIBSectionBits(ddb), nullptr);
+
+  // The DIB section selected into a DC, as GetObject describes it.
+  HDC dc = CreateCompatibleDC(nullptr);
+  DIBSECTION selected{};
+  EXPECT_EQ(SelectedDIBSection(dc, selected), nullptr) << "a new DC's 1 x 1 bitmap";
+  const HGDIOBJ old = SelectObject(dc, dib);
+  EXPECT_EQ(SelectedDIBSection(dc, selected), DIBSectionBits(dib));
+  GetObject(dib, sizeof(ds), &ds);
+  EXPECT_EQ(selected.dsBm.bmWidth, ds.dsBm.bmWidth);
+  EXPECT_EQ(selected.dsBm.bmHeight, ds.dsBm.bmHeight);
+  EXPECT_EQ(selected.dsBm.bmWidthBytes, ds.dsBm.bmWidthBytes);
+  EXPECT_EQ(selected.dsBmih.biHeight, ds.dsBmih.biHeight);
+  EXPECT_EQ(selected.dsBmih.biBitCount, ds.dsBmih.biBitCount);
+  EXPECT_EQ(selected.dsBmih.biCompression, ds.dsBmih.biCompression);
+  EXPECT_EQ(selected.dsBmih.biClrUsed, 2u);
+  SelectObject(dc, ddb);
+  EXPECT_EQ(SelectedDIBSection(dc, selected), nullptr) << "a device bitmap";
+  EXPECT_EQ(SelectedDIBSection(reinterpret_cast<HDC>(dib), selected), nullptr) << "no DC";
+  SelectObject(dc, old);
+  DeleteDC(dc);
   DeleteObject(dib);
   DeleteObject(ddb);
 }
@@ -93,6 +113,20 @@ TEST(GdiObjects, WrongHandlesAreDetected) {
   EXPECT_FALSE(DeleteObject(dib)) << "twice";
   EXPECT_FALSE(DeleteObject(nullptr));
   DeleteObject(palette);
+
+  // A handle that this thread has just found is refused once it is deleted,
+  // here or on another thread.
+  for (bool elsewhere : {false, true}) {
+    HBITMAP found = MakeDib(2, 2, 24);
+    ASSERT_EQ(GetObject(found, sizeof(ds), &ds), 84);
+    if (elsewhere)
+      std::thread([found] { DeleteObject(found); }).join();
+    else
+      DeleteObject(found);
+    SetLastError(0);
+    EXPECT_EQ(GetObject(found, sizeof(ds), &ds), 0) << elsewhere;
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE) << elsewhere;
+  }
 }
 
 TEST(GdiObjects, SelectedObjectsStayAlive) {

@@ -258,14 +258,17 @@ TEST(ThreadedPainterConcurrency, MainThreadChangesTheImageDuringPlayback) {
   };
   image->OnWarningMessage = warning;
   std::atomic<Integer> painted{0};
-  auto canvas = MakeCanvas(4, 4, clWhite);
+  // Stretched to twice the screen, every frame is drawn through its
+  // rendered bitmap, whose making reports progress.
+  auto canvas = MakeCanvas(8, 8, clWhite);
   for (Integer round = 0; round < 30; ++round) {
     image->OnAfterFrame = [&](TPersistent*) {
       onMain();
       ++painted;
       image->BackgroundColor();
     };
-    Start(*image, *canvas->Canvas(), afThreaded | afAnimate | afLoop | afLoopEndless | afTransparent);
+    Start(*image, *canvas->Canvas(), afThreaded | afAnimate | afLoop | afLoopEndless | afTransparent,
+          TRect{0, 0, 8, 8});
     for (Integer i = 0; i < 20; ++i) {
       for (Integer k = 0; k < 5; ++k) CheckSynchronize(1);
       if (i % 5 == 0) image->ChangeAnimationSpeed(i % 2 == 0 ? 50 : 300);
