@@ -10,6 +10,7 @@
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFSubImage.h"
+#include "gif/IndexedRows.h"
 #include "platform/graphics/MemoryDC.h"
 
 namespace {
@@ -73,32 +74,34 @@ bool WordRowsOf(HDC dc, WordRows& rows) {
 // kept with the entries it was made from, so the frames of one table, and
 // frames whose tables are alike, make it once.
 template <size_t Step>
-const std::uint32_t* ColorsOf(const Byte* entries, Integer count) {
+const TIndexColors& ColorsOf(const Byte* entries, Integer count) {
   struct Kept {
     size_t step = 0;
     size_t size = 0;
     Byte entries[4 * 256];
-    std::uint32_t colors[256];
+    TIndexColors table;
   };
   thread_local Kept kept;
   count = std::clamp<Integer>(count, 0, 256);
   const size_t size = size_t(count) * Step;
-  if (kept.step == Step && kept.size == size && std::memcmp(kept.entries, entries, size) == 0) return kept.colors;
+  if (kept.step == Step && kept.size == size && std::memcmp(kept.entries, entries, size) == 0) return kept.table;
+  std::uint32_t* colors = kept.table.colors;
   for (Integer i = 0; i < count; ++i) {
     const Byte* e = entries + Step * size_t(i);
-    kept.colors[i] = std::uint32_t(e[0]) << 16 | std::uint32_t(e[1]) << 8 | e[2];
+    colors[i] = std::uint32_t(e[0]) << 16 | std::uint32_t(e[1]) << 8 | e[2];
   }
-  std::fill(kept.colors + count, kept.colors + 256, 0u);
+  std::fill(colors + count, colors + 256, 0u);
+  kept.table.MakePlanes();
   std::memcpy(kept.entries, entries, size);
   kept.step = Step;
   kept.size = size;
-  return kept.colors;
+  return kept.table;
 }
 
 // The 32-bit colours in which the frame's bitmap would show each index: the
 // entries of CurrentPalette, black beyond them. Colours that the palette
 // would be made from now are read from their table without making it.
-const std::uint32_t* ShownColors(TGIFSubImage& frame) {
+const TIndexColors& ShownColors(TGIFSubImage& frame) {
   if (frame.OwnPalette == nullptr) {
     const TGIFColorMap* table =
         frame.LocalTable->UsedEntries() > 0 ? frame.LocalTable.get() : frame.Image()->PaletteTable();
@@ -114,39 +117,15 @@ const std::uint32_t* ShownColors(TGIFSubImage& frame) {
 // Writes the frame's rows at (left, top) of the surface, clipped to it,
 // each index through the colour table; pixels of the transparent index
 // (-1: none) keep what the surface holds.
-void ComposeRows(TGIFSubImage& frame, const WordRows& rows, Int64 left, Int64 top, const std::uint32_t* colors,
+void ComposeRows(TGIFSubImage& frame, const WordRows& rows, Int64 left, Int64 top, const TIndexColors& colors,
                  Integer transparent) {
   const Int64 x0 = std::max<Int64>(left, 0), x1 = std::min<Int64>(left + frame.Width(), rows.width);
   const Int64 y0 = std::max<Int64>(top, 0), y1 = std::min<Int64>(top + frame.Height(), rows.height);
   if (x0 >= x1 || y0 >= y1) return;
   const size_t span = size_t(x1 - x0);
-  const Byte skip = Byte(transparent);
-  // Eight indices at a time: a group without the transparent index is
-  // written whole, a group of nothing else is passed over.
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  const std::uint64_t skipped = kOnes * skip;
-  for (Int64 y = y0; y < y1; ++y) {
-    const Byte* in = frame.ReadRow(Integer(y - top)) + (x0 - left);
-    std::uint32_t* out = rows.Row(Integer(y)) + x0;
-    if (transparent < 0) {
-      for (size_t i = 0; i < span; ++i) out[i] = colors[in[i]];
-      continue;
-    }
-    size_t i = 0;
-    for (; i + 8 <= span; i += 8) {
-      std::uint64_t group;
-      std::memcpy(&group, in + i, 8);
-      const std::uint64_t x = group ^ skipped;  // 0 bytes where transparent
-      if (((x - kOnes) & ~x & (kOnes << 7)) == 0) {
-        for (size_t k = i; k < i + 8; ++k) out[k] = colors[in[k]];
-      } else if (x != 0) {
-        for (size_t k = i; k < i + 8; ++k)
-          if (in[k] != skip) out[k] = colors[in[k]];
-      }
-    }
-    for (; i < span; ++i)
-      if (in[i] != skip) out[i] = colors[in[i]];
-  }
+  for (Int64 y = y0; y < y1; ++y)
+    WriteIndexedRow(frame.ReadRow(Integer(y - top)) + (x0 - left), rows.Row(Integer(y)) + x0, span, colors,
+                    transparent);
 }
 
 // Calls at(left, top) for each tile of the frame in `rect`: at the frame's
@@ -195,7 +174,7 @@ bool TGIFSubImage::ComposesOn(TCanvas& canvas, const TRect& target, bool tile) {
 bool TGIFSubImage::ComposeOn(TCanvas& canvas, const TRect& rect, bool transparent, bool tile) {
   WordRows rows;
   if (!RowsTakingIndices(*this, canvas, rect, tile, rows)) return false;
-  const std::uint32_t* colors = ShownColors(*this);
+  const TIndexColors& colors = ShownColors(*this);
   // A frame that reads as transparent without a control extension has no
   // transparent index.
   const Integer skip = transparent && TransparencyOn && ControlExtension != nullptr

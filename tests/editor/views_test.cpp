@@ -22,6 +22,8 @@ namespace {
 // comment.
 constexpr TColor kColours[4] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF};
 constexpr TColor kStored = 0xFF00FF;
+// Put on each thumbnail before a change, to tell the ones kept after it.
+constexpr TColor kMark = 0x563412;
 
 void MakeFrames(const std::string& path) {
   TGIFImage image;
@@ -243,13 +245,13 @@ TEST_F(ViewsTest, EachWindowFollowsEachKindOfChange) {
        "BCD"},
       {"DeleteALaterFrame", [] { Rozora->Project.DeleteFrames({3, 2}); }, {'B', 1, " Frame 2 of 2", "AB"}, "..", "AB"},
       // The current place shows the frame that is there now.
-      {"Move", [] { Rozora->Project.MoveFrame(0, 3); }, {'C', 1, " Frame 2 of 4", "BCDA"}, "..x.", "BCDA"},
-      {"MoveBack", [] { Rozora->Project.MoveFrame(3, 1); }, {'D', 1, " Frame 2 of 4", "ADBC"}, ".x..", "ADBC"},
-      {"Exchange", [] { Rozora->Project.ExchangeFrames(1, 3); }, {'D', 1, " Frame 2 of 4", "ADCB"}, ".x..", "ADCB"},
+      {"Move", [] { Rozora->Project.MoveFrame(0, 3); }, {'C', 1, " Frame 2 of 4", "BCDA"}, "..xx", "BCDA"},
+      {"MoveBack", [] { Rozora->Project.MoveFrame(3, 1); }, {'D', 1, " Frame 2 of 4", "ADBC"}, ".xx.", "ADBC"},
+      {"Exchange", [] { Rozora->Project.ExchangeFrames(1, 3); }, {'D', 1, " Frame 2 of 4", "ADCB"}, ".xxx", "ADCB"},
       {"ExchangeNeighbours",
        [] { Rozora->Project.ExchangeFrames(2, 3); },
        {'B', 1, " Frame 2 of 4", "ABDC"},
-       "..x.",
+       "..xx",
        "ABDC"},
       // The preview's Add: the new frame is current, shown when asked for.
       {"Add", [] { GifPreview->AddButton->Click(); }, {'B', 4, " Frame 2 of 4", "ABCDD"}, "....x", "ABCD+"},
@@ -286,8 +288,16 @@ TEST_F(ViewsTest, EachWindowFollowsEachKindOfChange) {
     SCOPED_TRACE(test.name);
     Open();
     ASSERT_EQ(Now().preview, 'B');
+    // Each thumbnail gets a mark that only the same picture still carries
+    // afterwards: a thumbnail made again may take the memory of one that
+    // went before it.
     std::vector<TBitmap*> before;
-    for (Integer i = 0; MapForm->Thumbnail(i); ++i) before.push_back(MapForm->Thumbnail(i));
+    for (Integer i = 0; MapForm->Thumbnail(i); ++i) {
+      TBitmap* thumbnail = MapForm->Thumbnail(i);
+      thumbnail->Canvas()->SetPixels(0, 0, kMark);
+      ASSERT_EQ(thumbnail->Canvas()->Pixels(0, 0), kMark);
+      before.push_back(thumbnail);
+    }
     const TreeBefore tree = Tree();
     test.change();
     const Shown now = Now();
@@ -300,8 +310,12 @@ TEST_F(ViewsTest, EachWindowFollowsEachKindOfChange) {
     // that was rewritten to keep what it shows: a wider frame that now comes
     // before a narrower one clears what the narrower one did not show.
     std::string remade;
-    for (Integer i = 0; MapForm->Thumbnail(i); ++i)
-      remade += std::find(before.begin(), before.end(), MapForm->Thumbnail(i)) == before.end() ? 'x' : '.';
+    for (Integer i = 0; MapForm->Thumbnail(i); ++i) {
+      TBitmap* thumbnail = MapForm->Thumbnail(i);
+      const bool kept = std::find(before.begin(), before.end(), thumbnail) != before.end() &&
+                        thumbnail->Canvas()->Pixels(0, 0) == kMark;
+      remade += kept ? '.' : 'x';
+    }
     EXPECT_EQ(remade, test.remade);
     EXPECT_EQ(MapForm->ImagePicker->ItemIndex(), 1) << "the wizard keeps its selected place";
     EXPECT_EQ(Letter(dynamic_cast<TBitmap*>(MapForm->ImageView->Picture()->Graphic())),
