@@ -122,10 +122,14 @@ void ComposeRows(TGIFSubImage& frame, const WordRows& rows, Int64 left, Int64 to
   const Int64 x0 = std::max<Int64>(left, 0), x1 = std::min<Int64>(left + frame.Width(), rows.width);
   const Int64 y0 = std::max<Int64>(top, 0), y1 = std::min<Int64>(top + frame.Height(), rows.height);
   if (x0 >= x1 || y0 >= y1) return;
-  const size_t span = size_t(x1 - x0);
-  for (Int64 y = y0; y < y1; ++y)
-    WriteIndexedRow(frame.ReadRow(Integer(y - top)) + (x0 - left), rows.Row(Integer(y)) + x0, span, colors,
-                    transparent);
+  TIndexedBlock block;
+  block.in = frame.ReadRow(Integer(y0 - top)) + (x0 - left);
+  block.inStep = size_t(frame.Width());
+  block.out = reinterpret_cast<Byte*>(rows.Row(Integer(y0)) + x0);
+  block.outStep = rows.step;
+  block.count = size_t(x1 - x0);
+  block.rows = size_t(y1 - y0);
+  WriteIndexedRows(block, colors, transparent);
 }
 
 // Calls at(left, top) for each tile of the frame in `rect`: at the frame's

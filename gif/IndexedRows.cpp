@@ -19,7 +19,11 @@ void TIndexColors::MakePlanes() {
   }
 }
 
-void WriteIndexedRowPlain(const Byte* in, std::uint32_t* out, std::size_t count, const TIndexColors& table,
+namespace {
+
+std::uint32_t* WordsAt(Byte* row) { return reinterpret_cast<std::uint32_t*>(row); }
+
+inline void WriteRowPlain(const Byte* in, std::uint32_t* out, std::size_t count, const TIndexColors& table,
                           Integer skip) {
   const std::uint32_t* colors = table.colors;
   if (skip < 0) {
@@ -47,6 +51,14 @@ void WriteIndexedRowPlain(const Byte* in, std::uint32_t* out, std::size_t count,
     if (in[i] != skipped) out[i] = colors[in[i]];
 }
 
+}  // namespace
+
+void WriteIndexedRowsPlain(const TIndexedBlock& block, const TIndexColors& table, Integer skip) {
+  for (std::size_t y = 0; y < block.rows; ++y)
+    WriteRowPlain(block.in + y * block.inStep, WordsAt(block.out + std::ptrdiff_t(y) * block.outStep), block.count,
+                  table, skip);
+}
+
 #ifdef PELISKO_WIDE_ROWS
 namespace {
 
@@ -64,80 +76,104 @@ struct LaneOrder {
 };
 constexpr LaneOrder kLaneOrder;
 
-// Rows of at least 64 indices.
-PELISKO_WIDE void WriteIndexedRowWide(const Byte* in, std::uint32_t* out, std::size_t count,
-                                      const TIndexColors& table, Integer skip) {
-  const __m512i order = _mm512_load_si512(kLaneOrder.at);
-  const __m512i b0 = _mm512_load_si512(table.blue), b1 = _mm512_load_si512(table.blue + 64);
-  const __m512i b2 = _mm512_load_si512(table.blue + 128), b3 = _mm512_load_si512(table.blue + 192);
-  const __m512i g0 = _mm512_load_si512(table.green), g1 = _mm512_load_si512(table.green + 64);
-  const __m512i g2 = _mm512_load_si512(table.green + 128), g3 = _mm512_load_si512(table.green + 192);
-  const __m512i r0 = _mm512_load_si512(table.red), r1 = _mm512_load_si512(table.red + 64);
-  const __m512i r2 = _mm512_load_si512(table.red + 128), r3 = _mm512_load_si512(table.red + 192);
-  const __m512i zero = _mm512_setzero_si512();
-  const __m512i skips = _mm512_set1_epi8(char(skip));
-  // Groups of 64; the last group ends at the row's end and may overlap the
-  // one before it, whose pixels it writes again with the same colours (a
-  // masked load, which would read no byte beyond the row, is slow).
-  for (std::size_t group = 0; group < count; group += 64) {
-    const std::size_t i = std::min(group, count - 64);
-    const __m512i raw = _mm512_loadu_si512(in + i);
-    const __mmask64 keep = skip < 0 ? ~__mmask64(0) : ~_mm512_cmpeq_epi8_mask(raw, skips);
-    if (keep == 0) continue;
-    // (The zeroing form: the plain one leaves GCC seeing an undefined operand.)
-    const __m512i index = _mm512_maskz_permutexvar_epi8(~__mmask64(0), order, raw);
-    // Bit 7 of an index chooses the upper half of a plane.
-    const __mmask64 upper = _mm512_movepi8_mask(index);
-    const __m512i blue = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(b0, index, b1),
-                                                _mm512_permutex2var_epi8(b2, index, b3));
-    const __m512i green = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(g0, index, g1),
-                                                 _mm512_permutex2var_epi8(g2, index, g3));
-    const __m512i red = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(r0, index, r1),
-                                               _mm512_permutex2var_epi8(r2, index, r3));
-    const __m512i blueGreenLow = _mm512_unpacklo_epi8(blue, green);
-    const __m512i blueGreenHigh = _mm512_unpackhi_epi8(blue, green);
-    const __m512i redLow = _mm512_unpacklo_epi8(red, zero);
-    const __m512i redHigh = _mm512_unpackhi_epi8(red, zero);
-    const __m512i pixels[4] = {
-        _mm512_unpacklo_epi16(blueGreenLow, redLow), _mm512_unpackhi_epi16(blueGreenLow, redLow),
-        _mm512_unpacklo_epi16(blueGreenHigh, redHigh), _mm512_unpackhi_epi16(blueGreenHigh, redHigh)};
-    if (keep == ~__mmask64(0)) {
-      for (int q = 0; q < 4; ++q) _mm512_storeu_si512(out + i + 16 * q, pixels[q]);
-    } else {
-      for (int q = 0; q < 4; ++q)
-        _mm512_mask_storeu_epi32(out + i + 16 * q, __mmask16(keep >> (16 * q)), pixels[q]);
+// The table's planes and what every group needs, in registers.
+struct Planes {
+  __m512i order, zero, skips;
+  __m512i blue[4], green[4], red[4];
+};
+
+// Looks up a plane's byte for each of the 64 indices; bit 7 of an index
+// chooses the upper half of the plane.
+PELISKO_WIDE inline __attribute__((always_inline)) __m512i LookUp(const __m512i (&plane)[4], __m512i index,
+                                                                  __mmask64 upper) {
+  return _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(plane[0], index, plane[1]),
+                                _mm512_permutex2var_epi8(plane[2], index, plane[3]));
+}
+
+// Writes the colours of the group's indices `raw` to `out` where `keep`
+// says, the first 16 * `quarters` of them.
+PELISKO_WIDE inline __attribute__((always_inline)) void WriteGroup(const Planes& p, __m512i raw, __mmask64 keep,
+                                                                   std::uint32_t* out, int quarters) {
+  // (The zeroing form: the plain one leaves GCC seeing an undefined operand.)
+  const __m512i index = _mm512_maskz_permutexvar_epi8(~__mmask64(0), p.order, raw);
+  const __mmask64 upper = _mm512_movepi8_mask(index);
+  const __m512i blue = LookUp(p.blue, index, upper);
+  const __m512i green = LookUp(p.green, index, upper);
+  const __m512i red = LookUp(p.red, index, upper);
+  const __m512i blueGreenLow = _mm512_unpacklo_epi8(blue, green);
+  const __m512i blueGreenHigh = _mm512_unpackhi_epi8(blue, green);
+  const __m512i redLow = _mm512_unpacklo_epi8(red, p.zero);
+  const __m512i redHigh = _mm512_unpackhi_epi8(red, p.zero);
+  const __m512i pixels[4] = {
+      _mm512_unpacklo_epi16(blueGreenLow, redLow), _mm512_unpackhi_epi16(blueGreenLow, redLow),
+      _mm512_unpacklo_epi16(blueGreenHigh, redHigh), _mm512_unpackhi_epi16(blueGreenHigh, redHigh)};
+  for (int q = 0; q < quarters; ++q) {
+    const __mmask16 part = __mmask16(keep >> (16 * q));
+    if (part == 0xFFFF)
+      _mm512_storeu_si512(out + 16 * q, pixels[q]);
+    else if (part != 0)
+      _mm512_mask_storeu_epi32(out + 16 * q, part, pixels[q]);
+  }
+}
+
+// Rows of at least 32 indices, in groups of 64 (of 32 for a row shorter
+// than 64). The last group ends at the row's end and may overlap the one
+// before it, whose pixels it writes again with the same colours: a masked
+// load, which would read no byte beyond the row, is slow.
+PELISKO_WIDE void WriteIndexedRowsWide(const TIndexedBlock& block, const TIndexColors& table, Integer skip) {
+  Planes p;
+  p.order = _mm512_load_si512(kLaneOrder.at);
+  p.zero = _mm512_setzero_si512();
+  p.skips = _mm512_set1_epi8(char(skip));
+  for (int k = 0; k < 4; ++k) {
+    p.blue[k] = _mm512_load_si512(table.blue + 64 * k);
+    p.green[k] = _mm512_load_si512(table.green + 64 * k);
+    p.red[k] = _mm512_load_si512(table.red + 64 * k);
+  }
+  const std::size_t count = block.count;
+  const std::size_t size = count >= 64 ? 64 : 32;
+  const __mmask64 all = size == 64 ? ~__mmask64(0) : __mmask64(0xFFFFFFFFu);
+  for (std::size_t y = 0; y < block.rows; ++y) {
+    const Byte* in = block.in + y * block.inStep;
+    std::uint32_t* out = WordsAt(block.out + std::ptrdiff_t(y) * block.outStep);
+    for (std::size_t group = 0; group < count; group += size) {
+      const std::size_t i = std::min(group, count - size);
+      const __m512i raw = size == 64
+                              ? _mm512_loadu_si512(in + i)
+                              : _mm512_maskz_inserti64x4(
+                                    0xFF, p.zero, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)), 0);
+      const __mmask64 keep = skip < 0 ? all : all & ~_mm512_cmpeq_epi8_mask(raw, p.skips);
+      if (keep == 0) continue;
+      WriteGroup(p, raw, keep, out + i, int(size / 16));
     }
   }
 }
 
-using RowWriter = void (*)(const Byte*, std::uint32_t*, std::size_t, const TIndexColors&, Integer);
+using RowWriter = void (*)(const TIndexedBlock&, const TIndexColors&, Integer);
 
 RowWriter ChooseRowWriter() {
   __builtin_cpu_init();
   const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                     __builtin_cpu_supports("avx512vbmi");
-  return wide ? WriteIndexedRowWide : WriteIndexedRowPlain;
+  return wide ? WriteIndexedRowsWide : WriteIndexedRowsPlain;
 }
 
 const RowWriter kRowWriter = ChooseRowWriter();
 
 }  // namespace
 
-void WriteIndexedRow(const Byte* in, std::uint32_t* out, std::size_t count, const TIndexColors& table,
-                     Integer skip) {
-  // The wide path takes rows of one group and more; a shorter row costs
-  // more in loading the planes than it saves.
-  if (count < 64) return WriteIndexedRowPlain(in, out, count, table, skip);
-  kRowWriter(in, out, count, table, skip);
+void WriteIndexedRows(const TIndexedBlock& block, const TIndexColors& table, Integer skip) {
+  // A row shorter than the wide path's smallest group goes pixel by pixel.
+  if (block.count < 32) return WriteIndexedRowsPlain(block, table, skip);
+  kRowWriter(block, table, skip);
 }
 
-bool IndexedRowsAreWide() { return kRowWriter != WriteIndexedRowPlain; }
+bool IndexedRowsAreWide() { return kRowWriter != WriteIndexedRowsPlain; }
 
 #else
 
-void WriteIndexedRow(const Byte* in, std::uint32_t* out, std::size_t count, const TIndexColors& table,
-                     Integer skip) {
-  WriteIndexedRowPlain(in, out, count, table, skip);
+void WriteIndexedRows(const TIndexedBlock& block, const TIndexColors& table, Integer skip) {
+  WriteIndexedRowsPlain(block, table, skip);
 }
 
 bool IndexedRowsAreWide() { return false; }

@@ -20,15 +20,24 @@ struct TIndexColors {
   void MakePlanes();
 };
 
-// Writes the `count` indices of `in` to `out` as their colours; pixels of
-// the index `skip` (-1: none) keep what `out` holds.
-void WriteIndexedRow(const Byte* in, std::uint32_t* out, std::size_t count, const TIndexColors& table,
-                     Integer skip);
+// A block of `rows` rows of `count` indices each, `inStep` bytes apart,
+// onto rows of 32-bit pixels `outStep` bytes apart (negative: upwards).
+struct TIndexedBlock {
+  const Byte* in = nullptr;
+  std::size_t inStep = 0;
+  Byte* out = nullptr;
+  std::ptrdiff_t outStep = 0;
+  std::size_t count = 0;
+  std::size_t rows = 0;
+};
+
+// Writes the block's indices as their colours; pixels of the index `skip`
+// (-1: none) keep what the rows hold.
+void WriteIndexedRows(const TIndexedBlock& block, const TIndexColors& table, Integer skip);
 
 // The same, one pixel after another, on every processor: what the wide
 // path must equal.
-void WriteIndexedRowPlain(const Byte* in, std::uint32_t* out, std::size_t count, const TIndexColors& table,
-                          Integer skip);
+void WriteIndexedRowsPlain(const TIndexedBlock& block, const TIndexColors& table, Integer skip);
 
-// True when WriteIndexedRow takes the wide path on this processor.
+// True when WriteIndexedRows takes the wide path on this processor.
 bool IndexedRowsAreWide();

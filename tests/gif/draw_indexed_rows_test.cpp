@@ -20,39 +20,54 @@ TIndexColors RandomTable(std::mt19937& random) {
 }  // namespace
 
 // Every length around the 64-index groups, every kind of transparent
-// index, rows that start off any alignment: each pixel gets its colour or,
-// for the transparent index, keeps what was there, and nothing beyond the
-// row is touched, on whichever path the processor takes and on the plain
-// one.
+// index, blocks of three rows that start off any alignment and go down or
+// up: each pixel gets its colour or, for the transparent index, keeps what
+// was there, and nothing beside the rows is touched, on whichever path the
+// processor takes and on the plain one.
 TEST(IndexedRows, EachIndexGetsItsColourAndTheTransparentOneKeepsThePixel) {
   std::mt19937 random(7);
   const TIndexColors table = RandomTable(random);
   const std::size_t lengths[] = {0, 1, 7, 8, 9, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200, 1000};
   const Integer skips[] = {-1, 0, 128, 255};
   constexpr std::uint32_t kBefore = 0xA5A5A5A5;
-  for (const bool wide : {true, false}) {
+  constexpr std::size_t kRows = 3;
+  for (const bool chosen : {true, false}) {
     for (std::size_t length : lengths) {
       for (Integer skip : skips) {
         for (std::size_t shift : {0, 1, 3}) {
-          std::vector<Byte> in(length + shift + 64);
-          for (Byte& b : in) b = Byte(random());
-          // Runs of the transparent index and single ones among the rest.
-          if (skip >= 0)
-            for (std::size_t i = 0; i < in.size(); ++i)
-              if (random() % 3 == 0 || (i / 64) % 4 == 2) in[i] = Byte(skip);
-          std::vector<std::uint32_t> out(length + shift + 16, kBefore);
-          const Byte* from = in.data() + shift;
-          std::uint32_t* to = out.data() + shift;
-          if (wide)
-            WriteIndexedRow(from, to, length, table, skip);
-          else
-            WriteIndexedRowPlain(from, to, length, table, skip);
-          for (std::size_t i = 0; i < out.size(); ++i) {
-            const bool inRow = i >= shift && i < shift + length;
-            const std::uint32_t want =
-                inRow && Integer(from[i - shift]) != skip ? table.colors[from[i - shift]] : kBefore;
-            ASSERT_EQ(out[i], want) << (wide ? "chosen" : "plain") << " path, length " << length << ", skip "
-                                    << skip << ", shift " << shift << ", pixel " << i;
+          for (const bool upwards : {false, true}) {
+            const std::size_t inStep = length + 5, outStep = length + shift + 16;  // in bytes, in pixels
+            std::vector<Byte> in(kRows * inStep + shift + 64);
+            for (Byte& b : in) b = Byte(random());
+            // Runs of the transparent index and single ones among the rest.
+            if (skip >= 0)
+              for (std::size_t i = 0; i < in.size(); ++i)
+                if (random() % 3 == 0 || (i / 64) % 4 == 2) in[i] = Byte(skip);
+            std::vector<std::uint32_t> out(kRows * outStep, kBefore);
+            TIndexedBlock block;
+            block.in = in.data() + shift;
+            block.inStep = inStep;
+            const std::size_t firstRow = upwards ? kRows - 1 : 0;
+            block.out = reinterpret_cast<Byte*>(out.data() + firstRow * outStep + shift);
+            block.outStep = (upwards ? -1 : 1) * std::ptrdiff_t(outStep * 4);
+            block.count = length;
+            block.rows = kRows;
+            if (chosen)
+              WriteIndexedRows(block, table, skip);
+            else
+              WriteIndexedRowsPlain(block, table, skip);
+            for (std::size_t i = 0; i < out.size(); ++i) {
+              const std::size_t row = i / outStep, x = i % outStep;
+              const std::size_t blockRow = upwards ? kRows - 1 - row : row;
+              std::uint32_t want = kBefore;
+              if (x >= shift && x < shift + length) {
+                const Byte index = block.in[blockRow * inStep + (x - shift)];
+                if (Integer(index) != skip) want = table.colors[index];
+              }
+              ASSERT_EQ(out[i], want) << (chosen ? "chosen" : "plain") << " path, length " << length << ", skip "
+                                      << skip << ", shift " << shift << (upwards ? ", upwards" : "") << ", row "
+                                      << row << ", pixel " << x;
+            }
           }
         }
       }
