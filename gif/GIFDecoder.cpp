@@ -554,6 +554,21 @@ void DecodeData(TStream& stream, Byte* pixels, Integer width, Integer height, bo
 }
 
 void CopyImageData(TStream& stream, std::vector<Byte>& coded) {
+  // From memory: the sub-blocks' extent is found in place and taken in
+  // one copy, as far as the stream reaches.
+  Int64 available = 0;
+  if (const Byte* at = stream.Contiguous(available)) {
+    Int64 extent = 1;  // the code size
+    while (extent < available) {
+      const Int64 count = at[extent];
+      extent += 1 + count;
+      if (count == 0) break;
+    }
+    extent = std::min(extent, available);
+    coded.insert(coded.end(), at, at + extent);
+    stream.Seek(extent, soCurrent);
+    return;
+  }
   // Read in chunks; what is read beyond the terminator is given back.
   Byte chunk[kChunkSize];
   Integer pos = 0, end = 0, size = kFirstChunkSize;

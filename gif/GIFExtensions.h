@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "gif/GIFItems.h"
@@ -325,6 +326,16 @@ public:
   // Written only when not 0.
   Cardinal BufferBytes = 0;
 };
+
+// The extension as a T, or nullptr. One of exactly class T is told by its
+// type alone, without the search of a cast: the painter asks this of every
+// frame it shows.
+template <class T>
+T* ExtensionAs(TGIFExtension* extension) {
+  if (extension == nullptr) return nullptr;
+  if (typeid(*extension) == typeid(T)) return static_cast<T*>(extension);
+  return dynamic_cast<T*>(extension);
+}
 
 // The identifiers of the looping extension.
 inline constexpr TGIFAppIdentifier NetscapeLoopIdentifier = {'N', 'E', 'T', 'S', 'C', 'A',

@@ -50,22 +50,17 @@ struct WordRows {
 };
 
 bool WordRowsOf(HDC dc, WordRows& rows) {
-  DIBSECTION section{};
-  auto* bits = static_cast<Byte*>(SelectedDIBSection(dc, section));
-  if (bits == nullptr) return false;
-  const BITMAPINFOHEADER& header = section.dsBmih;
-  const DWORD* masks = section.dsBitfields;
-  const bool plain = header.biCompression == BI_RGB ||
-                     (header.biCompression == BI_BITFIELDS && masks[0] == 0xFF0000 && masks[1] == 0xFF00 &&
+  SectionRows section;
+  if (!SelectedSectionRows(dc, section) || section.top == nullptr) return false;
+  const DWORD* masks = section.masks;
+  const bool plain = section.compression == BI_RGB ||
+                     (section.compression == BI_BITFIELDS && masks[0] == 0xFF0000 && masks[1] == 0xFF00 &&
                       masks[2] == 0xFF);
-  if (header.biBitCount != 32 || !plain) return false;
-  rows.width = section.dsBm.bmWidth;
-  rows.height = section.dsBm.bmHeight;
-  if (rows.width <= 0 || rows.height <= 0) return false;
-  // Rows are stored from the bottom up unless the height is negative.
-  const Int64 stride = section.dsBm.bmWidthBytes;
-  rows.top = header.biHeight < 0 ? bits : bits + (rows.height - 1) * stride;
-  rows.step = header.biHeight < 0 ? stride : -stride;
+  if (section.bitCount != 32 || !plain || section.width <= 0 || section.height <= 0) return false;
+  rows.top = section.top;
+  rows.step = section.step;
+  rows.width = section.width;
+  rows.height = section.height;
   return true;
 }
 

@@ -40,7 +40,7 @@ Byte DisposalOf(TGIFSubImage& frame) {
   for (Integer i = 0; i < extensions.GetCount(); ++i) {
     TGIFExtension* extension = extensions.GetExtension(i);
     if (extension->ExtensionLabel() != elGraphicControl) continue;
-    if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extension)) disposal = control->QueryDisposal();
+    if (auto* control = ExtensionAs<TGIFGraphicControlExtension>(extension)) disposal = control->QueryDisposal();
   }
   return disposal;
 }
@@ -276,7 +276,8 @@ void TGIFPainter::WaitBeforeFrame(Integer delay) {
     // Half of what the previous frame took beyond its planned wait comes
     // off this wait.
     const Integer overhead = static_cast<Integer>(now - T0 - static_cast<Cardinal>(PlannedWait)) / 2;
-    wait = MulDiv(delay * DelayUnitMs - overhead, 100, speed);
+    wait = delay * DelayUnitMs - overhead;
+    if (speed != 100) wait = MulDiv(wait, 100, speed);
     PlannedWait = wait;
   } else {
     wait = Threaded() ? static_cast<Integer>(INFINITE) : MaximumFrameDelay * DelayUnitMs;
@@ -317,7 +318,7 @@ Integer TGIFPainter::ShowFrame() {
   for (Integer i = 0; i < extensions.GetCount() && !LoopSeen; ++i) {
     // Only an application extension can loop; the label tells it cheaply.
     TGIFExtension* extension = extensions.GetExtension(i);
-    auto* loop = extension->ExtensionLabel() == elApplication ? dynamic_cast<TGIFAppExtNSLoop*>(extension) : nullptr;
+    auto* loop = extension->ExtensionLabel() == elApplication ? ExtensionAs<TGIFAppExtNSLoop>(extension) : nullptr;
     if (loop == nullptr) continue;
     LoopSeen = true;
     LoopsLeft = loop->LoopCount;

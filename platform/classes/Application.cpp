@@ -10,7 +10,9 @@ std::function<void()> TCustomApplication::Hook(const std::function<void()>& hook
 }
 
 void TCustomApplication::ProcessMessages() {
-  if (const auto hook = Hook(processMessages_))
+  std::function<void()> hook;
+  if (pumpHooked_.load(std::memory_order_acquire)) hook = Hook(processMessages_);
+  if (hook)
     hook();
   else
     CheckSynchronize();
@@ -19,6 +21,7 @@ void TCustomApplication::ProcessMessages() {
 void TCustomApplication::SetProcessMessagesHook(std::function<void()> hook) {
   std::lock_guard<std::mutex> lock(mutex_);
   processMessages_ = std::move(hook);
+  pumpHooked_.store(static_cast<bool>(processMessages_), std::memory_order_release);
 }
 
 void TCustomApplication::WakeMainThread() {

@@ -31,6 +31,7 @@ private:
   std::function<void()> Hook(const std::function<void()>& hook);
 
   std::atomic<bool> terminated_{false};
+  std::atomic<bool> pumpHooked_{false};  // a message-pump hook is set
   std::mutex mutex_;
   std::function<void()> processMessages_;
   std::function<void()> wakeMainThread_;

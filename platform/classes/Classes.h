@@ -2,6 +2,7 @@
 // string lists of byte lines, and the stream family.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -199,6 +200,13 @@ public:
   void WriteBuffer(const void* buffer, Integer count);
   // Copies count bytes from source (the whole source from its start when count is 0).
   Int64 CopyFrom(TStream& source, Int64 count);
+  // The bytes from the position to the end, for a stream that holds them in
+  // memory: their start, and their count in `count`. A reader may look at
+  // them and then Seek past what it took. nullptr for other streams.
+  virtual const Byte* Contiguous(Int64& count) {
+    count = 0;
+    return nullptr;
+  }
 
 protected:
   // Raised by WriteBuffer; a file stream adds its file and the system's reason.
@@ -210,6 +218,10 @@ public:
   Integer Read(void* buffer, Integer count) override;
   Int64 Seek(Int64 offset, TSeekOrigin origin) override;
   Int64 Size() override { return static_cast<Int64>(data_.size()); }
+  const Byte* Contiguous(Int64& count) override {
+    count = std::max<Int64>(static_cast<Int64>(data_.size()) - position_, 0);
+    return count > 0 ? data_.data() + position_ : nullptr;
+  }
   Byte* Memory() { return data_.data(); }
   const Byte* Memory() const { return data_.data(); }
   void SaveToStream(TStream& stream);

@@ -42,7 +42,12 @@ struct THandoffQueue {
   std::condition_variable mainWake;
   std::condition_variable callDone;
   std::deque<std::shared_ptr<THandoff>> calls;
+  // The count of calls, also readable without the mutex: a look for calls
+  // that would not wait finds none without taking it.
+  std::atomic<size_t> queued{0};
   std::uint64_t generation = 0;
+
+  void Counted() { queued.store(calls.size(), std::memory_order_release); }
 
   void WakeMain(std::unique_lock<std::mutex>&) {
     ++generation;
@@ -53,6 +58,7 @@ struct THandoffQueue {
   void RunFirst(std::unique_lock<std::mutex>& lock) {
     const std::shared_ptr<THandoff> call = calls.front();
     calls.pop_front();
+    Counted();
     if (call->owner) ++call->owner->runningCalls;
     lock.unlock();
     try {
@@ -85,6 +91,7 @@ bool InMainThread() { return std::this_thread::get_id() == mainThreadId; }
 bool CheckSynchronize(Cardinal timeout) {
   if (!InMainThread()) throw EThread("CheckSynchronize called from a thread that is not the main thread");
   THandoffQueue& queue = Handoff();
+  if (timeout == 0 && queue.queued.load(std::memory_order_acquire) == 0) return false;
   std::unique_lock<std::mutex> lock(queue.mutex);
   if (queue.calls.empty() && timeout != 0) {
     const std::uint64_t seen = queue.generation;
@@ -223,6 +230,7 @@ void TThread::Abandon() {
       if ((*it)->owner == state) {
         (*it)->done = true;
         it = queue.calls.erase(it);
+        queue.Counted();
       } else {
         ++it;
       }
@@ -258,6 +266,7 @@ void TThread::Synchronize(TThread* thread, const TThreadMethod& method) {
     std::unique_lock<std::mutex> lock(queue.mutex);
     if (call->owner && call->owner->cutOff) return;
     queue.calls.push_back(call);
+    queue.Counted();
     queue.WakeMain(lock);
   }
   CustomApplication.WakeMainThread();

@@ -54,10 +54,19 @@ DWORD GetObjectType(HGDIOBJ object);
 // The address of a DIB section's pixels (the first stored row), which on
 // this platform does not fit BITMAP.bmBits; nullptr for anything else.
 void* DIBSectionBits(HBITMAP bitmap);
-// The DIB section selected into the DC, in one look-up: its description (as
-// GetObject gives it) into section, and its pixels as DIBSectionBits answers
-// them; nullptr when the DC holds no DIB section.
-void* SelectedDIBSection(HDC dc, DIBSECTION& section);
+// The rows of the DIB section selected into a DC, as they lie in memory.
+struct SectionRows {
+  Byte* top = nullptr;  // the top row
+  Int64 step = 0;       // bytes from a row to the one below it (negative bottom-up)
+  Integer width = 0;
+  Integer height = 0;
+  Integer bitCount = 0;
+  DWORD compression = BI_RGB;
+  DWORD masks[3] = {0, 0, 0};  // of 16- and 32-bit sections
+};
+// The DIB section selected into the DC, in one look-up and without the
+// description GetObject builds; false when the DC holds no DIB section.
+bool SelectedSectionRows(HDC dc, SectionRows& rows);
 
 // ---------------------------------------------------------------------------
 // Palettes

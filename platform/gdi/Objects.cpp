@@ -313,11 +313,19 @@ void* DIBSectionBits(HBITMAP handle) {
   return b && b->dib ? b->bits.get() : nullptr;
 }
 
-void* SelectedDIBSection(HDC handle, DIBSECTION& section) {
+bool SelectedSectionRows(HDC handle, SectionRows& rows) {
   const GdiDC* dc = FindDC(handle);
-  if (!dc || !dc->bitmap || !dc->bitmap->dib) return nullptr;
-  DescribeSection(*dc->bitmap, section);
-  return dc->bitmap->bits.get();
+  if (!dc || !dc->bitmap || !dc->bitmap->dib) return false;
+  const GdiBitmap& b = *dc->bitmap;
+  Byte* bits = b.bits.get();
+  rows.top = b.topDown || b.height <= 0 ? bits : bits + (b.height - 1) * b.stride;
+  rows.step = b.topDown ? b.stride : -b.stride;
+  rows.width = b.width;
+  rows.height = b.height;
+  rows.bitCount = b.bpp;
+  rows.compression = b.compression;
+  std::memcpy(rows.masks, b.masks, sizeof rows.masks);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

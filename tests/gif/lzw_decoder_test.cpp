@@ -29,11 +29,20 @@ struct Decoded {
   Int64 size = 0;
 };
 
-Decoded Decode(const Bytes& data, Integer width, Integer height, bool interlaced = false,
-               Byte fill = 0, bool marker = true) {
-  Bytes bytes = data;
-  if (marker) bytes.push_back(kMarker);
-  TMemoryStream stream(bytes);
+// A stream that does not show its bytes: the decoder reads it piece by
+// piece, as it reads a file.
+class TPieceStream : public TMemoryStream {
+public:
+  using TMemoryStream::TMemoryStream;
+  const Byte* Contiguous(Int64& count) override {
+    count = 0;
+    return nullptr;
+  }
+};
+
+template <class Stream>
+Decoded DecodeFrom(const Bytes& bytes, Integer width, Integer height, bool interlaced, Byte fill) {
+  Stream stream(bytes);
   Decoded result;
   result.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xEE);
   DecodeData(stream, result.pixels.data(), width, height, interlaced, fill,
@@ -43,6 +52,21 @@ Decoded Decode(const Bytes& data, Integer width, Integer height, bool interlaced
              });
   result.position = stream.Position();
   result.size = stream.Size();
+  return result;
+}
+
+// The data decoded from memory, which the decoder takes in place; read
+// piece by piece it must decode the same and leave the stream in the same
+// place.
+Decoded Decode(const Bytes& data, Integer width, Integer height, bool interlaced = false,
+               Byte fill = 0, bool marker = true) {
+  Bytes bytes = data;
+  if (marker) bytes.push_back(kMarker);
+  const Decoded result = DecodeFrom<TMemoryStream>(bytes, width, height, interlaced, fill);
+  const Decoded pieces = DecodeFrom<TPieceStream>(bytes, width, height, interlaced, fill);
+  EXPECT_EQ(pieces.pixels, result.pixels) << "read piece by piece";
+  EXPECT_EQ(pieces.warnings, result.warnings) << "read piece by piece";
+  EXPECT_EQ(pieces.position, result.position) << "read piece by piece";
   return result;
 }
 

@@ -75,23 +75,32 @@ TEST(GdiObjects, DescriptionsHaveTheWindowsSizes) {
   EXPECT_NE(DIBSectionBits(dib), nullptr);
   EXPECT_EQ(DIBSectionBits(ddb), nullptr);
 
-  // The DIB section selected into a DC, as GetObject describes it.
+  // The rows of the DIB section selected into a DC, as GetObject describes
+  // the section: bottom-up rows start at the last stored one.
   HDC dc = CreateCompatibleDC(nullptr);
-  DIBSECTION selected{};
-  EXPECT_EQ(SelectedDIBSection(dc, selected), nullptr) << "a new DC's 1 x 1 bitmap";
+  SectionRows rows;
+  EXPECT_FALSE(SelectedSectionRows(dc, rows)) << "a new DC's 1 x 1 bitmap";
   const HGDIOBJ old = SelectObject(dc, dib);
-  EXPECT_EQ(SelectedDIBSection(dc, selected), DIBSectionBits(dib));
+  ASSERT_TRUE(SelectedSectionRows(dc, rows));
   GetObject(dib, sizeof(ds), &ds);
-  EXPECT_EQ(selected.dsBm.bmWidth, ds.dsBm.bmWidth);
-  EXPECT_EQ(selected.dsBm.bmHeight, ds.dsBm.bmHeight);
-  EXPECT_EQ(selected.dsBm.bmWidthBytes, ds.dsBm.bmWidthBytes);
-  EXPECT_EQ(selected.dsBmih.biHeight, ds.dsBmih.biHeight);
-  EXPECT_EQ(selected.dsBmih.biBitCount, ds.dsBmih.biBitCount);
-  EXPECT_EQ(selected.dsBmih.biCompression, ds.dsBmih.biCompression);
-  EXPECT_EQ(selected.dsBmih.biClrUsed, 2u);
+  auto* bits = static_cast<Byte*>(DIBSectionBits(dib));
+  EXPECT_EQ(rows.width, ds.dsBm.bmWidth);
+  EXPECT_EQ(rows.height, ds.dsBm.bmHeight);
+  EXPECT_EQ(rows.bitCount, ds.dsBmih.biBitCount);
+  EXPECT_EQ(rows.compression, ds.dsBmih.biCompression);
+  ASSERT_GT(ds.dsBmih.biHeight, 0);
+  EXPECT_EQ(rows.top, bits + (ds.dsBm.bmHeight - 1) * Int64(ds.dsBm.bmWidthBytes));
+  EXPECT_EQ(rows.step, -Int64(ds.dsBm.bmWidthBytes));
+  HBITMAP down = MakeDib(5, 3, 32, {}, true);
+  SelectObject(dc, down);
+  ASSERT_TRUE(SelectedSectionRows(dc, rows));
+  EXPECT_EQ(rows.top, static_cast<Byte*>(DIBSectionBits(down))) << "top-down rows start at the first";
+  EXPECT_EQ(rows.step, 20);
+  EXPECT_EQ(rows.bitCount, 32);
   SelectObject(dc, ddb);
-  EXPECT_EQ(SelectedDIBSection(dc, selected), nullptr) << "a device bitmap";
-  EXPECT_EQ(SelectedDIBSection(reinterpret_cast<HDC>(dib), selected), nullptr) << "no DC";
+  EXPECT_FALSE(SelectedSectionRows(dc, rows)) << "a device bitmap";
+  EXPECT_FALSE(SelectedSectionRows(reinterpret_cast<HDC>(dib), rows)) << "no DC";
+  DeleteObject(down);
   SelectObject(dc, old);
   DeleteDC(dc);
   DeleteObject(dib);
