@@ -350,9 +350,15 @@ void TGIFPainter::DrawFrameOn(TCanvas& canvas, const TRect& rect) {
       ->PaintOn(canvas, rect, Has(DrawFlags, afTransparent), Has(DrawFlags, afTile));
 }
 
+void TGIFPainter::MarkPainted() {
+  // Stored once: a store to an atomic that other threads read is a locked
+  // instruction on some processors, and frames are shown many times a second.
+  if (!HasPainted.load(std::memory_order_relaxed)) HasPainted.store(true);
+}
+
 void TGIFPainter::PaintDirect() {
   DrawFrameOn(*TargetCanvas, TargetRect);
-  HasPainted.store(true);
+  MarkPainted();
 }
 
 TGIFPainter::TSurface TGIFPainter::BufferedSurface(Byte d, Byte p) {
@@ -401,7 +407,7 @@ void TGIFPainter::PaintBuffered() {
     }
     if (palette != nullptr) SelectPalette(dc, old, FALSE);
   }
-  HasPainted.store(true);
+  MarkPainted();
 }
 
 // The frame's area in the frame buffer back to what was there before the

@@ -96,6 +96,8 @@ private:
     bool restore = false;
   };
   TSurface BufferedSurface(Byte d, Byte p);
+  // Notes that the target shows a frame.
+  void MarkPainted();
   void PaintDirect();
   void PaintBuffered();
   void RestoreBackground();

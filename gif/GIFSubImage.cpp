@@ -67,7 +67,7 @@ std::shared_ptr<Byte[]> TGIFSubImage::UnsetPixels(size_t size) {
   if (packer != nullptr && (small || (size >= large && size <= TBlockPacker::kLargest))) {
     std::shared_ptr<void> area;
     if (Byte* block = static_cast<Byte*>(small ? packer->TakeSmall(size, area) : packer->Take(size, area)))
-      return std::shared_ptr<Byte[]>(block, [area](Byte*) {}, itemblocks::Allocator<Byte>());
+      return std::shared_ptr<Byte[]>(block, [area = std::move(area)](Byte*) {}, itemblocks::Allocator<Byte>());
   }
   if (size < large)
     return std::shared_ptr<Byte[]>(new Byte[size], std::default_delete<Byte[]>(), itemblocks::Allocator<Byte>());
