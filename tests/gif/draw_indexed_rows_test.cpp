@@ -19,25 +19,27 @@ TIndexColors RandomTable(std::mt19937& random) {
 
 }  // namespace
 
-// Every length around the 64-index groups, every kind of transparent
-// index, blocks of three rows that start off any alignment and go down or
-// up: each pixel gets its colour or, for the transparent index, keeps what
-// was there, and nothing beside the rows is touched, on whichever path the
-// processor takes and on the plain one.
+// Every length around the groups of 16, 32 and 64 indices, every kind of
+// transparent index, blocks of one and of three rows that start off any
+// alignment and go down or up: each pixel gets its colour or, for the
+// transparent index, keeps what was there, and nothing beside the rows is
+// touched, on whichever path the processor takes and on the plain one. The
+// indices lie in a buffer of exactly the block's extent, so that a read
+// beyond it shows under the address sanitizer.
 TEST(IndexedRows, EachIndexGetsItsColourAndTheTransparentOneKeepsThePixel) {
   std::mt19937 random(7);
   const TIndexColors table = RandomTable(random);
-  const std::size_t lengths[] = {0, 1, 7, 8, 9, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200, 1000};
+  const std::size_t lengths[] = {0, 1, 7, 8, 9, 10, 15, 16, 17, 24, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200, 1000};
   const Integer skips[] = {-1, 0, 128, 255};
   constexpr std::uint32_t kBefore = 0xA5A5A5A5;
-  constexpr std::size_t kRows = 3;
   for (const bool chosen : {true, false}) {
+    for (const std::size_t kRows : {1, 3})
     for (std::size_t length : lengths) {
       for (Integer skip : skips) {
         for (std::size_t shift : {0, 1, 3}) {
           for (const bool upwards : {false, true}) {
             const std::size_t inStep = length + 5, outStep = length + shift + 16;  // in bytes, in pixels
-            std::vector<Byte> in(kRows * inStep + shift + 64);
+            std::vector<Byte> in((kRows - 1) * inStep + length + shift);
             for (Byte& b : in) b = Byte(random());
             // Runs of the transparent index and single ones among the rest.
             if (skip >= 0)
@@ -65,8 +67,8 @@ TEST(IndexedRows, EachIndexGetsItsColourAndTheTransparentOneKeepsThePixel) {
                 if (Integer(index) != skip) want = table.colors[index];
               }
               ASSERT_EQ(out[i], want) << (chosen ? "chosen" : "plain") << " path, length " << length << ", skip "
-                                      << skip << ", shift " << shift << (upwards ? ", upwards" : "") << ", row "
-                                      << row << ", pixel " << x;
+                                      << skip << ", shift " << shift << (upwards ? ", upwards" : "") << ", rows "
+                                      << kRows << ", row " << row << ", pixel " << x;
             }
           }
         }
