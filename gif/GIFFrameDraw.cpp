@@ -37,31 +37,18 @@ struct OwnedBitmap {
   OwnedBitmap& operator=(const OwnedBitmap&) = delete;
 };
 
-// The rows of the bitmap selected into a DC when it is a DIB section of 32
-// bits in the plain layout (blue, green, red, unused byte), the layout into
-// which a frame's indices go through a table of 32-bit colours.
-struct WordRows {
-  Byte* top = nullptr;  // the top row
-  Int64 step = 0;       // bytes from a row to the one below it
-  Integer width = 0;
-  Integer height = 0;
-
-  std::uint32_t* Row(Integer y) const { return reinterpret_cast<std::uint32_t*>(top + y * step); }
-};
+// The rows of the bitmap selected into a DC, when it is a DIB section of
+// 32 bits in the plain layout (blue, green, red, unused byte): the layout
+// into which a frame's indices go through a table of 32-bit colours.
+using WordRows = SectionRows;
 
 bool WordRowsOf(HDC dc, WordRows& rows) {
-  SectionRows section;
-  if (!SelectedSectionRows(dc, section) || section.top == nullptr) return false;
-  const DWORD* masks = section.masks;
-  const bool plain = section.compression == BI_RGB ||
-                     (section.compression == BI_BITFIELDS && masks[0] == 0xFF0000 && masks[1] == 0xFF00 &&
+  if (!SelectedSectionRows(dc, rows) || rows.top == nullptr) return false;
+  const DWORD* masks = rows.masks;
+  const bool plain = rows.compression == BI_RGB ||
+                     (rows.compression == BI_BITFIELDS && masks[0] == 0xFF0000 && masks[1] == 0xFF00 &&
                       masks[2] == 0xFF);
-  if (section.bitCount != 32 || !plain || section.width <= 0 || section.height <= 0) return false;
-  rows.top = section.top;
-  rows.step = section.step;
-  rows.width = section.width;
-  rows.height = section.height;
-  return true;
+  return rows.bitCount == 32 && plain && rows.width > 0 && rows.height > 0;
 }
 
 // A table of 32-bit colours made from colour entries of `Step` bytes (red,
@@ -120,7 +107,7 @@ void ComposeRows(TGIFSubImage& frame, const WordRows& rows, Int64 left, Int64 to
   TIndexedBlock block;
   block.in = frame.ReadRow(Integer(y0 - top)) + (x0 - left);
   block.inStep = size_t(frame.Width());
-  block.out = reinterpret_cast<Byte*>(rows.Row(Integer(y0)) + x0);
+  block.out = rows.top + y0 * rows.step + x0 * Int64(sizeof(std::uint32_t));
   block.outStep = rows.step;
   block.count = size_t(x1 - x0);
   block.rows = size_t(y1 - y0);

@@ -19,13 +19,13 @@ TIndexColors RandomTable(std::mt19937& random) {
 
 }  // namespace
 
-// Every length around the groups of 16, 32 and 64 indices, every kind of
-// transparent index, blocks of one and of three rows that start off any
-// alignment and go down or up: each pixel gets its colour or, for the
-// transparent index, keeps what was there, and nothing beside the rows is
-// touched, on whichever path the processor takes and on the plain one. The
-// indices lie in a buffer of exactly the block's extent, so that a read
-// beyond it shows under the address sanitizer.
+// Every length around the plain loop's groups of 8 indices and the wide
+// path's of 32 and 64, every kind of transparent index, blocks of one and
+// of three rows that start off any alignment and go down or up: each pixel
+// gets its colour or, for the transparent index, keeps what was there, and
+// nothing beside the rows is touched, on whichever path the processor takes
+// and on the plain one. The indices lie in a buffer of exactly the block's
+// extent, so that a read beyond it shows under the address sanitizer.
 TEST(IndexedRows, EachIndexGetsItsColourAndTheTransparentOneKeepsThePixel) {
   std::mt19937 random(7);
   const TIndexColors table = RandomTable(random);
