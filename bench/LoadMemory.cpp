@@ -14,13 +14,15 @@ void RegisterLoadMemory() {
   AddMeasurement("load_memory_photo", [] {
     const Input& input = PhotoInput();
     TMemoryStream stream(input.file);
-    const std::size_t before = HeapInUse();
-    ResetHeapPeak();
+    double peak = 0;
     {
-      TGIFImage image;
-      image.LoadFromStream(stream);
+      THeapMeasurement heap;
+      {
+        TGIFImage image;
+        image.LoadFromStream(stream);
+      }
+      peak = static_cast<double>(heap.Peak());
     }
-    const double peak = static_cast<double>(HeapPeak() - before);
     const double pixels = static_cast<double>(input.animation.PixelBytes());
     ReportSize("load_memory_photo", peak, pixels);
     ReportSize("load_memory_photo_budget", peak, 1.1 * pixels + static_cast<double>(input.file.size()));

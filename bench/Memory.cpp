@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -10,14 +11,19 @@ namespace bench {
 
 namespace {
 
-std::atomic<std::size_t> inUse{0};
-std::atomic<std::size_t> peak{0};
+// Counted only while a measurement runs: outside it, an allocation costs
+// what it costs without the benchmark, as the peers' own allocations do.
+std::atomic<bool> counting{false};
+// Bytes taken since the measurement began, less those given back (which
+// may have been taken before it), and the most of that at one time.
+std::atomic<std::ptrdiff_t> inUse{0};
+std::atomic<std::ptrdiff_t> peak{0};
 
 void* Counted(void* p) {
-  if (p == nullptr) return nullptr;
-  const std::size_t size = malloc_usable_size(p);
-  const std::size_t now = inUse.fetch_add(size, std::memory_order_relaxed) + size;
-  std::size_t seen = peak.load(std::memory_order_relaxed);
+  if (p == nullptr || !counting.load(std::memory_order_relaxed)) return p;
+  const auto size = static_cast<std::ptrdiff_t>(malloc_usable_size(p));
+  const std::ptrdiff_t now = inUse.fetch_add(size, std::memory_order_relaxed) + size;
+  std::ptrdiff_t seen = peak.load(std::memory_order_relaxed);
   while (now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
   }
   return p;
@@ -25,7 +31,8 @@ void* Counted(void* p) {
 
 void Release(void* p) {
   if (p == nullptr) return;
-  inUse.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+  if (counting.load(std::memory_order_relaxed))
+    inUse.fetch_sub(static_cast<std::ptrdiff_t>(malloc_usable_size(p)), std::memory_order_relaxed);
   std::free(p);
 }
 
@@ -46,9 +53,17 @@ void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
 
 }  // namespace
 
-std::size_t HeapInUse() { return inUse.load(); }
-std::size_t HeapPeak() { return peak.load(); }
-void ResetHeapPeak() { peak.store(inUse.load()); }
+THeapMeasurement::THeapMeasurement() {
+  inUse.store(0);
+  peak.store(0);
+  counting.store(true);
+}
+
+THeapMeasurement::~THeapMeasurement() { counting.store(false); }
+
+std::size_t THeapMeasurement::Peak() const {
+  return static_cast<std::size_t>(std::max<std::ptrdiff_t>(peak.load(), 0));
+}
 
 }  // namespace bench
 

@@ -59,7 +59,15 @@ public:
       const size_t count = coded[at++];
       if (count == 0) break;
       const size_t n = std::min(count, size - at);
-      std::memcpy(out, coded + at, n);
+      // In 16-byte pieces where the data reaches that far (the joined data
+      // lies at least 2 bytes before its source's place, so the pieces fit
+      // too): a sub-block is short, and a general copy costs more to start
+      // than it takes.
+      if (at + ((n + 15) & ~size_t(15)) <= size) {
+        for (size_t i = 0; i < n; i += 16) std::memcpy(out + i, coded + at + i, 16);
+      } else {
+        std::memcpy(out, coded + at, n);
+      }
       out += n;
       at += n;
       cutShort_ = n < count;  // the data ends inside this sub-block

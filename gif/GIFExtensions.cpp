@@ -1,5 +1,6 @@
 #include "gif/GIFExtensions.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gif/GIFColorMap.h"
@@ -12,6 +13,18 @@ namespace {
 
 // One byte, or false at the end of the stream.
 bool ReadByte(TStream& stream, Byte& value) { return stream.Read(&value, 1) == 1; }
+
+// The byte at the stream's position, left unread; false at the end.
+bool PeekByte(TStream& stream, Byte& value) {
+  Int64 count = 0;
+  if (const Byte* at = stream.Contiguous(count)) {
+    value = *at;
+    return true;
+  }
+  if (!ReadByte(stream, value)) return false;
+  stream.Seek(-1, soCurrent);
+  return true;
+}
 
 void PutWord(Byte* at, Word value) {
   at[0] = Byte(value);
@@ -153,6 +166,25 @@ const TGIFExtensionClass* FindExtensionClass(TStream& stream) {
   return cls;
 }
 
+namespace {
+
+// The class for the extension block at the stream's position, which is
+// left there. A block in memory whose label names a class that reads its
+// block itself needs no reading to tell.
+const TGIFExtensionClass* ClassOfBlock(TStream& stream) {
+  Int64 count = 0;
+  if (const Byte* at = stream.Contiguous(count); at != nullptr && count >= 2) {
+    const TGIFExtensionClass* cls = ExtensionRegistry().ClassForLabel(at[1]);
+    if (cls == nullptr || cls->Resolve == ResolveToSelf) return cls;
+  }
+  stream.Seek(1, soCurrent);
+  const TGIFExtensionClass* cls = FindExtensionClass(stream);
+  stream.Seek(-1, soCurrent);
+  return cls;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // TGIFExtension
 // ---------------------------------------------------------------------------
@@ -173,7 +205,11 @@ std::unique_ptr<TGIFExtension> TGIFExtension::CopyForFrame(TGIFSubImage*) const 
 
 void TGIFExtension::ReadBlockHeader(TStream& stream) {
   Byte header[2];
-  ReadExact(stream, header, 2);
+  CheckBlockHeader(header, stream.Read(header, 2));
+}
+
+void TGIFExtension::CheckBlockHeader(const Byte* header, Integer count) {
+  if (count < 2) RaiseGIFError(gifmsg::PrematureEOF);
   if (header[0] != bsExtensionIntroducer) RaiseGIFError(gifmsg::BadExtensionIntroducer);
   if (header[1] != ExtensionLabel()) RaiseGIFError(gifmsg::ExtensionLabelMismatch);
 }
@@ -194,21 +230,19 @@ void TGIFExtensionList::LoadFromStream(TStream& stream, TPersistent* owner) {
 
 Integer TGIFExtensionList::LoadForFrame(TStream& stream, TGIFSubImage* frame) {
   Byte b;
-  if (!ReadByte(stream, b)) return -1;
+  if (!PeekByte(stream, b)) return -1;
   while (b != bsImageSeparator && b != bsTrailer) {
     if (b != bsExtensionIntroducer) {
       ReportWarning(gsWarning, gifmsg::BadExtensionIntroducer);
       break;
     }
-    const TGIFExtensionClass* cls = FindExtensionClass(stream);
+    const TGIFExtensionClass* cls = ClassOfBlock(stream);
     if (!cls) RaiseGIFError(gifmsg::UnknownExtension);
-    stream.Seek(-1, soCurrent);
     std::unique_ptr<TGIFExtension> extension = cls->CreateForFrame(frame);
     extension->LoadFromStream(stream);
     Add(std::move(extension));
-    if (!ReadByte(stream, b)) return -1;
+    if (!PeekByte(stream, b)) return -1;
   }
-  stream.Seek(-1, soCurrent);
   return b;
 }
 
@@ -265,11 +299,18 @@ void TGIFGraphicControlExtension::SaveToStream(TStream& stream) {
 }
 
 void TGIFGraphicControlExtension::LoadFromStream(TStream& stream) {
-  ReadBlockHeader(stream);
-  // Bytes that are not there keep their earlier values.
-  Byte body[6] = {BlockSize, PackedFields, 0, 0, TransparentIndexByte, BlockTerminator};
-  PutWord(body + 2, DelayTime);
-  const Integer got = stream.Read(body, 6);
+  // The header and the body in one read; bytes of the body that are not
+  // there keep their earlier values.
+  Byte block[8] = {0, 0, BlockSize, PackedFields, 0, 0, TransparentIndexByte, BlockTerminator};
+  PutWord(block + 4, DelayTime);
+  const Integer read = stream.Read(block, 8);
+  if (read < 2 || block[0] != bsExtensionIntroducer || block[1] != ExtensionLabel()) {
+    // Refused, as a header read alone is: the stream stands behind it.
+    stream.Seek(-(read - std::min<Integer>(read, 2)), soCurrent);
+    CheckBlockHeader(block, read);
+  }
+  const Byte* const body = block + 2;
+  const Integer got = read - 2;
   BlockSize = body[0];
   PackedFields = body[1];
   DelayTime = GetWord(body + 2);

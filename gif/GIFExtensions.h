@@ -74,6 +74,8 @@ protected:
   // "Premature end of data", "Invalid extension introducer" or "Internal
   // error: Extension Instance does not match Extension Label".
   void ReadBlockHeader(TStream& stream);
+  // The same check of the `count` header bytes read at `header`.
+  void CheckBlockHeader(const Byte* header, Integer count);
 
 private:
   TGIFSubImage* frame_;

@@ -11,6 +11,7 @@
 #include "gif/GIFExtensions.h"
 #include "gif/GIFImage.h"
 #include "gif/GIFSubImage.h"
+#include "PieceStream.h"
 #include "gif/items_support.h"
 
 using namespace items_test;
@@ -22,10 +23,17 @@ struct ExtensionFixture : ::testing::Test {
   WarningLog log{image};
   TGIFSubImage& frame = AddFrame(image, 2, 2, Hex("00 01 02 03"), 16);
 
+  bool inPieces = false;  // read from a stream that does not show its bytes
+
   // Reads the frame's extension blocks from the bytes; answers the stream
   // position afterwards.
   Int64 ReadList(const Bytes& bytes) {
-    TMemoryStream stream(bytes);
+    if (inPieces) return ReadFrom<TPieceStream>(bytes);
+    return ReadFrom<TMemoryStream>(bytes);
+  }
+  template <class Stream>
+  Int64 ReadFrom(const Bytes& bytes) {
+    Stream stream(bytes);
     frame.ExtensionList->LoadFromStream(stream, &frame);
     return stream.Position();
   }
@@ -41,6 +49,17 @@ struct ExtensionFixture : ::testing::Test {
     return dynamic_cast<T*>(frame.ExtensionList->GetExtension(index));
   }
 };
+
+// The tests of reading, once from memory, where blocks are looked at in
+// place, and once from a stream read piece by piece.
+struct ExtensionReading : ExtensionFixture, ::testing::WithParamInterface<bool> {
+  ExtensionReading() { inPieces = GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Streams, ExtensionReading, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "InPieces" : "FromMemory";
+                         });
 
 // ---------------------------------------------------------------------------
 // Graphic control extension
@@ -91,7 +110,7 @@ TEST_F(ExtensionFixture, FirstGraphicControlIsTheFramesLink) {
   EXPECT_EQ(frame.ExtensionList->Count(), 0);
 }
 
-TEST_F(ExtensionFixture, TransparencyOfTheSecondGraphicControlIsMirrored) {
+TEST_P(ExtensionReading, TransparencyOfTheSecondGraphicControlIsMirrored) {
   ReadList(Hex("21 F9 04 00 05 00 03 00 21 F9 04 01 00 00 09 00 2C"));
   ASSERT_EQ(frame.ExtensionList->Count(), 2);
   EXPECT_TRUE(frame.TransparencyOn);
@@ -116,7 +135,7 @@ TEST_F(ExtensionFixture, TransparentIndexIsCheckedAgainstTheActiveTable) {
   EXPECT_EQ(log.messages.size(), 1u);
 }
 
-TEST_F(ExtensionFixture, ShortGraphicControlWarnsAndKeepsWhatItRead) {
+TEST_P(ExtensionReading, ShortGraphicControlWarnsAndKeepsWhatItRead) {
   ReadList(Hex("21 F9 04 01 0A"));
   ASSERT_EQ(frame.ExtensionList->Count(), 1);
   auto* gce = At<TGIFGraphicControlExtension>(0);
@@ -127,7 +146,7 @@ TEST_F(ExtensionFixture, ShortGraphicControlWarnsAndKeepsWhatItRead) {
   EXPECT_FALSE(frame.TransparencyOn);  // the flag counts only for a whole block
 }
 
-TEST_F(ExtensionFixture, OddBlockSizeIsReadAsSixBytes) {
+TEST_P(ExtensionReading, OddBlockSizeIsReadAsSixBytes) {
   ReadList(Hex("21 F9 07 00 02 00 00 05 2C"));
   auto* gce = At<TGIFGraphicControlExtension>(0);
   EXPECT_EQ(gce->BlockSize, 7);
@@ -140,7 +159,7 @@ TEST_F(ExtensionFixture, OddBlockSizeIsReadAsSixBytes) {
 // Reading loop and class resolution
 // ---------------------------------------------------------------------------
 
-TEST_F(ExtensionFixture, ReadingStopsAtTheImageSeparator) {
+TEST_P(ExtensionReading, ReadingStopsAtTheImageSeparator) {
   const Bytes bytes = Hex("21 F9 04 00 00 00 00 00 21 FE 02 'hi' 00 2C 00");
   EXPECT_EQ(ReadList(bytes), Int64(bytes.size()) - 2);
   ASSERT_EQ(frame.ExtensionList->Count(), 2);
@@ -150,7 +169,7 @@ TEST_F(ExtensionFixture, ReadingStopsAtTheImageSeparator) {
   EXPECT_TRUE(log.messages.empty());
 }
 
-TEST_F(ExtensionFixture, ReadingStopsAtTheTrailerAndAtTheEnd) {
+TEST_P(ExtensionReading, ReadingStopsAtTheTrailerAndAtTheEnd) {
   EXPECT_EQ(ReadList(Hex("21 FE 01 'a' 00 3B")), 5);
   EXPECT_EQ(frame.ExtensionList->Count(), 1);
   frame.ExtensionList->Clear();
@@ -159,14 +178,14 @@ TEST_F(ExtensionFixture, ReadingStopsAtTheTrailerAndAtTheEnd) {
   EXPECT_TRUE(log.messages.empty());
 }
 
-TEST_F(ExtensionFixture, ByteThatStartsNoBlockIsLeftWithAWarning) {
+TEST_P(ExtensionReading, ByteThatStartsNoBlockIsLeftWithAWarning) {
   EXPECT_EQ(ReadList(Hex("21 FE 01 'a' 00 00 2C")), 5);
   EXPECT_EQ(frame.ExtensionList->Count(), 1);
   EXPECT_EQ(log.messages, std::vector<std::string>{gifmsg::BadExtensionIntroducer});
   EXPECT_EQ(log.senders[0], frame.ExtensionList.get());
 }
 
-TEST_F(ExtensionFixture, UnknownLabelsAndShortBlocksRaise) {
+TEST_P(ExtensionReading, UnknownLabelsAndShortBlocksRaise) {
   struct Case {
     const char* bytes;
     const char* message;
@@ -194,7 +213,7 @@ TEST_F(ExtensionFixture, UnknownLabelsAndShortBlocksRaise) {
   EXPECT_EQ(frame.ExtensionList->Count(), 1);
 }
 
-TEST_F(ExtensionFixture, ExtensionThatFailsToReadIsFreed) {
+TEST_P(ExtensionReading, ExtensionThatFailsToReadIsFreed) {
   image.OnWarningMessage = [](TPersistent*, Byte, const std::string& message) {
     throw GIFException(message);
   };
@@ -270,7 +289,7 @@ TEST_F(ExtensionFixture, LoopingBytes) {
   EXPECT_EQ(plain.AuthCodeText(), "");
 }
 
-TEST_F(ExtensionFixture, LoopingPayloads) {
+TEST_P(ExtensionReading, LoopingPayloads) {
   struct Case {
     const char* payload;
     Word loops;
@@ -293,7 +312,7 @@ TEST_F(ExtensionFixture, LoopingPayloads) {
   }
 }
 
-TEST_F(ExtensionFixture, AnimExtsLoopKeepsItsIdentifier) {
+TEST_P(ExtensionReading, AnimExtsLoopKeepsItsIdentifier) {
   ReadList(Hex("21 FF 0B 'ANIMEXTS1.0' 03 01 07 00 00 2C"));
   auto* loop = At<TGIFAppExtNSLoop>(0);
   ASSERT_NE(loop, nullptr);
@@ -301,7 +320,7 @@ TEST_F(ExtensionFixture, AnimExtsLoopKeepsItsIdentifier) {
   EXPECT_EQ(ToHex(Written(*loop)), ToHex(Hex("21 FF 0B 'ANIMEXTS1.0' 03 01 07 00 00")));
 }
 
-TEST_F(ExtensionFixture, UnknownApplicationDataComesBackByteForByte) {
+TEST_P(ExtensionReading, UnknownApplicationDataComesBackByteForByte) {
   const Bytes block = Hex("21 FF 0B 'OTHERAPP1.0' 03 01 02 03 02 FF 00 00");
   ReadList(block);
   auto* app = At<TGIFUnknownAppExtension>(0);
@@ -310,7 +329,7 @@ TEST_F(ExtensionFixture, UnknownApplicationDataComesBackByteForByte) {
   EXPECT_EQ(ToHex(Written(*app)), ToHex(block));
 }
 
-TEST_F(ExtensionFixture, ShortAndLongApplicationBlocks) {
+TEST_P(ExtensionReading, ShortAndLongApplicationBlocks) {
   // Ten identifier bytes: the first payload byte doubles as the eleventh.
   ReadList(Hex("21 FF 0A 'ABCDEFGHIJ' 02 'xy' 00 2C"));
   auto* ten = At<TGIFUnknownAppExtension>(0);
@@ -341,7 +360,7 @@ TEST_F(ExtensionFixture, ShortAndLongApplicationBlocks) {
   EXPECT_EQ(ToHex(Written(*twelve)), ToHex(Hex("21 FF 0B 'ABCDEFGHIJK' 02 'xy' 00")));
 }
 
-TEST_F(ExtensionFixture, CommentLinesAsSubBlocks) {
+TEST_P(ExtensionReading, CommentLinesAsSubBlocks) {
   auto& comment = Add<TGIFCommentExtension>();
   comment.CommentLines.Add(std::string(300, 'c'));
   comment.CommentLines.Add("");
@@ -363,7 +382,7 @@ TEST_F(ExtensionFixture, CommentLinesAsSubBlocks) {
   EXPECT_EQ(At<TGIFCommentExtension>(0)->CommentLines[0], "A");
 }
 
-TEST_F(ExtensionFixture, PlainTextRoundTrip) {
+TEST_P(ExtensionReading, PlainTextRoundTrip) {
   const Bytes block = Hex("21 01 0C 01 00 02 00 30 00 10 00 08 10 03 04 05 'Hello' 00");
   ReadList(block);
   auto* text = At<TGIFTextExtension>(0);
@@ -383,17 +402,27 @@ TEST_F(ExtensionFixture, PlainTextRoundTrip) {
 }
 
 TEST_F(ExtensionFixture, BlockHeaderIsChecked) {
-  auto& comment = Add<TGIFCommentExtension>();
+  // The graphic control extension takes its header and body in one read;
+  // a refused header leaves the stream behind the header all the same.
+  TGIFExtension& comment = Add<TGIFCommentExtension>();
+  TGIFExtension& control = Add<TGIFGraphicControlExtension>();
   struct Case {
+    TGIFExtension& extension;
     const char* bytes;
     const char* message;
+    Int64 position;
   };
-  const Case cases[] = {{"22 FE 00", gifmsg::BadExtensionIntroducer},
-                        {"21 F9 00", gifmsg::ExtensionLabelMismatch},
-                        {"21", gifmsg::PrematureEOF}};
+  const Case cases[] = {{comment, "22 FE 00", gifmsg::BadExtensionIntroducer, 2},
+                        {comment, "21 F9 00", gifmsg::ExtensionLabelMismatch, 2},
+                        {comment, "21", gifmsg::PrematureEOF, 1},
+                        {control, "22 F9 04 00 00 00 00 00", gifmsg::BadExtensionIntroducer, 2},
+                        {control, "21 FE 04 00 00 00 00 00", gifmsg::ExtensionLabelMismatch, 2},
+                        {control, "21 FE", gifmsg::ExtensionLabelMismatch, 2},
+                        {control, "21", gifmsg::PrematureEOF, 1}};
   for (const Case& c : cases) {
     TMemoryStream stream(Hex(c.bytes));
-    EXPECT_EQ(MessageOf([&] { comment.LoadFromStream(stream); }), c.message) << c.bytes;
+    EXPECT_EQ(MessageOf([&] { c.extension.LoadFromStream(stream); }), c.message) << c.bytes;
+    EXPECT_EQ(stream.Position(), c.position) << c.bytes;
   }
 }
 

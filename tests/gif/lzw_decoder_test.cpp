@@ -9,6 +9,7 @@
 
 #include "gif/GIFDecoder.h"
 #include "gif/GIFErrors.h"
+#include "PieceStream.h"
 #include "lzw_support.h"
 
 using lzwcheck::Bytes;
@@ -27,17 +28,6 @@ struct Decoded {
   std::vector<std::string> warnings;
   Int64 position = 0;  // where the stream stands afterwards
   Int64 size = 0;
-};
-
-// A stream that does not show its bytes: the decoder reads it piece by
-// piece, as it reads a file.
-class TPieceStream : public TMemoryStream {
-public:
-  using TMemoryStream::TMemoryStream;
-  const Byte* Contiguous(Int64& count) override {
-    count = 0;
-    return nullptr;
-  }
 };
 
 template <class Stream>
@@ -123,6 +113,28 @@ TEST(GIFDecoder, WidensAfterTheCodeThatFillsTheLastSlotOfAWidth) {
   ASSERT_EQ(codes[255].bits, 9);
   ASSERT_EQ(codes[256].bits, 10);
   const Decoded d = Decode(PackCodes(8, codes), 300, 1);
+  EXPECT_EQ(d.pixels, want);
+  ExpectBehindImageData(d);
+}
+
+TEST(GIFDecoder, ACodeBeyondTheTableSpellsTheEntriesMadeBeforeItFromTheirChains) {
+  // Code size 2: forty literals make entries 6 to 44, most of them while
+  // whole words of data are left. Code 60 lies beyond the table: it reads
+  // as the previous string and its first value, and from there on strings
+  // are spelled from the chains, which must hold the entries as they were
+  // made. A frame decoded before leaves other values in those slots.
+  std::vector<int> before = {4}, values = {4};
+  Bytes want;
+  for (int i = 0; i < 40; ++i) {
+    before.push_back(3 - i % 4);
+    values.push_back(i % 4);
+    want.push_back(static_cast<Byte>(i % 4));
+  }
+  before.push_back(5);
+  values.insert(values.end(), {60, 6, 7, 5});
+  want.insert(want.end(), {3, 3, 0, 1, 1, 2});
+  Decode(PackCodes(2, WithWidths(2, before)), 40, 1);
+  const Decoded d = Decode(PackCodes(2, WithWidths(2, values)), Integer(want.size()), 1);
   EXPECT_EQ(d.pixels, want);
   ExpectBehindImageData(d);
 }
