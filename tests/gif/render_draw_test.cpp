@@ -141,3 +141,28 @@ TEST(RenderDraw, NothingIsDrawnWithoutARendering) {
     EXPECT_FALSE(s.frame->BitmapCached());
   }
 }
+
+TEST(RenderDraw, FramesComposedFromTheirIndicesShowTheirTablesColoursAsTheyAreNow) {
+  // Drawing from the indices keeps the colours it made last: a change of
+  // the table, in place or by copying another's colours, shows at once.
+  Scene s(2, 2);
+  TBitmap surface;
+  surface.SetPixelFormat(pf32bit);
+  surface.SetSize(2, 2);
+  const auto drawn = [&] {
+    EXPECT_TRUE(s.frame->ComposesOn(*surface.Canvas(), Rect(0, 0, 2, 2), false));
+    s.frame->PaintOn(*surface.Canvas(), Rect(0, 0, 2, 2), false, false);
+    return At(surface, 0, 0);
+  };
+  TGIFColorMap& table = *s.frame->LocalTable;
+  EXPECT_EQ(drawn(), kColours[0]);
+  table.SetEntry(0, TGIFColorMap::JoinColor(0, 255, 0));
+  EXPECT_EQ(drawn(), (Rgb{0, 255, 0}));
+  TGIFImage other;
+  TGIFSubImage* second = AddFrame(other, 1, 1, {0}, {{9, 8, 7}});
+  table.CopyColors(*second->LocalTable);
+  EXPECT_EQ(drawn(), (Rgb{9, 8, 7}));
+  second->LocalTable->SetEntry(0, TGIFColorMap::JoinColor(1, 2, 3));  // the shared colours are copied first
+  EXPECT_EQ(drawn(), (Rgb{9, 8, 7}));
+}
+
