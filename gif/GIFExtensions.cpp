@@ -304,10 +304,12 @@ void TGIFGraphicControlExtension::LoadFromStream(TStream& stream) {
   Byte block[8] = {0, 0, BlockSize, PackedFields, 0, 0, TransparentIndexByte, BlockTerminator};
   PutWord(block + 4, DelayTime);
   const Integer read = stream.Read(block, 8);
-  if (read < 2 || block[0] != bsExtensionIntroducer || block[1] != ExtensionLabel()) {
+  try {
+    CheckBlockHeader(block, read);
+  } catch (...) {
     // Refused, as a header read alone is: the stream stands behind it.
     stream.Seek(-(read - std::min<Integer>(read, 2)), soCurrent);
-    CheckBlockHeader(block, read);
+    throw;
   }
   const Byte* const body = block + 2;
   const Integer got = read - 2;
