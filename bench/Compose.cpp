@@ -1,7 +1,7 @@
 // compose: both animations read from memory and every frame composed on a
 // bitmap of the logical screen, as the buffered painter composes into the
 // image's composed bitmap (an unthreaded painter, its delays passed at once
-// by a fake clock), against giflib's DGifSlurp and the benchmark's own
+// by a clock of the benchmark's own), against giflib's DGifSlurp and the benchmark's own
 // compositor on one thread. Both must end on the same picture.
 // compose_NAME_pool reads with the worker pool; compose_NAME_1core with a
 // pool of no workers, the path that one core takes.
@@ -23,9 +23,11 @@
 #include "platform/classes/Clock.h"
 #include "platform/classes/WorkerPool.h"
 
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 
 #ifdef PELISKO_WUFFS
 #include "bench/wuffs/WuffsPeer.h"
@@ -34,6 +36,36 @@
 namespace bench {
 
 namespace {
+
+// Time in which a painter's delays pass at once. The painter plays on the
+// benchmark's own thread, and no other thread moves this clock, so its time
+// moves by a plain store: the tests' fake clock, which serves many threads,
+// moves it by a locked instruction, a cost of the benchmark that would be
+// counted against the painter.
+class TPassingClock : public TClock {
+public:
+  Cardinal Now() override { return now_.load(std::memory_order_relaxed); }
+  void Sleep(Cardinal milliseconds) override {
+    if (milliseconds == 0) {
+      std::this_thread::yield();
+      return;
+    }
+    now_.store(Now() + milliseconds, std::memory_order_relaxed);
+  }
+  bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& signal,
+                 const std::function<bool()>& ready, Cardinal timeout) override {
+    if (ready()) return true;
+    if (timeout == INFINITE) {
+      signal.wait(lock, ready);
+      return true;
+    }
+    Sleep(timeout);
+    return ready();
+  }
+
+private:
+  std::atomic<Cardinal> now_{0};
+};
 
 // Reads the file and plays it once onto `target`, which gets the screen's
 // size; `afterFrame` (may be none) is called after each frame is shown.
@@ -112,7 +144,7 @@ Case OursComposing(const std::string& kind) {
     const Bytes& bytes = KindFile(kind);
     TWorkerPool none(0);
     TWorkerPool::TSharedPool scope(none);
-    TFakeClock clock;
+    TPassingClock clock;
     TClockScope clockScope(clock);
     TMemoryStream file(bytes);
     TBitmap target;
@@ -164,7 +196,7 @@ void RegisterCompose() {
             TWorkerPool none(0);
             std::optional<TWorkerPool::TSharedPool> pool;
             if (oneCore) pool.emplace(none);
-            TFakeClock clock;
+            TPassingClock clock;
             TClockScope scope(clock);
             TMemoryStream file(input.file);
             TBitmap target;

@@ -58,7 +58,17 @@ void RemapFrame(TGIFSubImage& frame, const TColorIndexMap& map) {
 // Stream form and bookkeeping
 // ---------------------------------------------------------------------------
 
+std::uint64_t TGIFColorMap::ColorsVersion() const {
+  std::uint64_t version = version_.load(std::memory_order_relaxed);
+  if (version != 0) return version;
+  static std::atomic<std::uint64_t> last{0};
+  const std::uint64_t fresh = last.fetch_add(1, std::memory_order_relaxed) + 1;
+  // Another thread that asked at the same time may have given it one first.
+  return version_.compare_exchange_strong(version, fresh, std::memory_order_relaxed) ? fresh : version;
+}
+
 void TGIFColorMap::Reset() {
+  ColorsChanged();
   entries_.reset();
   used_ = 0;
   allocated_ = 0;
@@ -72,11 +82,14 @@ void TGIFColorMap::Reserve(Integer n) {
   // Tables live among the frames' small blocks, as their frames do.
   auto block = std::allocate_shared<Byte[]>(itemblocks::Allocator<Byte>(), size_t(capacity) * 3);
   if (entries_) std::memcpy(block.get(), entries_.get(), size_t(used_) * 3);
+  ColorsChanged();
   entries_ = std::move(block);
   allocated_ = capacity;
 }
 
 Byte* TGIFColorMap::Writable() {
+  // Every change of the colours is written through here.
+  ColorsChanged();
   if (entries_ && entries_.use_count() > 1) {
     auto own = std::allocate_shared_for_overwrite<Byte[]>(itemblocks::Allocator<Byte>(), size_t(allocated_) * 3);
     std::memcpy(own.get(), entries_.get(), size_t(allocated_) * 3);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -40,6 +42,10 @@ public:
   // Colour i is the bytes red, green, blue at 3 x i; none while nothing is
   // allocated.
   const Byte* RGBEntries() const { return entries_.get(); }
+  // A number that stays the same while the colours do and that no other
+  // colours of any table have had in this process: what was made from the
+  // colours at one version holds while the version does. Never 0.
+  std::uint64_t ColorsVersion() const;
   // The colours are ordered by use, most used first.
   bool SortedByUse() const { return sorted_; }
   // As made and as Reset leaves it: no colours, no block, not sorted.
@@ -113,9 +119,14 @@ private:
   // of the table still shares them.
   Byte* Writable();
 
+  // The colours change: the next ColorsVersion is a new one.
+  void ColorsChanged() { version_.store(0, std::memory_order_relaxed); }
+
   // Shared with the tables copied from this one or that this one was
   // copied from, until one of them writes.
   std::shared_ptr<Byte[]> entries_;
+  // 0 until a version is asked for after a change.
+  mutable std::atomic<std::uint64_t> version_{0};
   Integer used_ = 0;
   Integer allocated_ = 0;
   bool sorted_ = false;

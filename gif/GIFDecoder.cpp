@@ -41,6 +41,24 @@ inline std::uint64_t Load64(const Byte* p) {
 }
 static_assert(std::endian::native == std::endian::little);
 
+// Copies n bytes from a source that may end right behind them, in pieces of
+// a fixed width: the last piece ends at the end and may overlap the one
+// before it.
+inline void CopyWithin(Byte* dest, const Byte* src, size_t n) {
+  const auto copy = [&](size_t width) {
+    for (size_t i = 0; i + width < n; i += width) std::memcpy(dest + i, src + i, width);
+    std::memcpy(dest + n - width, src + n - width, width);
+  };
+  if (n >= 16)
+    copy(16);
+  else if (n >= 8)
+    copy(8);
+  else if (n >= 4)
+    copy(4);
+  else
+    for (size_t i = 0; i < n; ++i) dest[i] = src[i];
+}
+
 // The codes of the image data: the data sub-blocks joined into one bit
 // stream, least significant bit first, up to the terminator. The data bytes
 // are gathered first into one run with a few zero bytes behind it, so that
@@ -66,7 +84,7 @@ public:
       if (at + ((n + 15) & ~size_t(15)) <= size) {
         for (size_t i = 0; i < n; i += 16) std::memcpy(out + i, coded + at + i, 16);
       } else {
-        std::memcpy(out, coded + at, n);
+        CopyWithin(out, coded + at, n);
       }
       out += n;
       at += n;
@@ -207,7 +225,10 @@ public:
   void Decode(Byte* out, Int64 count, Int64 room, Byte fill);
 
 private:
-  void DecodeValues(Byte* out, Byte*& p, Byte* stop, Int64 room);
+  // The loop runs at a speed that depends on where its code lies against
+  // the processor's 64-byte blocks of instructions: its place is fixed
+  // against them, whatever the code around it in the program.
+  __attribute__((aligned(64))) void DecodeValues(Byte* out, Byte*& p, Byte* stop, Int64 room);
   // Entries from next_ on are not defined since the last clear code, nor
   // are the clear and end codes: they read as prefix 0 and suffix 0.
   bool Defined(Integer code) const { return code > end_ && code < next_; }
@@ -269,6 +290,12 @@ inline void CopyShort(Byte* dest, const Byte* src) {
 // Strings are copied in whole words, which can write behind p; Decode sets
 // what lies behind p at the end, and writes behind stop stay in the room.
 void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, Int64 room) {
+#if defined(__GNUC__) && !defined(__clang__)
+  // The function starts on a 64-byte boundary; these 32 bytes of no-ops,
+  // run once a call, put its loops, which start on 32-byte boundaries, in
+  // the halves of those blocks where the hot loop runs fastest.
+  asm volatile(".nops 32");
+#endif
   // The loop keeps its state in variables of its own, which its stores of
   // pixels cannot change; what raises sees p through pOut.
   Byte* p = out;

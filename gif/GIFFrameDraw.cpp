@@ -54,19 +54,28 @@ bool WordRowsOf(HDC dc, WordRows& rows) {
 // A table of 32-bit colours made from colour entries of `Step` bytes (red,
 // green, blue first), black beyond them. The last table made on a thread is
 // kept with the entries it was made from, so the frames of one table, and
-// frames whose tables are alike, make it once.
+// frames whose tables are alike, make it once. Entries of a colour table
+// come with its ColorsVersion (others with 0): while that stays, they need
+// no comparing.
 template <size_t Step>
-const TIndexColors& ColorsOf(const Byte* entries, Integer count) {
+const TIndexColors& ColorsOf(const Byte* entries, Integer count, std::uint64_t version = 0) {
   struct Kept {
     size_t step = 0;
     size_t size = 0;
+    std::uint64_t version = 0;
     Byte entries[4 * 256];
     TIndexColors table;
   };
   thread_local Kept kept;
   count = std::clamp<Integer>(count, 0, 256);
   const size_t size = size_t(count) * Step;
-  if (kept.step == Step && kept.size == size && std::memcmp(kept.entries, entries, size) == 0) return kept.table;
+  if (kept.step == Step && kept.size == size) {
+    if (version != 0 && kept.version == version) return kept.table;
+    if (std::memcmp(kept.entries, entries, size) == 0) {
+      kept.version = version;
+      return kept.table;
+    }
+  }
   std::uint32_t* colors = kept.table.colors;
   for (Integer i = 0; i < count; ++i) {
     const Byte* e = entries + Step * size_t(i);
@@ -77,6 +86,7 @@ const TIndexColors& ColorsOf(const Byte* entries, Integer count) {
   std::memcpy(kept.entries, entries, size);
   kept.step = Step;
   kept.size = size;
+  kept.version = version;
   return kept.table;
 }
 
@@ -87,7 +97,7 @@ const TIndexColors& ShownColors(TGIFSubImage& frame) {
   if (frame.OwnPalette == nullptr) {
     const TGIFColorMap* table =
         frame.LocalTable->UsedEntries() > 0 ? frame.LocalTable.get() : frame.Image()->PaletteTable();
-    if (table != nullptr) return ColorsOf<3>(table->RGBEntries(), table->UsedEntries());
+    if (table != nullptr) return ColorsOf<3>(table->RGBEntries(), table->UsedEntries(), table->ColorsVersion());
   }
   PALETTEENTRY entries[256];
   const HPALETTE palette = frame.CurrentPalette();

@@ -550,7 +550,7 @@ void TGIFImage::DropCachedRendering() {
 }
 
 void TGIFImage::ReleaseComposite() {
-  {
+  if (PaintersLaunched.load(std::memory_order_relaxed)) {
     TThreadList<TGIFPainter*>::TLocked painters(Painters);
     if (CurrentPainter != nullptr) CurrentPainter->StopRunning();
   }

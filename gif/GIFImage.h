@@ -1,6 +1,7 @@
 // The GIF picture: header, frames, settings, loading and saving.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -261,6 +262,9 @@ private:
   // The composed bitmap is a buffered painter's target, not only the first
   // frame made for the clipboard or a thumbnail: a repaint just shows it.
   bool CompositeAnimated = false;
+  // A painter was launched on the image once: until then it has none to
+  // stop, and its list needs no lock.
+  std::atomic<bool> PaintersLaunched{false};
   bool InGetPalette = false;
   bool Freeing = false;
 };

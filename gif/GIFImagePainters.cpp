@@ -38,6 +38,7 @@ TGIFPainter* TGIFImage::LaunchPainter(TGIFPainter*& reference, TCanvas& canvas, 
   }
   if (Images->GetCount() == 1) flags &= static_cast<TAnimationFlags>(~(afThreaded | afAnimate));
 
+  PaintersLaunched.store(true, std::memory_order_relaxed);
   auto painter = std::make_unique<TGIFPainter>(this, &canvas, rect, flags, &reference);
   Painters.Add(painter.get());
   painter->OnAnimationStart = OnAnimationStart;
@@ -86,6 +87,8 @@ void TGIFImage::HaltAllPainters() {
       }
     }
   } release{this};
+  // An image that has never had a painter has none to stop.
+  if (!PaintersLaunched.load(std::memory_order_relaxed)) return;
 
   for (;;) {
     Integer awaited = 0;

@@ -33,17 +33,36 @@ TRect Moved(const TRect& r, Integer dx, Integer dy) {
   return TRect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
 }
 
-// The disposal method of the frame: its last graphic control extension's.
-Byte DisposalOf(TGIFSubImage& frame) {
+// What the frame's extensions tell the painter, found in one pass: the
+// disposal method of its last graphic control extension, and its first
+// looping extension (none: nullptr).
+struct TFrameControls {
   Byte disposal = 1;
+  TGIFAppExtNSLoop* loop = nullptr;
+};
+
+TFrameControls ControlsOf(TGIFSubImage& frame) {
+  TFrameControls controls;
   TGIFExtensionList& extensions = *frame.ExtensionList;
   for (Integer i = 0; i < extensions.GetCount(); ++i) {
     TGIFExtension* extension = extensions.GetExtension(i);
-    if (extension->ExtensionLabel() != elGraphicControl) continue;
-    if (auto* control = ExtensionAs<TGIFGraphicControlExtension>(extension)) disposal = control->QueryDisposal();
+    // Only an application extension can loop; the label tells it cheaply.
+    switch (extension->ExtensionLabel()) {
+      case elGraphicControl:
+        if (auto* control = ExtensionAs<TGIFGraphicControlExtension>(extension))
+          controls.disposal = control->QueryDisposal();
+        break;
+      case elApplication:
+        if (controls.loop == nullptr) controls.loop = ExtensionAs<TGIFAppExtNSLoop>(extension);
+        break;
+      default:
+        break;
+    }
   }
-  return disposal;
+  return controls;
 }
+
+Byte DisposalOf(TGIFSubImage& frame) { return ControlsOf(frame).disposal; }
 
 }  // namespace
 
@@ -219,6 +238,7 @@ void TGIFPainter::Loop() {
     LoopSeen = false;
     Integer delay = Threaded() ? 0 : 1;
     PreviousDisposal = 1;
+    ComposedLast = false;
     if (FrameBuffer) Unshown = WholeArea(*FrameBuffer);
     T0 = timeGetTime();
     PlannedWait = 0;
@@ -259,8 +279,12 @@ bool TGIFPainter::PrepareFrame(bool render) {
   // draws the frame from its indices, nor for one that draws nothing.
   const TSurface surface = FrameBuffer ? BufferedSurface(DisposalOf(*frame), PreviousDisposal)
                                        : TSurface{TargetCanvas, TargetRect};
-  if (surface.canvas != nullptr && !frame->ComposesOn(*surface.canvas, surface.area, Has(DrawFlags, afTile)))
-    frame->RenderedBitmap();
+  if (surface.canvas == nullptr) return true;
+  // On the target where the frame before went straight from its indices, a
+  // frame that can is taken to go so too without a look at the target: had
+  // the target changed, the paint step renders the frame then.
+  if (!FrameBuffer && ComposedLast && frame->DrawsFromIndices()) return true;
+  if (!frame->ComposesOn(*surface.canvas, surface.area, Has(DrawFlags, afTile))) frame->RenderedBitmap();
   return true;
 }
 
@@ -314,18 +338,14 @@ void TGIFPainter::WaitUnthreaded(Integer wait) {
 
 Integer TGIFPainter::ShowFrame() {
   TGIFSubImage* frame = SourceImage->Images->FrameAt(ActiveFrame);
-  TGIFExtensionList& extensions = *frame->ExtensionList;
-  for (Integer i = 0; i < extensions.GetCount() && !LoopSeen; ++i) {
-    // Only an application extension can loop; the label tells it cheaply.
-    TGIFExtension* extension = extensions.GetExtension(i);
-    auto* loop = extension->ExtensionLabel() == elApplication ? ExtensionAs<TGIFAppExtNSLoop>(extension) : nullptr;
-    if (loop == nullptr) continue;
+  const TFrameControls controls = ControlsOf(*frame);
+  if (controls.loop != nullptr && !LoopSeen) {
     LoopSeen = true;
-    LoopsLeft = loop->LoopCount;
+    LoopsLeft = controls.loop->LoopCount;
     if ((LoopsLeft == 0 || Has(DrawFlags, afLoopEndless)) && Threaded()) LoopsLeft = -1;
     RestartFrame = ActiveFrame;
   }
-  CurrentDisposal = DisposalOf(*frame);
+  CurrentDisposal = controls.disposal;
 
   if (FrameBuffer)
     PaintBuffered();
@@ -358,6 +378,8 @@ void TGIFPainter::MarkPainted() {
 
 void TGIFPainter::PaintDirect() {
   DrawFrameOn(*TargetCanvas, TargetRect);
+  // A frame drawn through its bitmap has one now.
+  ComposedLast = SourceImage->Images->FrameAt(ActiveFrame)->DrawsFromIndices();
   MarkPainted();
 }
 

@@ -119,6 +119,9 @@ private:
   // show as the buffer holds it: what changed since the last copy, and
   // where a frame was drawn on the target itself.
   TRect Unshown;
+  // Drawing on the target itself: the last frame shown went on it straight
+  // from its indices.
+  bool ComposedLast = false;
   HDC TargetDC = nullptr;
   TGIFPainter** OwnerReference = nullptr;
   std::unique_ptr<TEvent> WakeEvent;

@@ -2,7 +2,12 @@
 // and sorting by use with the remapping of everything that names a colour.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gif/GIFColorMap.h"
 #include "gif/GIFErrors.h"
@@ -204,6 +209,56 @@ TEST_F(TableFixture, PaletteRoundTrip) {
   EXPECT_EQ(back.UsedEntries(), 2);
   EXPECT_EQ(back.GetEntry(0), Red);
   DeleteObject(palette);
+}
+
+// Every way the colours change gives the table a version it has not had,
+// and no other table has; reading the table and sharing its colours keep it.
+TEST_F(TableFixture, EveryChangeOfTheColoursGivesANewVersion) {
+  TGIFSubImage& frame = AddFrame(image, 4, 1, Hex("00 00 02 02"));
+  TRGBTable rgb{};
+  const RGBQUAD quads[2] = {{30, 20, 10, 0}, {60, 50, 40, 0}};
+  TGIFLocalColorMap other(nullptr);
+  other.AppendColor(White);
+  const HPALETTE palette = other.BuildPalette();
+  const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+      {"SetEntry", [&] { table.SetEntry(0, Blue); }},
+      {"AppendColor", [&] { table.AppendColor(Green); }},
+      {"RemoveAt", [&] { table.RemoveAt(1); }},
+      {"Reserve", [&] { table.Reserve(200); }},
+      {"SortByUse", [&] { EXPECT_TRUE(table.SortByUse()); }},
+      {"ReadTable", [&] {
+         TMemoryStream stream(Hex("01 02 03 04 05 06"));
+         table.ReadTable(stream, 2);
+       }},
+      {"LoadRGBTable", [&] { table.LoadRGBTable(rgb, 3); }},
+      {"LoadQuads", [&] { table.LoadQuads(quads, 2); }},
+      {"LoadPalette", [&] { table.LoadPalette(palette); }},
+      {"Assign", [&] { table.Assign(&other); }},
+      {"Reset", [&] { table.Reset(); }},
+  };
+  std::set<std::uint64_t> seen = {other.ColorsVersion()};
+  for (const auto& [name, change] : changes) {
+    Fill(3);
+    const std::uint64_t before = table.ColorsVersion();
+    EXPECT_NE(before, 0u) << name;
+    EXPECT_TRUE(seen.insert(before).second) << name;
+    EXPECT_EQ(table.ColorsVersion(), before) << name;  // asking again changes nothing
+    (void)table.GetEntry(0);
+    (void)table.BuildPalette();
+    EXPECT_EQ(table.ColorsVersion(), before) << name;  // nor does reading
+    change();
+    EXPECT_NE(table.ColorsVersion(), before) << name;
+  }
+  // A table that shares the colours of another changes apart from it.
+  TGIFLocalColorMap copy(nullptr);
+  copy.Assign(&other);
+  const std::uint64_t shared = copy.ColorsVersion();
+  copy.SetEntry(0, Red);
+  EXPECT_NE(copy.ColorsVersion(), shared);
+  EXPECT_EQ(other.GetEntry(0), White);
+  EXPECT_NE(other.ColorsVersion(), copy.ColorsVersion());
+  DeleteObject(palette);
+  (void)frame;
 }
 
 // ---------------------------------------------------------------------------

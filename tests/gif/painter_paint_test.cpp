@@ -144,6 +144,53 @@ TEST(PainterPaint, FramesDrawnFromTheirIndicesShowWhatTheirBitmapsShow) {
   }
 }
 
+// A target that stops taking indices in the middle of a play, with frames
+// that the painter draws on the target itself (none restores the
+// background or what was there before): the frames after the change are
+// drawn through their bitmaps, and every frame shows what a play through
+// bitmaps alone shows on the same target.
+TEST(PainterPaint, ATargetThatStopsTakingIndicesGetsTheFramesThroughTheirBitmaps) {
+  const TAnimationFlags flagSets[] = {afAnimate | afTransparent, afAnimate};
+  const auto onTheTarget = [](unsigned seed) {
+    auto image = RandomAnimation(seed);
+    for (Integer i = 0; i < image->Images->GetCount(); ++i)
+      if (TGIFGraphicControlExtension* control = image->Images->FrameAt(i)->ControlExtension)
+        control->StoreDisposal(control->QueryDisposal() % 2);
+    return image;
+  };
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    for (TAnimationFlags flags : flagSets) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", flags " + std::to_string(flags));
+      // After the first frame the target becomes a 24-bit bitmap, whose
+      // rows take no indices.
+      const auto play = [&](TGIFImage& image, TBitmap& target) {
+        TFakeClock clock;
+        TClockScope scope(clock);
+        std::vector<std::vector<TColor>> seen;
+        image.OnAfterFrame = [&](TPersistent*) {
+          std::vector<TColor>& picture = seen.emplace_back();
+          for (Integer y = 0; y < target.GetHeight(); ++y)
+            for (Integer x = 0; x < target.GetWidth(); ++x) picture.push_back(target.Canvas()->Pixels(x, y));
+          if (seen.size() == 1) target.SetPixelFormat(pf24bit);
+        };
+        TGIFPainter* painter = nullptr;
+        image.LaunchPainter(painter, *target.Canvas(), flags, TRect{0, 0, 7, 5});
+        return seen;
+      };
+      auto through = onTheTarget(seed);
+      for (Integer i = 0; i < through->Images->GetCount(); ++i) through->Images->FrameAt(i)->SetBitmapCached(true);
+      auto throughTarget = StripedBitmap(pf32bit);
+      const auto expected = play(*through, *throughTarget);
+      auto straight = onTheTarget(seed);
+      auto straightTarget = StripedBitmap(pf32bit);
+      EXPECT_EQ(play(*straight, *straightTarget), expected);
+      EXPECT_FALSE(straight->Images->FrameAt(0)->BitmapCached());
+      for (Integer i = 1; i < straight->Images->GetCount(); ++i)
+        EXPECT_TRUE(straight->Images->FrameAt(i)->BitmapCached()) << i;
+    }
+  }
+}
+
 TEST(PainterPaint, DisposalByPreviousDisposal) {
   struct Case {
     Integer previous, disposal;  // of frames A (red, x 0) and B (green, x 1)
