@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <random>
 
 #include "gif/painter_support.h"
@@ -58,9 +60,11 @@ std::unique_ptr<TGIFImage> RandomAnimation(unsigned seed) {
   return image;
 }
 
-// Every pixel of the target after each frame.
+// Every pixel of the target after each frame; `watched` (may be none) is
+// called after each, with the number of frames seen.
 std::vector<std::vector<TColor>> PlayAndWatchAll(TGIFImage& image, TBitmap& target, const TRect& rect,
-                                                 TAnimationFlags flags) {
+                                                 TAnimationFlags flags,
+                                                 const std::function<void(std::size_t)>& watched = nullptr) {
   TFakeClock clock;
   TClockScope scope(clock);
   std::vector<std::vector<TColor>> seen;
@@ -68,6 +72,7 @@ std::vector<std::vector<TColor>> PlayAndWatchAll(TGIFImage& image, TBitmap& targ
     std::vector<TColor>& picture = seen.emplace_back();
     for (Integer y = 0; y < target.GetHeight(); ++y)
       for (Integer x = 0; x < target.GetWidth(); ++x) picture.push_back(target.Canvas()->Pixels(x, y));
+    if (watched) watched(seen.size());
   };
   TGIFPainter* painter = nullptr;
   image.LaunchPainter(painter, *target.Canvas(), flags, rect);
@@ -164,18 +169,9 @@ TEST(PainterPaint, ATargetThatStopsTakingIndicesGetsTheFramesThroughTheirBitmaps
       // After the first frame the target becomes a 24-bit bitmap, whose
       // rows take no indices.
       const auto play = [&](TGIFImage& image, TBitmap& target) {
-        TFakeClock clock;
-        TClockScope scope(clock);
-        std::vector<std::vector<TColor>> seen;
-        image.OnAfterFrame = [&](TPersistent*) {
-          std::vector<TColor>& picture = seen.emplace_back();
-          for (Integer y = 0; y < target.GetHeight(); ++y)
-            for (Integer x = 0; x < target.GetWidth(); ++x) picture.push_back(target.Canvas()->Pixels(x, y));
-          if (seen.size() == 1) target.SetPixelFormat(pf24bit);
-        };
-        TGIFPainter* painter = nullptr;
-        image.LaunchPainter(painter, *target.Canvas(), flags, TRect{0, 0, 7, 5});
-        return seen;
+        return PlayAndWatchAll(image, target, TRect{0, 0, 7, 5}, flags, [&](std::size_t seen) {
+          if (seen == 1) target.SetPixelFormat(pf24bit);
+        });
       };
       auto through = onTheTarget(seed);
       for (Integer i = 0; i < through->Images->GetCount(); ++i) through->Images->FrameAt(i)->SetBitmapCached(true);
