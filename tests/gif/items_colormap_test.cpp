@@ -244,7 +244,7 @@ TEST_F(TableFixture, EveryChangeOfTheColoursGivesANewVersion) {
     EXPECT_TRUE(seen.insert(before).second) << name;
     EXPECT_EQ(table.ColorsVersion(), before) << name;  // asking again changes nothing
     (void)table.GetEntry(0);
-    (void)table.BuildPalette();
+    DeleteObject(table.BuildPalette());
     EXPECT_EQ(table.ColorsVersion(), before) << name;  // nor does reading
     change();
     EXPECT_NE(table.ColorsVersion(), before) << name;
