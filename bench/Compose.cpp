@@ -1,8 +1,9 @@
 // compose: both animations read from memory and every frame composed on a
 // bitmap of the logical screen, as the buffered painter composes into the
 // image's composed bitmap (an unthreaded painter, its delays passed at once
-// by a clock of the benchmark's own), against giflib's DGifSlurp and the benchmark's own
-// compositor on one thread. Both must end on the same picture.
+// by a clock of the benchmark's own), against giflib's DGifSlurp and the
+// benchmark's own compositor on one thread. Both must end on the same
+// picture.
 // compose_NAME_pool reads with the worker pool; compose_NAME_1core with a
 // pool of no workers, the path that one core takes.
 // compose_wuffs_KIND_1core: each kind of file (Kinds.h) read and played the

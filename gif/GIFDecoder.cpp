@@ -41,9 +41,10 @@ inline std::uint64_t Load64(const Byte* p) {
 }
 static_assert(std::endian::native == std::endian::little);
 
-// Copies n bytes from a source that may end right behind them, in pieces of
-// a fixed width: the last piece ends at the end and may overlap the one
-// before it.
+// Copies n bytes (a sub-block: short) in pieces of a fixed width, none
+// reaching beyond either end: the last piece ends at the end and may
+// overlap the one before it. A general copy of such a length costs more to
+// start than it takes.
 inline void CopyWithin(Byte* dest, const Byte* src, size_t n) {
   const auto copy = [&](size_t width) {
     for (size_t i = 0; i + width < n; i += width) std::memcpy(dest + i, src + i, width);
@@ -77,15 +78,7 @@ public:
       const size_t count = coded[at++];
       if (count == 0) break;
       const size_t n = std::min(count, size - at);
-      // In 16-byte pieces where the data reaches that far (the joined data
-      // lies at least 2 bytes before its source's place, so the pieces fit
-      // too): a sub-block is short, and a general copy costs more to start
-      // than it takes.
-      if (at + ((n + 15) & ~size_t(15)) <= size) {
-        for (size_t i = 0; i < n; i += 16) std::memcpy(out + i, coded + at + i, 16);
-      } else {
-        CopyWithin(out, coded + at, n);
-      }
+      CopyWithin(out, coded + at, n);
       out += n;
       at += n;
       cutShort_ = n < count;  // the data ends inside this sub-block

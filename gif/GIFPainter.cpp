@@ -283,7 +283,7 @@ bool TGIFPainter::PrepareFrame(bool render) {
   // On the target where the frame before went straight from its indices, a
   // frame that can is taken to go so too without a look at the target: had
   // the target changed, the paint step renders the frame then.
-  if (!FrameBuffer && ComposedLast && frame->DrawsFromIndices()) return true;
+  if (ComposedLast && frame->DrawsFromIndices()) return true;
   if (!frame->ComposesOn(*surface.canvas, surface.area, Has(DrawFlags, afTile))) frame->RenderedBitmap();
   return true;
 }

@@ -119,8 +119,8 @@ private:
   // show as the buffer holds it: what changed since the last copy, and
   // where a frame was drawn on the target itself.
   TRect Unshown;
-  // Drawing on the target itself: the last frame shown went on it straight
-  // from its indices.
+  // The last frame shown went on the target itself (there is no frame
+  // buffer) straight from its indices.
   bool ComposedLast = false;
   HDC TargetDC = nullptr;
   TGIFPainter** OwnerReference = nullptr;
