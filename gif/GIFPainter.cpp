@@ -44,6 +44,11 @@ struct TFrameControls {
 TFrameControls ControlsOf(TGIFSubImage& frame) {
   TFrameControls controls;
   TGIFExtensionList& extensions = *frame.ExtensionList;
+  // Most frames have their graphic control extension alone.
+  if (extensions.GetCount() == 1 && extensions.GetItem(0) == frame.ControlExtension) {
+    controls.disposal = frame.ControlExtension->QueryDisposal();
+    return controls;
+  }
   for (Integer i = 0; i < extensions.GetCount(); ++i) {
     TGIFExtension* extension = extensions.GetExtension(i);
     // Only an application extension can loop; the label tells it cheaply.

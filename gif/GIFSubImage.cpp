@@ -131,11 +131,6 @@ void TGIFSubImage::Reset() {
   SetPlacementPart(ppWidth, 0);
 }
 
-bool TGIFSubImage::IsEmptyFrame() const {
-  return PixelBuffer == nullptr || PixelBufferSize == 0 || Descriptor.Height == 0 ||
-         Descriptor.Width == 0;
-}
-
 Word TGIFSubImage::GetPlacement(Integer part) const {
   switch (part) {
     case ppLeft: return Descriptor.Left;

@@ -101,7 +101,9 @@ public:
   // Frees the extensions, empties the local table and the pixels and gives
   // the frame size 0 (left and top stay).
   void Reset();
-  bool IsEmptyFrame() const;
+  bool IsEmptyFrame() const {
+    return PixelBuffer == nullptr || PixelBufferSize == 0 || Descriptor.Height == 0 || Descriptor.Width == 0;
+  }
 
   // Geometry. Parts: ppLeft, ppTop, ppWidth, ppHeight; others give 0 or do
   // nothing.

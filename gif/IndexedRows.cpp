@@ -90,10 +90,11 @@ PELISKO_WIDE inline __attribute__((always_inline)) __m512i LookUp(const __m512i 
                                 _mm512_permutex2var_epi8(plane[2], index, plane[3]));
 }
 
-// Writes the colours of the group's indices `raw` to `out` where `keep`
-// says, the first 16 * `quarters` of them.
+// Writes the colours of the group's indices `raw` where `keep` says, the
+// first 16 * `quarters` of them: the first 32 to `low`, the others to `high`.
 PELISKO_WIDE inline __attribute__((always_inline)) void WriteGroup(const Planes& p, __m512i raw, __mmask64 keep,
-                                                                   std::uint32_t* out, int quarters) {
+                                                                   std::uint32_t* low, std::uint32_t* high,
+                                                                   int quarters) {
   // (The zeroing form: the plain one leaves GCC seeing an undefined operand.)
   const __m512i index = _mm512_maskz_permutexvar_epi8(~__mmask64(0), p.order, raw);
   const __mmask64 upper = _mm512_movepi8_mask(index);
@@ -109,17 +110,24 @@ PELISKO_WIDE inline __attribute__((always_inline)) void WriteGroup(const Planes&
       _mm512_unpacklo_epi16(blueGreenHigh, redHigh), _mm512_unpackhi_epi16(blueGreenHigh, redHigh)};
   for (int q = 0; q < quarters; ++q) {
     const __mmask16 part = __mmask16(keep >> (16 * q));
+    std::uint32_t* out = q < 2 ? low + 16 * q : high + 16 * (q - 2);
     if (part == 0xFFFF)
-      _mm512_storeu_si512(out + 16 * q, pixels[q]);
+      _mm512_storeu_si512(out, pixels[q]);
     else if (part != 0)
-      _mm512_mask_storeu_epi32(out + 16 * q, part, pixels[q]);
+      _mm512_mask_storeu_epi32(out, part, pixels[q]);
   }
 }
 
-// Rows of at least 32 indices, in groups of 64 (of 32 for a row shorter
-// than 64). The last group ends at the row's end and may overlap the one
-// before it, whose pixels it writes again with the same colours: a masked
-// load, which would read no byte beyond the row, is slow.
+// The 32 indices from `at` on.
+PELISKO_WIDE inline __attribute__((always_inline)) __m256i HalfGroup(const Byte* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// Rows of at least 32 indices, in groups of 64. The last group ends at the
+// row's end and may overlap the one before it, whose pixels it writes again
+// with the same colours: a masked load, which would read no byte beyond the
+// row, is slow. Rows shorter than 64 go two at a time, in groups of 32 of
+// each.
 PELISKO_WIDE void WriteIndexedRowsWide(const TIndexedBlock& block, const TIndexColors& table, Integer skip) {
   Planes p;
   p.order = _mm512_load_si512(kLaneOrder.at);
@@ -131,20 +139,35 @@ PELISKO_WIDE void WriteIndexedRowsWide(const TIndexedBlock& block, const TIndexC
     p.red[k] = _mm512_load_si512(table.red + 64 * k);
   }
   const std::size_t count = block.count;
+  const auto rowIn = [&](std::size_t y) { return block.in + y * block.inStep; };
+  const auto rowOut = [&](std::size_t y) { return WordsAt(block.out + std::ptrdiff_t(y) * block.outStep); };
+  std::size_t y = 0;
+  if (count < 64) {
+    for (; y + 2 <= block.rows; y += 2) {
+      const Byte *in = rowIn(y), *below = rowIn(y + 1);
+      std::uint32_t *out = rowOut(y), *under = rowOut(y + 1);
+      for (std::size_t group = 0; group < count; group += 32) {
+        const std::size_t i = std::min(group, count - 32);
+        // (The masked forms: the plain insert leaves GCC seeing an undefined operand.)
+        const __m512i top = _mm512_maskz_inserti64x4(0xFF, p.zero, HalfGroup(in + i), 0);
+        const __m512i raw = _mm512_mask_inserti64x4(top, 0xFF, top, HalfGroup(below + i), 1);
+        const __mmask64 keep = skip < 0 ? ~__mmask64(0) : ~_mm512_cmpeq_epi8_mask(raw, p.skips);
+        if (keep != 0) WriteGroup(p, raw, keep, out + i, under + i, 4);
+      }
+    }
+  }
   const std::size_t size = count >= 64 ? 64 : 32;
   const __mmask64 all = size == 64 ? ~__mmask64(0) : __mmask64(0xFFFFFFFFu);
-  for (std::size_t y = 0; y < block.rows; ++y) {
-    const Byte* in = block.in + y * block.inStep;
-    std::uint32_t* out = WordsAt(block.out + std::ptrdiff_t(y) * block.outStep);
+  for (; y < block.rows; ++y) {
+    const Byte* in = rowIn(y);
+    std::uint32_t* out = rowOut(y);
     for (std::size_t group = 0; group < count; group += size) {
       const std::size_t i = std::min(group, count - size);
-      const __m512i raw = size == 64
-                              ? _mm512_loadu_si512(in + i)
-                              : _mm512_maskz_inserti64x4(
-                                    0xFF, p.zero, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)), 0);
+      const __m512i raw =
+          size == 64 ? _mm512_loadu_si512(in + i) : _mm512_maskz_inserti64x4(0xFF, p.zero, HalfGroup(in + i), 0);
       const __mmask64 keep = skip < 0 ? all : all & ~_mm512_cmpeq_epi8_mask(raw, p.skips);
       if (keep == 0) continue;
-      WriteGroup(p, raw, keep, out + i, int(size / 16));
+      WriteGroup(p, raw, keep, out + i, out + i + 32, int(size / 16));
     }
   }
 }
