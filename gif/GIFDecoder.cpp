@@ -313,45 +313,53 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, Int64 r
   TLZWTable& t = table_;
   const Integer clear = clear_;
   const Integer end = end_;
-  Integer width = 0, limit = 0, next = 0;
+  Integer width = 0, next = 0;
   Cardinal mask = 0;  // of width bits
+  // The next free entry at which the codes widen or, once they have 12
+  // bits, the one behind the spare slot: either is met by one test.
+  Integer grow = 0;
+  const auto growAt = [&] { return width <= kMaxCodeSize ? Integer(1) << width : kTableSize + 1; };
   bool regular = true;
   const auto restart = [&] {
     width = codeSize_ + 1;
     mask = (1u << width) - 1;
-    limit = 2 * clear;
     next = clear + 2;
+    grow = growAt();
     regular = true;
   };
   // Below this a short string still fits in one store, and the frame is
   // not full.
   Byte* const fastEnd = room >= kShort ? stop : stop - std::min<Int64>(stop - out, kShort - 1);
 
-  Integer old = 0;             // the code decoded last
-  Integer oldLength = 0;       // the length of its string
-  const Byte* oldStart = out;  // where its string was written
-  Byte first = 0;              // the first value of that string
-  bool cleared = true;         // the data starts as if after a clear code
-  // After code c, whose string of `length` values starting with `value` was
-  // written at `start`: the new entry is the previous string and that value
-  // (a full table writes it to the spare slot and stops growing), and c
-  // becomes the previous code.
-  const auto advance = [&](Integer c, const Byte* start, Integer length, Byte value) {
-    t.prefix[next] = static_cast<Word>(old);
-    t.suffix[next] = value;
-    t.source[next] = oldStart;
-    t.length[next] = static_cast<Word>(oldLength + 1);
-    t.firstOf[next] = first;
-    if (next < kTableSize && ++next >= limit && limit < kTableSize) {
-      limit *= 2;
-      ++width;
-      mask = (1u << width) - 1;
-    }
-    old = c;
-    oldStart = start;
-    oldLength = length;
-    first = value;
+  // The entry at `next` is the one the next code completes: the string of
+  // the code decoded last, followed by the first value of the next string.
+  // All but that value is written with the code decoded last, so the table,
+  // not the loop, keeps that code, where its string starts, its length and
+  // its first value.
+  const auto begin = [&](Integer c, const Byte* start, Integer length, Byte value) {
+    t.prefix[next] = static_cast<Word>(c);
+    t.source[next] = start;
+    t.length[next] = static_cast<Word>(length + 1);
+    t.firstOf[next] = value;
   };
+  // After code c, whose string of `length` values starting with `value` was
+  // written at `start`: that value ends the waiting entry (a full table
+  // writes it to the spare slot and stops growing), and c's string begins
+  // the next one.
+  const auto advance = [&](Integer c, const Byte* start, Integer length, Byte value) {
+    t.suffix[next] = value;
+    if (++next >= grow) [[unlikely]] {
+      if (next > kTableSize) {
+        next = kTableSize;
+      } else {
+        ++width;
+        mask = (1u << width) - 1;
+        grow = growAt();
+      }
+    }
+    begin(c, start, length, value);
+  };
+  bool cleared = true;  // the data starts as if after a clear code
   while (p < stop) {
     // The common codes the fast way: a literal or a defined string, or the
     // string being defined, while it fits the output with whole stores and
@@ -366,13 +374,10 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, Int64 r
         }
         if (p >= fastEnd) break;
         const Integer c = static_cast<Integer>(code.bits & mask);
-        const Byte* src;
-        Integer length;
-        Byte value;
+        const Integer length = t.length[c];
+        const Byte* const src = t.source[c];
+        const Byte value = t.firstOf[c];
         if (c < next) {
-          length = t.length[c];
-          src = t.source[c];
-          value = t.firstOf[c];
           if (length - 1u < Cardinal(kShort)) {  // 1 to kShort values
             CopyShort(p, src);
           } else {
@@ -381,17 +386,16 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, Int64 r
           }
         } else {
           if (c != next) break;  // beyond the table: damaged
-          // The previous string and its own first value: the copy reads
-          // what it has just written when the string is short.
-          length = oldLength + 1;
-          src = oldStart;
+          // The waiting entry's string, the previous string and its own
+          // first value: the copy reads what it has just written when the
+          // string is short.
           if (length <= kShort) {
             CopyShort(p, src);
           } else {
             if (length + kShort > roomEnd - p) break;
-            for (Integer i = 0; i < oldLength; i += kShort) CopyShort(p + i, src + i);
+            for (Integer i = 0; i < length - 1; i += kShort) CopyShort(p + i, src + i);
           }
-          p[oldLength] = value = first;
+          p[length - 1] = value;
         }
         code.bits >>= width;
         code.held -= width;
@@ -412,11 +416,10 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, Int64 r
       while (c == clear);
       if (c == end) break;
       if (c >= 0) {
-        // The first code after a clear code is its own value.
-        oldStart = p;
-        *p++ = first = static_cast<Byte>(c);
-        old = c;
-        oldLength = 1;
+        // The first code after a clear code is its own value, and begins
+        // the first entry.
+        begin(c, p, 1, static_cast<Byte>(c));
+        *p++ = static_cast<Byte>(c);
         if (c > end) regular = false;  // damaged: no literal
         continue;
       }
@@ -447,10 +450,12 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, Int64 r
         }
       }
     } else if (regular && c == next) {
-      // The string being defined: the previous string and its own first
+      // The waiting entry's string: the previous string and its own first
       // value, a copy that runs into itself.
+      const Integer oldLength = t.length[next] - 1;
+      const Byte* const oldStart = t.source[next];
       length = oldLength + 1;
-      value = first;
+      value = t.firstOf[next];
       const Integer n = static_cast<Integer>(std::min<Int64>(length, left));
       if (oldLength >= 8 && (slack || left >= length + kSlack))
         for (Integer i = 0; i < n; i += 8) std::memcpy(p + i, oldStart + i, 8);
@@ -462,8 +467,8 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, Int64 r
       // A code at or beyond the next free one reads as the previous string
       // followed by that string's first value.
       const bool beyond = c >= next;
-      const Integer root = beyond ? old : c;
-      const Integer tail = beyond ? first : -1;
+      const Integer root = beyond ? t.prefix[next] : c;
+      const Integer tail = beyond ? t.firstOf[next] : -1;
       length = ChainLength(root) + (beyond ? 1 : 0);
       if (length <= left) {
         value = SpellFromChain(root, tail, p, length);
