@@ -313,12 +313,15 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, Int64 r
   TLZWTable& t = table_;
   const Integer clear = clear_;
   const Integer end = end_;
-  Integer width = 0, next = 0;
+  // The entries and codes of the loop are as wide as the addresses they
+  // index, which saves widening them for every code.
+  Integer width = 0;
+  Int64 next = 0;
   Cardinal mask = 0;  // of width bits
   // The next free entry at which the codes widen or, once they have 12
   // bits, the one behind the spare slot: either is met by one test.
-  Integer grow = 0;
-  const auto growAt = [&] { return width <= kMaxCodeSize ? Integer(1) << width : kTableSize + 1; };
+  Int64 grow = 0;
+  const auto growAt = [&] { return width <= kMaxCodeSize ? Int64(1) << width : Int64(kTableSize) + 1; };
   bool regular = true;
   const auto restart = [&] {
     width = codeSize_ + 1;
@@ -336,7 +339,7 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, Int64 r
   // All but that value is written with the code decoded last, so the table,
   // not the loop, keeps that code, where its string starts, its length and
   // its first value.
-  const auto begin = [&](Integer c, const Byte* start, Integer length, Byte value) {
+  const auto begin = [&](Int64 c, const Byte* start, Integer length, Byte value) {
     t.prefix[next] = static_cast<Word>(c);
     t.source[next] = start;
     t.length[next] = static_cast<Word>(length + 1);
@@ -346,7 +349,7 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, Int64 r
   // written at `start`: that value ends the waiting entry (a full table
   // writes it to the spare slot and stops growing), and c's string begins
   // the next one.
-  const auto advance = [&](Integer c, const Byte* start, Integer length, Byte value) {
+  const auto advance = [&](Int64 c, const Byte* start, Integer length, Byte value) {
     t.suffix[next] = value;
     if (++next >= grow) [[unlikely]] {
       if (next > kTableSize) {
@@ -373,7 +376,7 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, Int64 r
           TCodeReader::RefillWord(code);
         }
         if (p >= fastEnd) break;
-        const Integer c = static_cast<Integer>(code.bits & mask);
+        const Int64 c = static_cast<Int64>(code.bits & mask);
         const Integer length = t.length[c];
         const Byte* const src = t.source[c];
         const Byte value = t.firstOf[c];
@@ -463,7 +466,7 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, Int64 r
         for (Integer i = 0; i < n; ++i) p[i] = oldStart[i];
     } else {
       regular = false;
-      next_ = next;  // the chains read the table's extent
+      next_ = static_cast<Integer>(next);  // the chains read the table's extent
       // A code at or beyond the next free one reads as the previous string
       // followed by that string's first value.
       const bool beyond = c >= next;
