@@ -33,10 +33,6 @@ bool NextBlockByte(TStream& stream, Byte& byte) {
 // TGIFImageList
 // ---------------------------------------------------------------------------
 
-TGIFSubImage* TGIFImageList::FrameAt(Integer index) const {
-  return static_cast<TGIFSubImage*>(GetItem(index));
-}
-
 void TGIFImageList::SaveToStream(TStream& stream) {
   TGIFImage* image = Image();
   Integer count = GetCount();

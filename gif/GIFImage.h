@@ -69,7 +69,7 @@ class TGIFImage;
 class TGIFImageList : public TGIFList {
 public:
   explicit TGIFImageList(TGIFImage* image) : TGIFList(image) {}
-  TGIFSubImage* FrameAt(Integer index) const;
+  TGIFSubImage* FrameAt(Integer index) const { return static_cast<TGIFSubImage*>(GetItem(index)); }
   // Every frame in order, with a progress notification after each.
   void SaveToStream(TStream& stream) override;
   // Frames until the trailer; the trailer byte stays in the stream. With
