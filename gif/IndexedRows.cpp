@@ -90,11 +90,10 @@ PELISKO_WIDE inline __attribute__((always_inline)) __m512i LookUp(const __m512i 
                                 _mm512_permutex2var_epi8(plane[2], index, plane[3]));
 }
 
-// Writes the colours of the group's indices `raw` where `keep` says, the
-// first 16 * `quarters` of them: the first 32 to `low`, the others to `high`.
-PELISKO_WIDE inline __attribute__((always_inline)) void WriteGroup(const Planes& p, __m512i raw, __mmask64 keep,
-                                                                   std::uint32_t* low, std::uint32_t* high,
-                                                                   int quarters) {
+// The colours of the group's indices `raw`: those of indices 16q to
+// 16q + 15 in pixels[q].
+PELISKO_WIDE inline __attribute__((always_inline)) void ColoursOf(const Planes& p, __m512i raw,
+                                                                  __m512i (&pixels)[4]) {
   // (The zeroing form: the plain one leaves GCC seeing an undefined operand.)
   const __m512i index = _mm512_maskz_permutexvar_epi8(~__mmask64(0), p.order, raw);
   const __mmask64 upper = _mm512_movepi8_mask(index);
@@ -105,9 +104,19 @@ PELISKO_WIDE inline __attribute__((always_inline)) void WriteGroup(const Planes&
   const __m512i blueGreenHigh = _mm512_unpackhi_epi8(blue, green);
   const __m512i redLow = _mm512_unpacklo_epi8(red, p.zero);
   const __m512i redHigh = _mm512_unpackhi_epi8(red, p.zero);
-  const __m512i pixels[4] = {
-      _mm512_unpacklo_epi16(blueGreenLow, redLow), _mm512_unpackhi_epi16(blueGreenLow, redLow),
-      _mm512_unpacklo_epi16(blueGreenHigh, redHigh), _mm512_unpackhi_epi16(blueGreenHigh, redHigh)};
+  pixels[0] = _mm512_unpacklo_epi16(blueGreenLow, redLow);
+  pixels[1] = _mm512_unpackhi_epi16(blueGreenLow, redLow);
+  pixels[2] = _mm512_unpacklo_epi16(blueGreenHigh, redHigh);
+  pixels[3] = _mm512_unpackhi_epi16(blueGreenHigh, redHigh);
+}
+
+// Writes the colours of the group's indices `raw` where `keep` says, the
+// first 16 * `quarters` of them: the first 32 to `low`, the others to `high`.
+PELISKO_WIDE inline __attribute__((always_inline)) void WriteGroup(const Planes& p, __m512i raw, __mmask64 keep,
+                                                                   std::uint32_t* low, std::uint32_t* high,
+                                                                   int quarters) {
+  __m512i pixels[4];
+  ColoursOf(p, raw, pixels);
   for (int q = 0; q < quarters; ++q) {
     const __mmask16 part = __mmask16(keep >> (16 * q));
     std::uint32_t* out = q < 2 ? low + 16 * q : high + 16 * (q - 2);
@@ -128,8 +137,8 @@ PELISKO_WIDE inline __attribute__((always_inline)) __m256i HalfGroup(const Byte*
 // with the same colours: a masked load, which would read no byte beyond the
 // row, is slow. Rows shorter than 64 go two at a time, in groups of 32 of
 // each.
-PELISKO_WIDE void WriteIndexedRowsWide(const TIndexedBlock& block, const TIndexColors& table, Integer skip) {
-  Planes p;
+PELISKO_WIDE inline __attribute__((always_inline)) void LoadPlanes(Planes& p, const TIndexColors& table,
+                                                                   Integer skip) {
   p.order = _mm512_load_si512(kLaneOrder.at);
   p.zero = _mm512_setzero_si512();
   p.skips = _mm512_set1_epi8(char(skip));
@@ -138,6 +147,11 @@ PELISKO_WIDE void WriteIndexedRowsWide(const TIndexedBlock& block, const TIndexC
     p.green[k] = _mm512_load_si512(table.green + 64 * k);
     p.red[k] = _mm512_load_si512(table.red + 64 * k);
   }
+}
+
+PELISKO_WIDE void WriteIndexedRowsWide(const TIndexedBlock& block, const TIndexColors& table, Integer skip) {
+  Planes p;
+  LoadPlanes(p, table, skip);
   const std::size_t count = block.count;
   const auto rowIn = [&](std::size_t y) { return block.in + y * block.inStep; };
   const auto rowOut = [&](std::size_t y) { return WordsAt(block.out + std::ptrdiff_t(y) * block.outStep); };
@@ -172,6 +186,40 @@ PELISKO_WIDE void WriteIndexedRowsWide(const TIndexedBlock& block, const TIndexC
   }
 }
 
+// Rows shorter than 32 whose indices follow one another, as those of a
+// whole frame do: 64 indices at a time across the rows, each row's part of
+// a group stored under the mask of its places (the last group's load too,
+// which then reads no byte beyond the block).
+PELISKO_WIDE void WriteShortRowsWide(const TIndexedBlock& block, const TIndexColors& table, Integer skip) {
+  Planes p;
+  LoadPlanes(p, table, skip);
+  const std::size_t count = block.count, total = count * block.rows;
+  for (std::size_t at = 0; at < total; at += 64) {
+    const std::size_t n = std::min<std::size_t>(64, total - at);
+    const __mmask64 lanes = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
+    const __m512i raw = n == 64 ? _mm512_loadu_si512(block.in + at) : _mm512_maskz_loadu_epi8(lanes, block.in + at);
+    const __mmask64 keep = skip < 0 ? lanes : lanes & ~_mm512_cmpeq_epi8_mask(raw, p.skips);
+    if (keep == 0) continue;
+    __m512i pixels[4];
+    ColoursOf(p, raw, pixels);
+    // Each row with indices in the group: lane k of the group is the row's
+    // pixel k - start.
+    for (std::size_t y = at / count; y * count < at + n; ++y) {
+      const std::ptrdiff_t start = std::ptrdiff_t(y * count) - std::ptrdiff_t(at);
+      const std::size_t from = std::size_t(std::max<std::ptrdiff_t>(start, 0));
+      const std::size_t to = std::min<std::size_t>(std::size_t(start + std::ptrdiff_t(count)), n);
+      const __mmask64 row = keep & (((to == 64 ? ~__mmask64(0) : (__mmask64(1) << to) - 1)) >> from << from);
+      const std::uintptr_t out =
+          reinterpret_cast<std::uintptr_t>(block.out + std::ptrdiff_t(y) * block.outStep) - 4 * start;
+      for (std::size_t q = from / 16; q * 16 < to; ++q) {
+        const __mmask16 part = __mmask16(row >> (16 * q));
+        // Lanes outside the row are masked off: nothing is written there.
+        if (part != 0) _mm512_mask_storeu_epi32(reinterpret_cast<std::uint32_t*>(out + 64 * q), part, pixels[q]);
+      }
+    }
+  }
+}
+
 using RowWriter = void (*)(const TIndexedBlock&, const TIndexColors&, Integer);
 
 RowWriter ChooseRowWriter() {
@@ -186,9 +234,12 @@ const RowWriter kRowWriter = ChooseRowWriter();
 }  // namespace
 
 void WriteIndexedRows(const TIndexedBlock& block, const TIndexColors& table, Integer skip) {
-  // A row shorter than the wide path's smallest group goes pixel by pixel.
-  if (block.count < 32) return WriteIndexedRowsPlain(block, table, skip);
-  kRowWriter(block, table, skip);
+  if (block.count >= 32) return kRowWriter(block, table, skip);
+  // Shorter rows go together where their indices follow one another and
+  // fill a group, and pixel by pixel otherwise.
+  if (kRowWriter != WriteIndexedRowsPlain && block.inStep == block.count && block.count * block.rows >= 64)
+    return WriteShortRowsWide(block, table, skip);
+  WriteIndexedRowsPlain(block, table, skip);
 }
 
 bool IndexedRowsAreWide() { return kRowWriter != WriteIndexedRowsPlain; }

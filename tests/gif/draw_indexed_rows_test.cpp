@@ -20,12 +20,14 @@ TIndexColors RandomTable(std::mt19937& random) {
 }  // namespace
 
 // Every length around the plain loop's groups of 8 indices and the wide
-// path's of 32 and 64, every kind of transparent index, blocks of one and
-// of three rows that start off any alignment and go down or up: each pixel
-// gets its colour or, for the transparent index, keeps what was there, and
-// nothing beside the rows is touched, on whichever path the processor takes
-// and on the plain one. The indices lie in a buffer of exactly the block's
-// extent, so that a read beyond it shows under the address sanitizer.
+// path's of 32 and 64, every kind of transparent index, blocks of one, three
+// and nine rows, with their indices apart or one row after another (which
+// short rows take together), that start off any alignment and go down or
+// up: each pixel gets its colour or, for the transparent index, keeps what
+// was there, and nothing beside the rows is touched, on whichever path the
+// processor takes and on the plain one. The indices lie in a buffer of
+// exactly the block's extent, so that a read beyond it shows under the
+// address sanitizer.
 TEST(IndexedRows, EachIndexGetsItsColourAndTheTransparentOneKeepsThePixel) {
   std::mt19937 random(7);
   const TIndexColors table = RandomTable(random);
@@ -33,12 +35,13 @@ TEST(IndexedRows, EachIndexGetsItsColourAndTheTransparentOneKeepsThePixel) {
   const Integer skips[] = {-1, 0, 128, 255};
   constexpr std::uint32_t kBefore = 0xA5A5A5A5;
   for (const bool chosen : {true, false}) {
-    for (const std::size_t kRows : {1, 3})
+    for (const std::size_t kRows : {1, 3, 9})
+    for (const std::size_t gap : {0, 5})
     for (std::size_t length : lengths) {
       for (Integer skip : skips) {
         for (std::size_t shift : {0, 1, 3}) {
           for (const bool upwards : {false, true}) {
-            const std::size_t inStep = length + 5, outStep = length + shift + 16;  // in bytes, in pixels
+            const std::size_t inStep = length + gap, outStep = length + shift + 16;  // in bytes, in pixels
             std::vector<Byte> in((kRows - 1) * inStep + length + shift);
             for (Byte& b : in) b = Byte(random());
             // Runs of the transparent index and single ones among the rest.
@@ -68,7 +71,7 @@ TEST(IndexedRows, EachIndexGetsItsColourAndTheTransparentOneKeepsThePixel) {
               }
               ASSERT_EQ(out[i], want) << (chosen ? "chosen" : "plain") << " path, length " << length << ", skip "
                                       << skip << ", shift " << shift << (upwards ? ", upwards" : "") << ", rows "
-                                      << kRows << ", row " << row << ", pixel " << x;
+                                      << kRows << ", gap " << gap << ", row " << row << ", pixel " << x;
             }
           }
         }
