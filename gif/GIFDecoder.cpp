@@ -102,6 +102,8 @@ public:
   // Whether a whole word of data is left at the state's place: while it
   // is, RefillWord tops the buffer up and the end of the data is not near.
   bool WordLeft(const TState& state) const { return end_ - state.data >= 8; }
+  // Where the data ends, for a loop that keeps it in a variable of its own.
+  const Byte* End() const { return end_; }
   // Tops the buffer up to more than 56 bits from a whole word.
   static void RefillWord(TState& state) {
     const Integer take = (64 - state.held) >> 3;
@@ -370,9 +372,11 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, Int64 r
     // careful way below.
     if (regular && !cleared) {
       const Byte* const roomEnd = stop + room;
+      // The zero bytes behind the data keep data + 8 inside its buffer.
+      const Byte* const dataEnd = reader_.End();
       for (;;) {
         if (code.held < width) {
-          if (!reader_.WordLeft(code)) break;
+          if (code.data + 8 > dataEnd) break;  // less than a word left
           TCodeReader::RefillWord(code);
         }
         if (p >= fastEnd) break;
@@ -636,13 +640,37 @@ void CopyImageData(TStream& stream, std::vector<Byte>& coded) {
   if (end > pos) stream.Seek(-(end - pos), soCurrent);
 }
 
+namespace {
+
+// bits / width for a width of 1 to 12 bits, each a division by a constant,
+// which the compiler makes a multiplication: a frame's costs less than a
+// division does.
+Int64 CodesIn(Int64 bits, Integer width) {
+  switch (width) {
+    case 1: return bits;
+    case 2: return bits / 2;
+    case 3: return bits / 3;
+    case 4: return bits / 4;
+    case 5: return bits / 5;
+    case 6: return bits / 6;
+    case 7: return bits / 7;
+    case 8: return bits / 8;
+    case 9: return bits / 9;
+    case 10: return bits / 10;
+    case 11: return bits / 11;
+    default: return bits / 12;
+  }
+}
+
+}  // namespace
+
 Int64 MostDecodedPixels(const std::vector<Byte>& coded) {
   if (coded.empty()) return 0;
   // The data bytes of the sub-blocks that the copy holds.
   Int64 bytes = 0;
   for (size_t at = 1; at < coded.size() && coded[at] != 0; at += size_t(coded[at]) + 1)
     bytes += std::min<Int64>(coded[at], Int64(coded.size() - at - 1));
-  const Int64 codes = bytes * 8 / std::clamp<Integer>(coded[0] + 1, 1, kMaxCodeSize + 1);
+  const Int64 codes = CodesIn(bytes * 8, std::clamp<Integer>(coded[0] + 1, 1, kMaxCodeSize + 1));
   // At most codes x (codes + 3) / 2 values; beyond 2^20 codes that is
   // more than any frame holds.
   if (codes > (Int64(1) << 20)) return Int64(1) << 41;
