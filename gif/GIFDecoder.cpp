@@ -494,8 +494,11 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, Int64 r
 }
 
 // What each thread keeps between frames: the string table, the joined
-// data, and the stream-order rows of interlaced frames.
-struct TDecoderBuffers {
+// data, and the stream-order rows of interlaced frames. They start on a
+// page: where the table lies against the pages and the cache's sets
+// changed the decoder's speed by up to a tenth, with whatever the heap
+// happened to give.
+struct alignas(4096) TDecoderBuffers {
   TLZWTable table;
   std::vector<Byte> joined;
   std::vector<Byte> ordered;
