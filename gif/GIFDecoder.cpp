@@ -101,8 +101,11 @@ public:
   TState State() const { return {bits_, held_, data_}; }
   // Whether a whole word of data is left at the state's place: while it
   // is, RefillWord tops the buffer up and the end of the data is not near.
-  bool WordLeft(const TState& state) const { return end_ - state.data >= 8; }
-  // Where the data ends, for a loop that keeps it in a variable of its own.
+  bool WordLeft(const TState& state) const { return WordLeft(state, end_); }
+  // The same for a loop that keeps where the data ends (End) in a variable
+  // of its own. (The zero bytes behind the data keep data + 8 inside its
+  // buffer.)
+  static bool WordLeft(const TState& state, const Byte* end) { return state.data + 8 <= end; }
   const Byte* End() const { return end_; }
   // Tops the buffer up to more than 56 bits from a whole word.
   static void RefillWord(TState& state) {
@@ -372,11 +375,10 @@ void TLZWDecoder::DecodeValues(Byte* out, Byte*& pOut, Byte* const stop, Int64 r
     // careful way below.
     if (regular && !cleared) {
       const Byte* const roomEnd = stop + room;
-      // The zero bytes behind the data keep data + 8 inside its buffer.
       const Byte* const dataEnd = reader_.End();
       for (;;) {
         if (code.held < width) {
-          if (code.data + 8 > dataEnd) break;  // less than a word left
+          if (!TCodeReader::WordLeft(code, dataEnd)) break;
           TCodeReader::RefillWord(code);
         }
         if (p >= fastEnd) break;
@@ -645,9 +647,9 @@ void CopyImageData(TStream& stream, std::vector<Byte>& coded) {
 
 namespace {
 
-// bits / width for a width of 1 to 12 bits, each a division by a constant,
-// which the compiler makes a multiplication: a frame's costs less than a
-// division does.
+// bits / width for a width of 1 to 12 bits. Each case divides by a
+// constant, which the compiler turns into a multiplication: cheaper, for
+// every frame, than a division by a variable.
 Int64 CodesIn(Int64 bits, Integer width) {
   switch (width) {
     case 1: return bits;

@@ -132,11 +132,10 @@ PELISKO_WIDE inline __attribute__((always_inline)) __m256i HalfGroup(const Byte*
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
-// Rows of at least 32 indices, in groups of 64. The last group ends at the
-// row's end and may overlap the one before it, whose pixels it writes again
-// with the same colours: a masked load, which would read no byte beyond the
-// row, is slow. Rows shorter than 64 go two at a time, in groups of 32 of
-// each.
+// The mask of the first n of 64 lanes.
+inline __mmask64 FirstLanes(std::size_t n) { return n >= 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1; }
+
+// The table's planes and the transparent index, in registers.
 PELISKO_WIDE inline __attribute__((always_inline)) void LoadPlanes(Planes& p, const TIndexColors& table,
                                                                    Integer skip) {
   p.order = _mm512_load_si512(kLaneOrder.at);
@@ -149,6 +148,11 @@ PELISKO_WIDE inline __attribute__((always_inline)) void LoadPlanes(Planes& p, co
   }
 }
 
+// Rows of at least 32 indices, in groups of 64. The last group ends at the
+// row's end and may overlap the one before it, whose pixels it writes again
+// with the same colours: a masked load, which would read no byte beyond the
+// row, is slow. Rows shorter than 64 go two at a time, in groups of 32 of
+// each.
 PELISKO_WIDE void WriteIndexedRowsWide(const TIndexedBlock& block, const TIndexColors& table, Integer skip) {
   Planes p;
   LoadPlanes(p, table, skip);
@@ -171,7 +175,7 @@ PELISKO_WIDE void WriteIndexedRowsWide(const TIndexedBlock& block, const TIndexC
     }
   }
   const std::size_t size = count >= 64 ? 64 : 32;
-  const __mmask64 all = size == 64 ? ~__mmask64(0) : __mmask64(0xFFFFFFFFu);
+  const __mmask64 all = FirstLanes(size);
   for (; y < block.rows; ++y) {
     const Byte* in = rowIn(y);
     std::uint32_t* out = rowOut(y);
@@ -196,7 +200,7 @@ PELISKO_WIDE void WriteShortRowsWide(const TIndexedBlock& block, const TIndexCol
   const std::size_t count = block.count, total = count * block.rows;
   for (std::size_t at = 0; at < total; at += 64) {
     const std::size_t n = std::min<std::size_t>(64, total - at);
-    const __mmask64 lanes = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
+    const __mmask64 lanes = FirstLanes(n);
     const __m512i raw = n == 64 ? _mm512_loadu_si512(block.in + at) : _mm512_maskz_loadu_epi8(lanes, block.in + at);
     const __mmask64 keep = skip < 0 ? lanes : lanes & ~_mm512_cmpeq_epi8_mask(raw, p.skips);
     if (keep == 0) continue;
@@ -208,7 +212,7 @@ PELISKO_WIDE void WriteShortRowsWide(const TIndexedBlock& block, const TIndexCol
       const std::ptrdiff_t start = std::ptrdiff_t(y * count) - std::ptrdiff_t(at);
       const std::size_t from = std::size_t(std::max<std::ptrdiff_t>(start, 0));
       const std::size_t to = std::min<std::size_t>(std::size_t(start + std::ptrdiff_t(count)), n);
-      const __mmask64 row = keep & (((to == 64 ? ~__mmask64(0) : (__mmask64(1) << to) - 1)) >> from << from);
+      const __mmask64 row = keep & FirstLanes(to) & ~FirstLanes(from);
       const std::uintptr_t out =
           reinterpret_cast<std::uintptr_t>(block.out + std::ptrdiff_t(y) * block.outStep) - 4 * start;
       for (std::size_t q = from / 16; q * 16 < to; ++q) {
@@ -237,7 +241,7 @@ void WriteIndexedRows(const TIndexedBlock& block, const TIndexColors& table, Int
   if (block.count >= 32) return kRowWriter(block, table, skip);
   // Shorter rows go together where their indices follow one another and
   // fill a group, and pixel by pixel otherwise.
-  if (kRowWriter != WriteIndexedRowsPlain && block.inStep == block.count && block.count * block.rows >= 64)
+  if (IndexedRowsAreWide() && block.inStep == block.count && block.count * block.rows >= 64)
     return WriteShortRowsWide(block, table, skip);
   WriteIndexedRowsPlain(block, table, skip);
 }
